@@ -9,6 +9,12 @@
 
 #include "frontend/help_screen.h"
 #include "frontend/input_line.h"
+#include "patternfiles/load_mode.h"
+#include "patternfiles/load_script.h"
+#include "patternfiles/pattern_box.h"
+#include "patternfiles/pattern_text.h"
+#include "patternfiles/reader.h"
+#include "patternfiles/writer.h"
 
 namespace {
 
@@ -85,7 +91,25 @@ const CharacterCommand character_table[] = {
     // Cells and patterns
     {'C', clear_all},
     {'%', randomize_view},
+    {'b', copy_box_to_file},
+    {'d', delete_box},
+    {'B', copy_back_box},
+    {'M', move_box},
+    {'T', save_box_to_file},
+    {'*', random_fill_box},
+    {'I', incorporate_and_redraw},
+    {'U', undo_and_clear},
+    {'u', undo_manipulation},
+    {'G', generate_and_redraw},
     // Files, script and other
+    {'l', [] { load_pattern("", nullptr); }},
+    {'S', save_universe},
+    {'F', list_pattern_files},
+    {'N', rename_pattern},
+    {'A', add_comments},
+    {'V', view_comments},
+    {'W', save_load_script},
+    {'D', discard_script_and_pattern},
     {'!', run_shell_command},
     {'?', show_help},
     {'Q', quit},

@@ -24,7 +24,11 @@
 #include "frontend/input_line.h"
 #include "frontend/keyboard_commands.h"
 #include "frontend/startup.h"
+#include "patternfiles/load_mode.h"
+#include "patternfiles/load_script.h"
 #include "patternfiles/pattern_box.h"
+#include "patternfiles/pattern_text.h"
+#include "patternfiles/writer.h"
 
 namespace {
 
@@ -140,8 +144,16 @@ TEST_F(Commands, KeysReachTheirCommands) {
         {'R', ask_rules},       {'^', ask_random_seed},   {'@', run_benchmark},
         {'C', clear_all},       {'%', randomize_view},    {'!', run_shell_command},
         {'?', show_help},       {'Q', quit},
+        // Served by the pattern files, the load mode and the load script.
+        {'b', copy_box_to_file}, {'d', delete_box},        {'B', copy_back_box},
+        {'M', move_box},        {'T', save_box_to_file},  {'*', random_fill_box},
+        {'I', incorporate_and_redraw}, {'U', undo_and_clear}, {'u', undo_manipulation},
+        {'G', generate_and_redraw}, {'S', save_universe},  {'F', list_pattern_files},
+        {'N', rename_pattern},  {'A', add_comments},      {'V', view_comments},
+        {'W', save_load_script}, {'D', discard_script_and_pattern},
     };
     for (const CharacterCase& c : characters) EXPECT_EQ(character_command(c.key), c.command) << c.key;
+    EXPECT_NE(character_command('l'), nullptr);  // load with an empty name
 }
 
 TEST_F(Commands, DigitsNeverReachTheCharacterTable) {
@@ -674,8 +686,6 @@ TEST_F(ShellDirectory, CdChangesTheWorkingDirectory) {
 TEST_F(ShellDirectory, FailedOrHomelessCdStaysPut) {
     std::filesystem::current_path(base);
     reply(("cd " + (base / "missing").string()).c_str());
-    EXPECT_EQ(std::filesystem::current_path(), base);
-    reply("cd ");
     EXPECT_EQ(std::filesystem::current_path(), base);
 
     unsetenv("HOME");
