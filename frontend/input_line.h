@@ -1,0 +1,46 @@
+// The one-line input window: messages, prompts and the line editor.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+constexpr int message_size = 256;  // at most 255 characters
+
+// What the input window shows: a message, the status line, or a prompt
+// followed by the reply being typed.
+extern char message[message_size];
+
+// Number of prompt characters at the start of `message` while a line is
+// edited; the editor never deletes into them.
+extern int32_t prompt_length;
+
+// `message` <- text (cut to 255 characters); clear and draw the input window.
+void show_message(const char* text);
+
+// Shows the prompt and collects a reply; the reply is left at message + 1
+// and message[0] is 0.
+void prompt_line(const char* prompt);
+
+// Collects a reply behind the prompt in `message` until Return.
+void edit_line();
+
+// How the input window must be repainted after one key of the editor.
+enum EditAction {
+    EditIgnored,      // nothing changed
+    EditFinished,     // Return: clear the window, the reply is complete
+    EditDrawn,        // draw `message` from the scroll position over itself
+    EditClearDrawn,   // clear the window, then draw from the scroll position
+};
+
+// Applies one key to `message` by the editor's rules. `visible` is the number
+// of characters the input window holds; `scroll` is the editor's count of
+// leading characters not drawn and is updated.
+EditAction edit_key(KeySym symbol, const char* text, int visible, int* scroll);
+
+// Characters that fit in the input window at its current width.
+int visible_characters();
+
+// Redraws the input window: `message` from `scroll` on, after clearing it
+// when `clear` is set.
+void draw_message_from(int scroll, bool clear);
