@@ -80,6 +80,15 @@ X11Wnd* prepare(Drawable d, GC gc) {
     return window;
 }
 
+// Points are plain pixels in the foreground colour whatever the GC's
+// raster operation (some GDI implementations mix SetPixel with it).
+void set_pixels(HDC dc, const POINT* points, size_t count) {
+    COLORREF colour = GetTextColor(dc);
+    int mix = SetROP2(dc, R2_COPYPEN);
+    for (size_t i = 0; i < count; ++i) SetPixel(dc, points[i].x, points[i].y, colour);
+    SetROP2(dc, mix);
+}
+
 void invalidate(X11Wnd* window) { InvalidateRect(window->hwnd, nullptr, FALSE); }
 
 RECT rectangle_of(int x, int y, unsigned width, unsigned height) {
@@ -173,7 +182,8 @@ int XDrawLine(Display*, Drawable d, GC gc, int x1, int y1, int x2, int y2) {
 
 int XDrawPoint(Display*, Drawable d, GC gc, int x, int y) {
     if (X11Wnd* window = prepare(d, gc)) {
-        SetPixel(window->memory_dc, x, y, GetTextColor(window->memory_dc));
+        POINT point{x, y};
+        set_pixels(window->memory_dc, &point, 1);
         invalidate(window);
     }
     return 0;
@@ -185,8 +195,7 @@ int XDrawPoints(Display*, Drawable d, GC gc, XPoint* points, int npoints, int) {
     if (!window || npoints <= 0) return 0;
     std::vector<POINT> converted(static_cast<size_t>(npoints));
     for (int i = 0; i < npoints; ++i) converted[i] = POINT{points[i].x, points[i].y};
-    COLORREF colour = GetTextColor(window->memory_dc);
-    for (const POINT& point : converted) SetPixel(window->memory_dc, point.x, point.y, colour);
+    set_pixels(window->memory_dc, converted.data(), converted.size());
     invalidate(window);
     return 0;
 }

@@ -129,6 +129,9 @@ extern void (*winshim_log_sink)(const char* line);
 inline X11Wnd* window_of(XID handle) { return reinterpret_cast<X11Wnd*>(handle); }
 inline X11GC* gc_of(GC gc) { return reinterpret_cast<X11GC*>(gc); }
 
+// How long select() sleeps for a time-out, in milliseconds.
+unsigned long select_milliseconds(const struct timeval& timeout);
+
 // The fixed host name of gethostname.
 extern const char winshim_host_name[];
 

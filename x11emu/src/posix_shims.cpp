@@ -83,6 +83,12 @@ void X11App::ListDirectory(FILE* stream, const char* pattern) {
     for (const std::string& name : names) std::fprintf(stream, "%s\n", name.c_str());
 }
 
+// Whole milliseconds: anything under one is dropped.
+unsigned long select_milliseconds(const struct timeval& timeout) {
+    return static_cast<unsigned long>(timeout.tv_sec) * 1000 +
+           static_cast<unsigned long>(timeout.tv_usec) / 1000;
+}
+
 extern "C" {
 
 FILE* winshim_popen(const char* command, const char* mode) {
@@ -114,7 +120,7 @@ int winshim_select(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
     if (readfds) winshim_log("Winshim: select() readfds not null\n");
     if (writefds) winshim_log("Winshim: select() writefds not null\n");
     if (exceptfds) winshim_log("Winshim: select() exceptfds not null\n");
-    if (timeout) Sleep(static_cast<DWORD>(timeout->tv_sec * 1000 + timeout->tv_usec / 1000));
+    if (timeout) Sleep(select_milliseconds(*timeout));
     return 0;
 }
 
