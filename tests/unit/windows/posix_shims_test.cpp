@@ -100,9 +100,13 @@ TEST_F(PosixShimsTest, SelectSleepsWholeMillisecondsAndLogsDescriptorSets) {
         EXPECT_EQ(select_milliseconds(c.first), c.second) << c.first.tv_sec << "s " << c.first.tv_usec;
 
     timeval timeout{0, 100000};
-    ULONGLONG start = GetTickCount64();
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
     EXPECT_EQ(select(32, nullptr, nullptr, nullptr, &timeout), 0);
-    EXPECT_GE(GetTickCount64() - start, 90u);
+    QueryPerformanceCounter(&end);
+    // It really waits (a lower bound only; how much longer is the scheduler's).
+    EXPECT_GE((end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart, 95);
     EXPECT_TRUE(captured_log.empty());
 
     fd_set reading, exceptional;
