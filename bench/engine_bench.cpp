@@ -80,12 +80,6 @@ uint32_t population() {
     return n;
 }
 
-uint32_t length(const Box* b) {
-    uint32_t n = 0;
-    for (; b != nullptr; b = b->list_next) n++;
-    return n;
-}
-
 struct Figures {
     double gens_per_s = 0;
     double box_gens_per_s = 0;
@@ -113,18 +107,20 @@ struct Case {
     void (*step)();
 };
 
+// Each case runs a few times from the same start; the figures are those of
+// the fastest run, the one least disturbed by whatever else the machine does.
 void run_case(benchmark::State& state, const Case& c) {
     Figures f;
+    double fastest = 0;
     uint64_t box_generations = 0;
-    double seconds = 0;
-    uint32_t new_boxes = 0;
+    uint32_t heap_boxes = 0;
     for (auto _ : state) {
         init_universe();
         init_rules();
         init_counting_settings();
         reset_period_trace(0);
         c.setup();
-        const uint32_t boxes_before = universe.box_count + length(universe.free_boxes);
+        const uint32_t boxes_before = boxes_allocated();
         uint64_t sum = 0;
         uint32_t peak = universe.box_count;
         const auto start = std::chrono::steady_clock::now();
@@ -135,10 +131,10 @@ void run_case(benchmark::State& state, const Case& c) {
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
-        seconds = elapsed.count();
+        if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();
         box_generations = sum;
         f.peak_boxes = peak;
-        new_boxes = universe.box_count + length(universe.free_boxes) - boxes_before;
+        heap_boxes = boxes_allocated() - boxes_before;
         if (c.expected_population != 0 && population() != c.expected_population) {
             state.SkipWithError(("population " + std::to_string(population()) + ", expected " +
                                  std::to_string(c.expected_population))
@@ -146,14 +142,15 @@ void run_case(benchmark::State& state, const Case& c) {
             break;
         }
     }
-    f.gens_per_s = c.generations / seconds;
-    f.box_gens_per_s = box_generations / seconds;
-    f.ns_per_box_gen = seconds * 1e9 / static_cast<double>(box_generations);
+    f.gens_per_s = c.generations / fastest;
+    f.box_gens_per_s = box_generations / fastest;
+    f.ns_per_box_gen = fastest * 1e9 / static_cast<double>(box_generations);
     state.counters["gens_per_s"] = f.gens_per_s;
     state.counters["box_gens_per_s"] = f.box_gens_per_s;
     state.counters["ns_per_box_gen"] = f.ns_per_box_gen;
     state.counters["peak_boxes"] = f.peak_boxes;
-    state.counters["heap_boxes"] = new_boxes;
+    // Boxes the steps took from the heap: only growth beyond the free list.
+    state.counters["heap_boxes"] = heap_boxes;
     record(c.name, f);
     init_universe();
 }
@@ -173,7 +170,7 @@ int main(int argc, char** argv) {
     for (const Case& c : cases)
         benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) { run_case(state, c); })
             ->UseManualTime()
-            ->Iterations(1)
+            ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,5 +1,8 @@
 #include "engine/generation.h"
 
+#include <cstring>
+#include <vector>
+
 #include "engine/period_trace.h"
 #include "engine/rules.h"
 #include "engine/universe.h"
@@ -100,6 +103,39 @@ inline Box* corner_down(Box* side) {
     return side->down;
 }
 
+// Count words are read and written four at a time, at the same two places
+// of a box (words 0-3 and 4-7): a narrower store followed by a wider load of
+// the same words would make the load wait until the store has left the core.
+typedef uint32_t Words4 __attribute__((vector_size(16)));
+
+inline Words4 load_words(const uint32_t* words) {
+    Words4 v;
+    std::memcpy(&v, words, sizeof v);
+    return v;
+}
+
+inline void add_words(uint32_t* words, Words4 v) {
+    const Words4 sum = load_words(words) + v;
+    std::memcpy(words, &sum, sizeof sum);
+}
+
+// The count words an edge column gives to the side neighbour, in nibble 0
+// (column 0 of a right neighbour): word w counts the live edge cells beside
+// row w, nibble w of the column's triple count. A left neighbour takes the
+// same words moved to nibble 7.
+struct EdgeCounts {
+    uint32_t words[256][8];
+};
+
+constexpr EdgeCounts make_edge_counts() {
+    EdgeCounts edges{};
+    for (uint32_t column = 0; column < 256; column++)
+        for (int w = 0; w < 8; w++) edges.words[column][w] = (count_tables.triple_counts[column] >> (4 * w)) & 15;
+    return edges;
+}
+
+constexpr EdgeCounts edge_counts = make_edge_counts();
+
 // The counts one box with live cells gives to itself and its neighbours.
 // The box creations keep the order up, down, left, up-left, down-left, right,
 // up-right, down-right: it decides the order of the box list.
@@ -116,61 +152,78 @@ inline void count_box(Box* p) {
 
     if (r0 != 0) {
         if (p->up == nullptr) p->up = create_up(p);
-        p->up->count[7] += t0;
+        add_words(p->up->count + 4, Words4{0, 0, 0, t0});
     }
     if (r7 != 0) {
         if (p->down == nullptr) p->down = create_down(p);
-        p->down->count[0] += t7;
+        add_words(p->down->count, Words4{t7, 0, 0, 0});
     }
 
-    // Nibble w of the spread edge column (its triple count) is the number of
-    // live edge cells beside row w of the side neighbour.
     const uint32_t left_column = column_nibble(lo, 0) | column_nibble(hi, 0) << 4;
     if (left_column != 0) {
         if (p->left == nullptr) p->left = create_left(p);
         Box* l = p->left;
-        if (left_column & 0x01) corner_up(l)->count[7] += column7_one;
-        if (left_column & 0x80) corner_down(l)->count[0] += column7_one;
-        const uint32_t spread = triple[left_column];
-        for (int w = 0; w < 8; w++) l->count[w] += spread >> (4 * w) << 28;
+        if (left_column & 0x01) add_words(corner_up(l)->count + 4, Words4{0, 0, 0, column7_one});
+        if (left_column & 0x80) add_words(corner_down(l)->count, Words4{column7_one, 0, 0, 0});
+        const uint32_t* edge = edge_counts.words[left_column];
+        add_words(l->count, load_words(edge) << 28);
+        add_words(l->count + 4, load_words(edge + 4) << 28);
     }
     const uint32_t right_column = column_nibble(lo, 7) | column_nibble(hi, 7) << 4;
     if (right_column != 0) {
         if (p->right == nullptr) p->right = create_right(p);
         Box* r = p->right;
-        if (right_column & 0x01) corner_up(r)->count[7] += column0_one;
-        if (right_column & 0x80) corner_down(r)->count[0] += column0_one;
-        const uint32_t spread = triple[right_column];
-        for (int w = 0; w < 8; w++) r->count[w] += (spread >> (4 * w)) & 15;
+        if (right_column & 0x01) add_words(corner_up(r)->count + 4, Words4{0, 0, 0, column0_one});
+        if (right_column & 0x80) add_words(corner_down(r)->count, Words4{column0_one, 0, 0, 0});
+        const uint32_t* edge = edge_counts.words[right_column];
+        add_words(r->count, load_words(edge));
+        add_words(r->count + 4, load_words(edge + 4));
     }
 
     // Empty rows read entry 0 of both tables, so every word is summed
     // without branches.
-    uint32_t* c = p->count;
-    c[0] += pair[r0] + t1;
-    c[1] += t0 + pair[r1] + t2;
-    c[2] += t1 + pair[r2] + t3;
-    c[3] += t2 + pair[r3] + t4;
-    c[4] += t3 + pair[r4] + t5;
-    c[5] += t4 + pair[r5] + t6;
-    c[6] += t5 + pair[r6] + t7;
-    c[7] += t6 + pair[r7];
+    add_words(p->count, Words4{pair[r0] + t1, t0 + pair[r1] + t2, t1 + pair[r2] + t3, t2 + pair[r3] + t4});
+    add_words(p->count + 4, Words4{t3 + pair[r4] + t5, t4 + pair[r5] + t6, t5 + pair[r6] + t7, t6 + pair[r7]});
 }
 
-// The walk of the box list waits on memory: fetch both cache lines of the
-// next box while the current one is worked on.
+// The walk of the box list waits on memory, one box after the other. The
+// first pass therefore writes down the boxes it meets, and the second pass,
+// whose list is the boxes the first pass created followed by exactly those,
+// walks that array and fetches boxes well ahead. The second pass in turn
+// writes down the list it leaves, and the next first pass fetches ahead from
+// it for as long as the list still matches (a cell set between the steps
+// puts a box at the head and ends that for one step). Both arrays are kept
+// as long as the boxes ever allocated, so they grow only when the store does.
+constexpr uint32_t walk_ahead = 8;
+
+std::vector<Box*> met_boxes;     // the first pass's walk
+uint32_t met_count = 0;
+std::vector<Box*> left_boxes;    // the box list as the last second pass left it
+uint32_t left_count = 0;
+
 inline void prefetch_box(const Box* box) {
     __builtin_prefetch(box);
     __builtin_prefetch(reinterpret_cast<const char*>(box) + 64);
 }
 
+void make_room(std::vector<Box*>& boxes) {
+    if (boxes.size() < boxes_allocated()) boxes.resize(boxes_allocated() + boxes_allocated() / 2);
+}
+
 void count_neighbours() {
+    make_room(met_boxes);
+    uint32_t n = 0;
+    bool on_track = true;
     Box* next;
     for (Box* p = universe.live_boxes; p != nullptr; p = next) {
         next = p->list_next;
         if (next != nullptr) prefetch_box(next);
+        on_track = on_track && n < left_count && left_boxes[n] == p;
+        if (on_track && n + walk_ahead < left_count) prefetch_box(left_boxes[n + walk_ahead]);
+        met_boxes[n++] = p;
         if ((p->live_lo | p->live_hi) != 0) count_box(p);
     }
+    met_count = n;
 }
 
 // New states of one row from its count word and old row byte, one table
@@ -196,37 +249,56 @@ inline uint32_t next_four_rows(const uint32_t* count, uint32_t old) {
            next_row<mask_zero_counts>(count[3], old >> 24) << 24;
 }
 
+// The second pass on one box; false when the box was freed.
+template <bool mask_zero_counts>
+inline bool step_box(Box* b, bool count_changes, bool count_cells, uint32_t lifetime) {
+    const uint32_t old_lo = b->live_lo;
+    const uint32_t old_hi = b->live_hi;
+    b->prev_lo = old_lo;
+    b->prev_hi = old_hi;
+    uint32_t* count = b->count;
+    uint32_t lo = 0;
+    uint32_t hi = 0;
+    // A box without counts (an idle one) becomes empty without lookups.
+    if ((count[0] | count[1] | count[2] | count[3] | count[4] | count[5] | count[6] | count[7]) != 0) {
+        lo = next_four_rows<mask_zero_counts>(count, old_lo);
+        hi = next_four_rows<mask_zero_counts>(count + 4, old_hi);
+        std::memset(count, 0, 8 * sizeof *count);
+    }
+    b->live_lo = lo;
+    b->live_hi = hi;
+    if (count_changes)
+        universe.change_count += __builtin_popcount(lo ^ old_lo) + __builtin_popcount(hi ^ old_hi);
+    if (count_cells) universe.cell_count += __builtin_popcount(lo) + __builtin_popcount(hi);
+    if ((lo | hi) != 0) {
+        b->idle_generations = 0;
+    } else if (++b->idle_generations > lifetime) {
+        free_box(b);
+        return false;
+    }
+    return true;
+}
+
 template <bool mask_zero_counts>
 void apply_rule() {
     const bool count_changes = show_change_count != 0;
     const bool count_cells = show_cell_count != 0 || period_length != 0;
+    const uint32_t lifetime = universe.box_lifetime;
+    make_room(left_boxes);
+    uint32_t kept = 0;
+    // The boxes the first pass created, newest first, then the boxes it met.
+    Box* const first_met = met_count != 0 ? met_boxes[0] : nullptr;
     Box* next;
-    for (Box* b = universe.live_boxes; b != nullptr; b = next) {
+    for (Box* b = universe.live_boxes; b != first_met; b = next) {
         next = b->list_next;
-        if (next != nullptr) prefetch_box(next);
-        const uint32_t old_lo = b->live_lo;
-        const uint32_t old_hi = b->live_hi;
-        b->prev_lo = old_lo;
-        b->prev_hi = old_hi;
-        uint32_t* count = b->count;
-        uint32_t lo = 0;
-        uint32_t hi = 0;
-        // A box without counts (an idle one) becomes empty without lookups.
-        if ((count[0] | count[1] | count[2] | count[3] | count[4] | count[5] | count[6] | count[7]) != 0) {
-            lo = next_four_rows<mask_zero_counts>(count, old_lo);
-            hi = next_four_rows<mask_zero_counts>(count + 4, old_hi);
-            for (int r = 0; r < 8; r++) count[r] = 0;
-        }
-        b->live_lo = lo;
-        b->live_hi = hi;
-        if (count_changes)
-            universe.change_count += __builtin_popcount(lo ^ old_lo) + __builtin_popcount(hi ^ old_hi);
-        if (count_cells) universe.cell_count += __builtin_popcount(lo) + __builtin_popcount(hi);
-        if ((lo | hi) != 0)
-            b->idle_generations = 0;
-        else if (++b->idle_generations > universe.box_lifetime)
-            free_box(b);
+        if (step_box<mask_zero_counts>(b, count_changes, count_cells, lifetime)) left_boxes[kept++] = b;
     }
+    for (uint32_t i = 0; i < met_count; i++) {
+        if (i + walk_ahead < met_count) prefetch_box(met_boxes[i + walk_ahead]);
+        Box* b = met_boxes[i];
+        if (step_box<mask_zero_counts>(b, count_changes, count_cells, lifetime)) left_boxes[kept++] = b;
+    }
+    left_count = kept;
 }
 
 // Whether the rule table gives life to a group of four cells with no

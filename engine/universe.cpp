@@ -37,6 +37,7 @@ static_assert(sizeof(SlabHeader) <= sizeof(Box), "the header fits in slot 0");
 
 Box* carving_slab = nullptr;  // the slab whose slots are being handed out
 int next_slot = slab_slots;
+uint32_t heap_boxes = 0;  // boxes handed out and not yet released
 
 SlabHeader* slab_of(const Box* box) {
     return reinterpret_cast<SlabHeader*>(reinterpret_cast<uintptr_t>(box) & ~(uintptr_t{slab_bytes} - 1));
@@ -56,10 +57,12 @@ Box* allocate_box() {
     }
     Box* box = carving_slab + next_slot++;
     slab_of(box)->boxes_in_use++;
+    heap_boxes++;
     return box;
 }
 
 void release_box(Box* box) {
+    heap_boxes--;
     SlabHeader* slab = slab_of(box);
     if (--slab->boxes_in_use != 0) return;
     if (slab == slab_of(carving_slab))
@@ -92,6 +95,8 @@ void init_universe() {
     universe.box_lifetime = 10;
     loaded_pattern = LoadedPattern{nullptr, 0, 0, 0, {world_centre, world_centre, 1, 0, 0, 1}};
 }
+
+uint32_t boxes_allocated() { return heap_boxes; }
 
 uint32_t box_hash(WorldCoord x, WorldCoord y) { return ((x >> 3) & 127) * 128 + ((y >> 3) & 127); }
 
