@@ -9,6 +9,7 @@
 // run of the same length.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -88,7 +89,8 @@ struct Loaded {
 // The pattern as tamso-batch loads it, through its absolute-list output.
 Loaded load_cells(const std::string& file) {
     Loaded l;
-    std::string saved = testing::TempDir() + "pattern_library_" + file;
+    // ctest runs the tests of this file side by side: one file per process.
+    std::string saved = testing::TempDir() + "pattern_library_" + std::to_string(getpid()) + "_" + file;
     std::remove(saved.c_str());
     Report r = run_batch(file, 0, "-f A -o '" + saved + "'");
     std::ifstream in(saved);
