@@ -39,17 +39,19 @@ const int cross_check_generations = 300;
 using Cell = std::pair<int64_t, int64_t>;
 using Cells = std::set<Cell>;
 
-// One line of tamso-batch's report.
+// tamso-batch's report line, and whatever else it said (a failed inclusion
+// is reported on standard error while the rest still loads).
 struct Report {
     bool read = false;
     long population = -1;
     bool empty = false;
     long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::string other_output;
 };
 
 std::string run_command(const std::string& command) {
     std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     if (!pipe) return out;
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
@@ -60,17 +62,22 @@ std::string run_command(const std::string& command) {
 std::string pattern_path(const std::string& file) { return std::string(library_dir) + "/" + file; }
 
 Report run_batch(const std::string& file, long generations, const std::string& extra = "") {
-    std::string out = run_command(std::string(batch_program) + " -q -g " + std::to_string(generations) + " " + extra +
-                                  " '" + pattern_path(file) + "'");
+    std::istringstream out(run_command(std::string(batch_program) + " -q -g " + std::to_string(generations) + " " +
+                                       extra + " '" + pattern_path(file) + "'"));
     Report r;
-    long generation = 0;
-    char box[64] = "";
-    if (std::sscanf(out.c_str(), "generation=%ld population=%ld boxes=%*d bbox=%63s", &generation, &r.population,
-                    box) != 3)
-        return r;
-    r.read = true;
-    r.empty = std::string(box) == "none";
-    if (!r.empty && std::sscanf(box, "%ld,%ld,%ld,%ld", &r.x1, &r.y1, &r.x2, &r.y2) != 4) r.read = false;
+    std::string line;
+    while (std::getline(out, line)) {
+        long generation = 0;
+        char box[64] = "";
+        if (r.read || std::sscanf(line.c_str(), "generation=%ld population=%ld boxes=%*d bbox=%63s", &generation,
+                                  &r.population, box) != 3) {
+            r.other_output += line + "\n";
+            continue;
+        }
+        r.read = true;
+        r.empty = std::string(box) == "none";
+        if (!r.empty && std::sscanf(box, "%ld,%ld,%ld,%ld", &r.x1, &r.y1, &r.x2, &r.y2) != 4) r.read = false;
+    }
     return r;
 }
 
@@ -84,6 +91,7 @@ struct Loaded {
     bool ok = false;
     Cells cells;
     Rule rule;
+    std::string messages;  // what tamso-batch said besides its report
 };
 
 // The pattern as tamso-batch loads it, through its absolute-list output.
@@ -93,6 +101,7 @@ Loaded load_cells(const std::string& file) {
     std::string saved = testing::TempDir() + "pattern_library_" + std::to_string(getpid()) + "_" + file;
     std::remove(saved.c_str());
     Report r = run_batch(file, 0, "-f A -o '" + saved + "'");
+    l.messages = r.other_output;
     std::ifstream in(saved);
     if (!r.read || !in) return l;
     std::string line;
@@ -252,6 +261,7 @@ TEST_F(PatternLibrary, EveryFileRunsAsTheModelSays) {
         EXPECT_NE(first_line_starting(file, "#C "), "") << "no comment line";
         Loaded l = load_cells(file);
         ASSERT_TRUE(l.ok) << "tamso-batch did not load or save the file";
+        EXPECT_EQ(l.messages, "");
         ASSERT_FALSE(l.cells.empty());
         Grid g = make_grid(l, cross_check_generations);
         for (int i = 0; i < cross_check_generations; ++i) step(g);
