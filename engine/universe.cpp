@@ -209,3 +209,13 @@ void leave_pattern_set() {
     universe.cell_count = saved_universe_set.cell_count;
     universe.generation = saved_universe_set.generation;
 }
+
+void release_pattern_boxes() {
+    release_list(loaded_pattern.live_boxes);
+    loaded_pattern.live_boxes = nullptr;
+    loaded_pattern.box_count = 0;
+    loaded_pattern.cell_count = 0;
+    // The pattern's chains would otherwise point at released boxes the next
+    // time the pattern set is entered.
+    for (Box*& head : universe.spare_hash_table) head = nullptr;
+}

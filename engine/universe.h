@@ -153,3 +153,8 @@ void enter_pattern_set(bool fresh);
 // The reverse: swaps the tables back, stores the list head and counters as
 // the pattern's and restores the universe's.
 void leave_pattern_set();
+
+// Returns every box of the loaded pattern to the heap and empties its list,
+// counters and hash chains (universe.spare_hash_table). Only called while the
+// universe is the active set.
+void release_pattern_boxes();
