@@ -27,7 +27,7 @@ const LineCase line_cases[] = {
     {"delta list steps from the previous cell", "#D\n1 1\n1 0\n-3 2\n", {{-1, 3}, {1, 1}, {2, 1}}},
     {"picture after #P with offset, first line is row 0", "#P 3 4\n.*\n", {{4, 4}}},
     {"picture rows and live characters", "#P\n*oO%.a\n.*\n", {{0, 0}, {1, 0}, {1, 1}, {2, 0}, {3, 0}}},
-    {"picture after #R is offset", "#R 5 5\n**\n", {{5, 5}, {6, 5}}},
+    {"picture after #R is offset; #R is row 0", "#R 5 5\n**\n", {{5, 6}, {6, 6}}},
     {"header-less: absolute pair then picture row 1", "1 2\n**\n", {{0, 1}, {1, 1}, {1, 2}}},
     {"#A ignores the relative offset", "#R 9 9\n#A\n3 4\n", {{3, 4}}},
     {"run-length header", "x = 3, y = 3\nbo$2bo$3o!\n", {{0, 2}, {1, 0}, {1, 2}, {2, 1}, {2, 2}}},
