@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Run {
+struct BatchRun {
     int status;
     std::string out;
     std::string err;
@@ -27,7 +27,7 @@ protected:
         return path;
     }
 
-    Run run(const std::string& arguments) {
+    BatchRun run(const std::string& arguments) {
         std::string command = "'" + program() + "' " + arguments + " 2>stderr.txt";
         FILE* pipe = popen(command.c_str(), "r");
         EXPECT_NE(pipe, nullptr);
@@ -70,7 +70,7 @@ TEST_F(BatchTest, PrintsGenerationPopulationBoxesAndBounds) {
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.what);
         write_file("p.life", c.file);
-        Run r = run(std::string(c.arguments) + " p");
+        BatchRun r = run(std::string(c.arguments) + " p");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(without_boxes(r.out), c.out);
     }
@@ -102,20 +102,22 @@ TEST_F(BatchTest, ExitStatuses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        Run r = run(c.arguments);
+        BatchRun r = run(c.arguments);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-        if (c.status == 2) EXPECT_EQ(r.out, "");
+        if (c.status == 2) {
+            EXPECT_EQ(r.out, "");
+        }
     }
 }
 
 TEST_F(BatchTest, QuietKeepsOnlyFailures) {
     write_file("p.life", "#I part 0 0 0 1 150\n");
     write_file("part.life", glider_rle);
-    Run loud = run("p");
+    BatchRun loud = run("p");
     EXPECT_NE(loud.err.find("Loading p (type X to halt)"), std::string::npos) << loud.err;
     EXPECT_NE(loud.err.find("Generating: 100 steps left (type X to halt)"), std::string::npos) << loud.err;
-    Run quiet = run("-q p");
+    BatchRun quiet = run("-q p");
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(quiet.out, loud.out);
     EXPECT_EQ(quiet.out, "generation=0 population=5 boxes=1 bbox=0,0,2,2\n")
@@ -136,7 +138,7 @@ TEST_F(BatchTest, SavesWithNameAndCommentsInTheChosenFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         std::filesystem::remove("out.life");
-        Run r = run(c.arguments);
+        BatchRun r = run(c.arguments);
         ASSERT_EQ(r.status, 0) << r.err;
         std::string text = read_file("out.life");
         std::string expected_tail;
@@ -147,14 +149,14 @@ TEST_F(BatchTest, SavesWithNameAndCommentsInTheChosenFormat) {
         EXPECT_EQ(text.substr(text.size() - expected_tail.size()), expected_tail);
     }
     // What was saved loads back as the same pattern.
-    Run again = run("-f M -o out.life p");
+    BatchRun again = run("-f M -o out.life p");
     ASSERT_EQ(again.status, 0);
     EXPECT_EQ(run("out.life").out, again.out);
 }
 
 TEST_F(BatchTest, BenchmarkLine) {
     write_file("p.life", glider_rle);
-    Run r = run("-b -g 48 p");
+    BatchRun r = run("-b -g 48 p");
     ASSERT_EQ(r.status, 0) << r.err;
     std::regex shape(
         "generation=48 population=5 boxes=[0-9]+ bbox=12,12,14,14\n"
@@ -221,7 +223,7 @@ TEST_F(BatchTest, RandomSoupsMatchADenseModel) {
         }
         write_file("soup.life", picture);
         for (int g = 0; g < 120; ++g) model.step();
-        Run r = run("-g 120 soup");
+        BatchRun r = run("-g 120 soup");
         ASSERT_EQ(r.status, 0) << r.err;
         // The box count is the engine's own business; compare the rest.
         EXPECT_EQ(without_boxes(r.out), model.summary(120) + "\n");
