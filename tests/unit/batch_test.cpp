@@ -166,7 +166,7 @@ TEST_F(BatchTest, BenchmarkLine) {
 
 // A plain dense Life grid on a torus far larger than the soups can reach.
 struct DenseLife {
-    static constexpr int size = 512;
+    static constexpr int size = 160;
     std::vector<uint8_t> cells = std::vector<uint8_t>(size * size, 0);
 
     uint8_t& at(int x, int y) { return cells[((y + size) % size) * size + (x + size) % size]; }
