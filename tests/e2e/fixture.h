@@ -42,6 +42,15 @@ class ExplorerTest : public ::testing::Test {
     }
 };
 
+// Whether, inside `region` of the life window, exactly the pixels of
+// `squares` are lit (all rectangles in life-window positions).
+bool lit_exactly(Session& s, const Rect& region, const std::vector<Rect>& squares);
+// Polls lit_exactly.
+bool wait_lit_exactly(Session& s, const Rect& region, const std::vector<Rect>& squares, int ms = 10000);
+// The square a live cell at column c, row r (from the life window's top-left
+// cell) occupies at scale s ≥ 0: side 2 at scale 1, 2^s − 1 from scale 2 on.
+Rect cell_square(int scale, int c, int r);
+
 // The cells of a picture: '*' or 'o' live, anything else dead; row 0 first.
 CellSet picture(const std::vector<std::string>& rows, int dx = 0, int dy = 0);
 
