@@ -622,7 +622,8 @@ bool Session::wait_coord(const std::string& want, std::string* seen, int ms) {
 
 bool Session::wait_life_text(int x0, int baseline, const std::string& want, bool bold,
                              std::string* seen, int ms) {
-    Rect row{life.x, life.y + baseline - 16, life.w, 20};
+    // The text and one cell beyond it: other columns may follow further right.
+    Rect row{life.x, life.y + baseline - 16, std::min(life.w, x0 + 8 * int(want.size() + 1)), 20};
     return poll_until(
         [&] { return text_matches(row, life.x + x0, life.y + baseline, bold, want, seen); },
         timeout(ms));

@@ -20,11 +20,11 @@ Rect square_under(int scale, int px, int py) {
 
 TEST_F(ExplorerTest, ZoomKeepsTheCellUnderThePointer) {
     Session& s = start({"=400x300"});
-    const int px = 128, py = 64;  // the cell (64, 32) at scale 1
+    const int px = 128, py = 128;  // the cell (64, 64) at scale 1
     s.click(1, px, py);
     ASSERT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {square_under(1, px, py)}));
     std::string seen;
-    EXPECT_TRUE(s.wait_coord("(64,32) S=1", &seen)) << seen;
+    EXPECT_TRUE(s.wait_coord("(64,64) S=1", &seen)) << seen;
 
     struct Step {
         KeySym key;
@@ -40,19 +40,12 @@ TEST_F(ExplorerTest, ZoomKeepsTheCellUnderThePointer) {
     for (const Step& step : steps) {
         s.point(px, py);
         s.key(step.key);
-        std::string want = "(64,32) S=" + std::to_string(step.scale);
+        std::string want = "(64,64) S=" + std::to_string(step.scale);
         EXPECT_TRUE(s.wait_coord(want, &seen)) << "want " << want << ", shown " << seen;
         s.sync();
-        // At scales 5 and up the cell is larger than the window's reach from
-        // the pointer; check only that its square covers the pointer.
-        Rect sq = square_under(step.scale, px, py);
-        if (sq.x + sq.w <= s.life.w && sq.y + sq.h <= s.life.h) {
-            EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {sq}))
-                << "at scale " << step.scale << " the cell is not under the pointer";
-        } else {
-            EXPECT_TRUE(poll_until([&] { return s.lit(px, py); }, timeout(10000)))
-                << "at scale " << step.scale << " the cell is not under the pointer";
-        }
+        EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h},
+                                     {square_under(step.scale, px, py)}))
+            << "at scale " << step.scale << " the cell is not under the pointer";
     }
 }
 
