@@ -23,7 +23,7 @@
 namespace {
 
 // The region being written and the bounds of its live cells.
-struct Region {
+struct SavedArea {
     WorldCoord x1, y1, x2, y2;
     WorldCoord xmin, ymin, xmax, ymax;
     uint32_t cells;
@@ -31,7 +31,7 @@ struct Region {
 
 bool holds_cells(const Box* box) { return box->idle_generations == 0; }
 
-uint32_t cell_of(const Box* box, int dx, int dy, const Region& r) {
+uint32_t cell_of(const Box* box, int dx, int dy, const SavedArea& r) {
     return box_cell_in_rect(box, dx, dy, r.x1, r.y1, r.x2, r.y2);
 }
 
@@ -63,7 +63,7 @@ void write_rule(FILE* file) {
 // Calls visit(x, y) for every live cell inside the region in the list
 // formats' order: boxes as listed, each column by column.
 template <typename Visit>
-void for_each_listed_cell(const Region& r, Visit visit) {
+void for_each_listed_cell(const SavedArea& r, Visit visit) {
     for (const Box* box = universe.live_boxes; box; box = box->list_next) {
         if (!holds_cells(box)) continue;
         for (int dx = 0; dx < 8; ++dx)
@@ -72,7 +72,7 @@ void for_each_listed_cell(const Region& r, Visit visit) {
     }
 }
 
-void find_bounds(Region& r) {
+void find_bounds(SavedArea& r) {
     r.xmin = r.ymin = 0xFFFFFFFFu;
     r.xmax = r.ymax = 0;
     r.cells = 0;
@@ -86,26 +86,26 @@ void find_bounds(Region& r) {
 }
 
 // Width and height of the bounds; 0 when the region holds no live cell.
-uint32_t width_of(const Region& r) { return r.cells ? r.xmax - r.xmin + 1 : 0; }
-uint32_t height_of(const Region& r) { return r.cells ? r.ymax - r.ymin + 1 : 0; }
+uint32_t width_of(const SavedArea& r) { return r.cells ? r.xmax - r.xmin + 1 : 0; }
+uint32_t height_of(const SavedArea& r) { return r.cells ? r.ymax - r.ymin + 1 : 0; }
 
 long as_signed(uint32_t v) { return static_cast<int32_t>(v); }
 
-void write_absolute(FILE* file, const Region& r) {
+void write_absolute(FILE* file, const SavedArea& r) {
     std::fputs("#A\n", file);
     for_each_listed_cell(r, [file](WorldCoord x, WorldCoord y) {
         std::fprintf(file, "%ld %ld\n", as_signed(x - world_centre), as_signed(y - world_centre));
     });
 }
 
-void write_relative(FILE* file, const Region& r) {
+void write_relative(FILE* file, const SavedArea& r) {
     std::fprintf(file, "#R -%ld -%ld\n", static_cast<long>(width_of(r) >> 1), static_cast<long>(height_of(r) >> 1));
     for_each_listed_cell(r, [file, &r](WorldCoord x, WorldCoord y) {
         std::fprintf(file, "%ld %ld\n", static_cast<long>(x - r.xmin), static_cast<long>(y - r.ymin));
     });
 }
 
-void write_delta(FILE* file, const Region& r) {
+void write_delta(FILE* file, const SavedArea& r) {
     std::fputs("#D\n", file);
     uint32_t px = 0, py = 0;
     for_each_listed_cell(r, [file, &r, &px, &py](WorldCoord x, WorldCoord y) {
@@ -128,7 +128,7 @@ void write_negated(FILE* file, int32_t n) {
 // top-left cell, 'B' to the middle of its own bounds and 'b' to the centre of
 // the region; the offsets are exact, so a box lifted and put back lands
 // where it was.
-void write_picture(FILE* file, const Region& r, char format) {
+void write_picture(FILE* file, const SavedArea& r, char format) {
     std::fputs("#P", file);
     if (format == 'B') {
         std::fprintf(file, " -%ld -%ld", static_cast<long>(width_of(r) >> 1), static_cast<long>(height_of(r) >> 1));
@@ -192,7 +192,7 @@ int by_row_then_column(const void* a, const void* b) {
     return 0;
 }
 
-bool write_run_length(FILE* file, const Region& r) {
+bool write_run_length(FILE* file, const SavedArea& r) {
     size_t n = 0;
     for (const Box* box = universe.live_boxes; box; box = box->list_next)
         if (holds_cells(box) && (box->live_lo | box->live_hi)) ++n;
@@ -230,7 +230,7 @@ bool write_run_length(FILE* file, const Region& r) {
 bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1, WorldCoord x2, WorldCoord y2) {
     if (format != 'B' && format != 'b') write_header(file);
     write_rule(file);
-    Region r = {x1, y1, x2, y2, 0, 0, 0, 0, 0};
+    SavedArea r = {x1, y1, x2, y2, 0, 0, 0, 0, 0};
     bool written = true;
     if (format == 'A') {
         write_absolute(file, r);
