@@ -107,11 +107,27 @@ int16_t world_to_window_y(WorldCoord y) { return cells_to_pixels(y - viewport.or
 uint32_t span_columns() { return static_cast<uint32_t>(cells_spanned(viewport.width)); }
 uint32_t span_rows() { return static_cast<uint32_t>(cells_spanned(viewport.height)); }
 
-bool box_visible(WorldCoord x, WorldCoord y) {
+namespace {
+
+// The visibility test's bounds for the current viewport, computed once per
+// draw_boxes rather than once per box.
+struct VisibleRange {
+    WorldCoord left, right, top, bottom;  // exclusive bounds of box origins
+};
+
+VisibleRange visible_range() {
     const Viewport& v = viewport;
-    return x > v.origin_x - 8 && x < v.origin_x + span_columns() + 8 &&
-           y > v.origin_y - 8 && y < v.origin_y + span_rows() + 8;
+    return {v.origin_x - 8, v.origin_x + span_columns() + 8, v.origin_y - 8,
+            v.origin_y + span_rows() + 8};
 }
+
+bool inside(const VisibleRange& r, WorldCoord x, WorldCoord y) {
+    return x > r.left && x < r.right && y > r.top && y < r.bottom;
+}
+
+}  // namespace
+
+bool box_visible(WorldCoord x, WorldCoord y) { return inside(visible_range(), x, y); }
 
 void empty_batches() {
     cell_batches.on_point_count = cell_batches.off_point_count = 0;
@@ -139,14 +155,49 @@ uint8_t box_row(const Box* box, int row, bool live) {
     return static_cast<uint8_t>(word >> (8 * (row & 3)));
 }
 
+// Called for every row of every visible box after each generation, so the
+// pixel row is computed once and only the changed bits are visited.
 void draw_row(uint8_t row, WorldCoord x, WorldCoord y, uint8_t prev) {
     unsigned changed = row ^ prev;
-    for (int i = 0; changed; ++i, changed >>= 1)
-        if (changed & 1) batch_cell(x + i, y, (row >> i) & 1);
+    if (!changed) return;
+    CellBatches& b = cell_batches;
+    int s = viewport.scale;
+    uint32_t dx = x - viewport.origin_x, dy = y - viewport.origin_y;
+    if (s <= 0) {
+        int16_t py = static_cast<int16_t>(dy >> -s);
+        do {
+            int i = __builtin_ctz(changed);
+            changed &= changed - 1;
+            XPoint p = {static_cast<int16_t>((dx + i) >> -s), py};
+            if (row >> i & 1)
+                b.on_points[b.on_point_count++] = p;
+            else
+                b.off_points[b.off_point_count++] = p;
+        } while (changed);
+    } else {
+        int16_t py = static_cast<int16_t>(dy << s);
+        unsigned short side = static_cast<unsigned short>(cell_side(s));
+        do {
+            int i = __builtin_ctz(changed);
+            changed &= changed - 1;
+            XRectangle r = {static_cast<int16_t>((dx + i) << s), py, side, side};
+            if (row >> i & 1)
+                b.on_rects[b.on_rect_count++] = r;
+            else
+                b.off_rects[b.off_rect_count++] = r;
+        } while (changed);
+    }
 }
 
 void draw_box(const Box* box) {
+    // Most boxes of a settled pattern did not change at all.
+    if (box->live_lo == box->prev_lo && box->live_hi == box->prev_hi) return;
     int group = rows_per_pixel();
+    if (group == 1) {
+        for (int r = 0; r < 8; ++r)
+            draw_row(box_row(box, r, true), box->x, box->y + r, box_row(box, r, false));
+        return;
+    }
     for (int r = 0; r < 8; r += group)
         draw_row(combined_rows(box, r, group, true), box->x, box->y + r,
                  combined_rows(box, r, group, false));
@@ -190,15 +241,16 @@ void draw_boxes() {
     if (changes_only) XClearWindow(display, life_window);
 
     int n = 0;
+    const VisibleRange range = visible_range();
     for (const Box* b = universe.live_boxes; b; b = b->list_next) {
-        if (!box_visible(b->x, b->y)) continue;
+        if (!inside(range, b->x, b->y)) continue;
         draw_box(b);
         if (representation == 0) cell_batches.off_point_count = cell_batches.off_rect_count = 0;
         n = flush_if_due(n + 1);
     }
     for (const Box* b = loaded_pattern.live_boxes; b; b = b->list_next) {
         uint32_t u = b->x - world_centre, v = b->y - world_centre;
-        if (!box_visible(place_x(u, v), place_y(u, v))) continue;
+        if (!inside(range, place_x(u, v), place_y(u, v))) continue;
         draw_pattern_box(b);
         n = flush_if_due(n + 1);
     }

@@ -377,13 +377,13 @@ void idle_step() {
     }
 }
 
-int tamso_main(int argc, char** argv) {
+bool start_explorer(int argc, char** argv) {
     CommandLine line = parse_command_line(argc, argv, stderr);
     if (line.show_usage) {
         printf("usage: %s [-display disp] [-geometry geom]\n", argv[0]);
         printf("       [-bw pixels] [-dir directory] [-?]\n");
         fflush(stdout);
-        return 0;
+        return false;
     }
 
     const char* display_name = line.display_name ? line.display_name : getenv("DISPLAY");
@@ -505,11 +505,19 @@ int tamso_main(int argc, char** argv) {
     XMapWindow(display, main_window);
     XMapWindow(display, coord_window);
     XFlush(display);
+    return true;
+}
 
+void run_event_loop() {
     for (;;) {
         if (XCheckMaskEvent(display, main_loop_event_mask, &event))
             dispatch_event();
         else
             idle_step();
     }
+}
+
+int tamso_main(int argc, char** argv) {
+    if (!start_explorer(argc, argv)) return 0;
+    run_event_loop();
 }
