@@ -1,0 +1,221 @@
+#include "engine/universe.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+Universe universe{{}, {}, nullptr, nullptr, 0, 0, 0, 0, 10};
+LoadedPattern loaded_pattern{nullptr, 0, 0, 0, {world_centre, world_centre, 1, 0, 0, 1}};
+
+namespace {
+
+constexpr std::align_val_t box_alignment{alignof(Box)};
+
+// The universe's list head and counters while the pattern is the active set.
+struct SavedSet {
+    Box* live_boxes;
+    uint32_t box_count;
+    uint32_t cell_count;
+    uint32_t generation;
+};
+SavedSet saved_universe_set;
+
+Box* allocate_box() {
+    void* memory = ::operator new(sizeof(Box), box_alignment, std::nothrow);
+    if (memory == nullptr) {
+        if (errno == 0) errno = ENOMEM;
+        std::perror("create: malloc error: ");
+        std::exit(-1);
+    }
+    return static_cast<Box*>(memory);
+}
+
+void release_box(Box* box) { ::operator delete(box, box_alignment); }
+
+void release_list(Box* box) {
+    while (box != nullptr) {
+        Box* next = box->list_next;
+        release_box(box);
+        box = next;
+    }
+}
+
+inline uint32_t row_bit(int dx, int dy) { return 1u << ((8 * (dy & 3) + dx) & 31); }
+
+inline uint32_t& cell_word(Box* box, int dy) { return dy < 4 ? box->live_lo : box->live_hi; }
+
+inline uint32_t cell_word(const Box* box, int dy) { return dy < 4 ? box->live_lo : box->live_hi; }
+
+}  // namespace
+
+void init_universe() {
+    std::memset(&universe, 0, sizeof universe);
+    universe.box_lifetime = 10;
+    loaded_pattern = LoadedPattern{nullptr, 0, 0, 0, {world_centre, world_centre, 1, 0, 0, 1}};
+}
+
+uint32_t box_hash(WorldCoord x, WorldCoord y) { return ((x >> 3) & 127) * 128 + ((y >> 3) & 127); }
+
+Box* find_box(WorldCoord x, WorldCoord y) {
+    x &= ~7u;
+    y &= ~7u;
+    for (Box* box = universe.hash_table[box_hash(x, y)]; box != nullptr; box = box->hash_next)
+        if (box->x == x && box->y == y) return box;
+    return nullptr;
+}
+
+Box* find_or_create_box(WorldCoord x, WorldCoord y) {
+    x &= ~7u;
+    y &= ~7u;
+    Box*& chain = universe.hash_table[box_hash(x, y)];
+    for (Box* box = chain; box != nullptr; box = box->hash_next)
+        if (box->x == x && box->y == y) return box;
+
+    Box* box = universe.free_boxes;
+    if (box != nullptr)
+        universe.free_boxes = box->list_next;
+    else
+        box = allocate_box();
+    std::memset(static_cast<void*>(box), 0, sizeof(Box));
+
+    box->list_next = universe.live_boxes;
+    if (universe.live_boxes != nullptr) universe.live_boxes->list_prev = box;
+    universe.live_boxes = box;
+
+    box->hash_next = chain;
+    if (chain != nullptr) chain->hash_prev = box;
+    chain = box;
+
+    box->x = x;
+    box->y = y;
+    universe.box_count++;
+    return box;
+}
+
+void free_box(Box* box) {
+    if (box == universe.live_boxes)
+        universe.live_boxes = box->list_next;
+    else
+        box->list_prev->list_next = box->list_next;
+    if (box->list_next != nullptr) box->list_next->list_prev = box->list_prev;
+
+    Box*& chain = universe.hash_table[box_hash(box->x, box->y)];
+    if (box == chain)
+        chain = box->hash_next;
+    else
+        box->hash_prev->hash_next = box->hash_next;
+    if (box->hash_next != nullptr) box->hash_next->hash_prev = box->hash_prev;
+
+    if (box->right != nullptr) box->right->left = nullptr;
+    if (box->left != nullptr) box->left->right = nullptr;
+    if (box->up != nullptr) box->up->down = nullptr;
+    if (box->down != nullptr) box->down->up = nullptr;
+
+    box->list_next = universe.free_boxes;
+    universe.free_boxes = box;
+    universe.box_count--;
+}
+
+uint32_t box_cell(const Box* box, int dx, int dy) { return cell_word(box, dy) & row_bit(dx, dy); }
+
+uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin, WorldCoord ymin,
+                          WorldCoord xmax, WorldCoord ymax) {
+    WorldCoord x = box->x + static_cast<WorldCoord>(dx);
+    WorldCoord y = box->y + static_cast<WorldCoord>(dy);
+    if (x < xmin || x > xmax || y < ymin || y > ymax) return 0;
+    return box_cell(box, dx, dy);
+}
+
+void box_put_cell(Box* box, int dx, int dy, int alive) {
+    if (alive)
+        cell_word(box, dy) |= row_bit(dx, dy);
+    else
+        cell_word(box, dy) &= ~row_bit(dx, dy);
+}
+
+void set_cell(WorldCoord x, WorldCoord y) {
+    Box* box = find_or_create_box(x, y);
+    box->idle_generations = 0;
+    box_put_cell(box, x & 7, y & 7, 1);
+}
+
+void clear_cell(WorldCoord x, WorldCoord y) {
+    Box* box = find_box(x, y);
+    if (box != nullptr) box_put_cell(box, x & 7, y & 7, 0);
+}
+
+CellState cell_alive(WorldCoord x, WorldCoord y) {
+    const Box* box = find_box(x, y);
+    if (box == nullptr) return {false, false};
+    return {true, box_cell(box, x & 7, y & 7) != 0};
+}
+
+void forget_previous_state(Box* box) {
+    box->prev_lo = 0;
+    box->prev_hi = 0;
+}
+
+void clear_hash_table() {
+    for (Box*& head : universe.hash_table) head = nullptr;
+}
+
+void swap_hash_tables() {
+    for (int i = 0; i < hash_table_size; i++) {
+        Box* head = universe.hash_table[i];
+        universe.hash_table[i] = universe.spare_hash_table[i];
+        universe.spare_hash_table[i] = head;
+    }
+}
+
+void clear_universe() {
+    clear_hash_table();
+    release_list(universe.live_boxes);
+    release_list(loaded_pattern.live_boxes);
+    loaded_pattern.live_boxes = nullptr;
+    universe.live_boxes = nullptr;
+    universe.generation = 0;
+    universe.box_count = 0;
+    universe.cell_count = 0;
+}
+
+void enter_pattern_set(bool fresh) {
+    saved_universe_set = {universe.live_boxes, universe.box_count, universe.cell_count,
+                          universe.generation};
+    if (fresh) {
+        universe.live_boxes = nullptr;
+        universe.box_count = 0;
+        universe.cell_count = 0;
+        universe.generation = 0;
+    } else {
+        universe.live_boxes = loaded_pattern.live_boxes;
+        universe.box_count = loaded_pattern.box_count;
+        universe.cell_count = loaded_pattern.cell_count;
+        universe.generation = loaded_pattern.generation;
+    }
+    swap_hash_tables();
+    if (fresh) clear_hash_table();
+}
+
+void leave_pattern_set() {
+    swap_hash_tables();
+    loaded_pattern.live_boxes = universe.live_boxes;
+    loaded_pattern.box_count = universe.box_count;
+    loaded_pattern.cell_count = universe.cell_count;
+    loaded_pattern.generation = universe.generation;
+    universe.live_boxes = saved_universe_set.live_boxes;
+    universe.box_count = saved_universe_set.box_count;
+    universe.cell_count = saved_universe_set.cell_count;
+    universe.generation = saved_universe_set.generation;
+}
+
+void release_pattern_boxes() {
+    release_list(loaded_pattern.live_boxes);
+    loaded_pattern.live_boxes = nullptr;
+    loaded_pattern.box_count = 0;
+    loaded_pattern.cell_count = 0;
+    // The pattern's chains would otherwise point at released boxes the next
+    // time the pattern set is entered.
+    for (Box*& head : universe.spare_hash_table) head = nullptr;
+}

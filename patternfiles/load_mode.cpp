@@ -1,0 +1,149 @@
+#include "patternfiles/load_mode.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/generation.h"
+#include "frontend/cell_display.h"
+#include "frontend/input_line.h"
+#include "frontend/startup.h"
+#include "patternfiles/load_script.h"
+#include "patternfiles/pattern_box.h"
+#include "patternfiles/reader.h"
+
+namespace {
+
+void clear_and_redraw() {
+    XClearWindow(display, life_window);
+    redraw_screen();
+}
+
+}  // namespace
+
+bool load_mode_on() { return loaded_pattern.live_boxes != nullptr; }
+
+WorldCoord transform_x(const PlacementTransform& placement, WorldCoord px, WorldCoord py) {
+    uint32_t u = px - world_centre, v = py - world_centre;
+    return placement.anchor_x + static_cast<uint32_t>(placement.xx) * u +
+           static_cast<uint32_t>(placement.xy) * v;
+}
+
+WorldCoord transform_y(const PlacementTransform& placement, WorldCoord px, WorldCoord py) {
+    uint32_t u = px - world_centre, v = py - world_centre;
+    return placement.anchor_y + static_cast<uint32_t>(placement.yx) * u +
+           static_cast<uint32_t>(placement.yy) * v;
+}
+
+void rotate_placement(PlacementTransform* p) {
+    int32_t xx = p->xx, xy = p->xy, yx = p->yx, yy = p->yy;
+    p->xx = -yx;
+    p->xy = -yy;
+    p->yx = xx;
+    p->yy = xy;
+}
+
+void flip_placement(PlacementTransform* p) {
+    p->yx = -p->yx;
+    p->yy = -p->yy;
+}
+
+void move_pattern() {
+    loaded_pattern.placement.anchor_x = window_to_world_x(pointer_x);
+    loaded_pattern.placement.anchor_y = window_to_world_y(pointer_y);
+    clear_and_redraw();
+}
+
+void flip_pattern() {
+    flip_placement(&loaded_pattern.placement);
+    clear_and_redraw();
+}
+
+void rotate_pattern() {
+    rotate_placement(&loaded_pattern.placement);
+    clear_and_redraw();
+}
+
+void incorporate_pattern() {
+    if (!load_mode_on()) return;
+    const PlacementTransform& placement = loaded_pattern.placement;
+    int32_t loadtime = static_cast<int32_t>(universe.generation - loaded_pattern.generation);
+    append_script_entry(last_load_name, loadtime, placement);
+
+    for (const Box* box = loaded_pattern.live_boxes; box != nullptr; box = box->list_next) {
+        // A box that ended a generation empty holds no live cell.
+        if (box->idle_generations != 0) continue;
+        for (int j = 0; j < 8; j++)
+            for (int i = 0; i < 8; i++)
+                if (box_cell(box, i, j)) {
+                    WorldCoord px = box->x + i, py = box->y + j;
+                    set_cell(transform_x(placement, px, py), transform_y(placement, px, py));
+                }
+    }
+    release_pattern_boxes();
+}
+
+void discard_pattern() { release_pattern_boxes(); }
+
+int32_t read_generate_count(const char* reply) {
+    int count;
+    if (sscanf(reply, "%d", &count) == 1) return count;
+    return 1;
+}
+
+void advance_pattern(int32_t count) {
+    enter_pattern_set(false);
+    for (;;) {
+        int32_t c = count;
+        count = c - 1;
+        if (c <= 0) break;
+        if (count % 100 == 0) {
+            char text[message_size];
+            snprintf(text, sizeof text, "Generating: %d steps left (type X to halt)", count);
+            show_message(text);
+        }
+        next_generation();
+        if (check_halt_key()) break;
+    }
+    leave_pattern_set();
+}
+
+void generate_pattern() {
+    static const char prompt[] = "Number of generations to perform (default=1): ";
+    snprintf(message, message_size, "%s", prompt);
+    prompt_length = static_cast<int32_t>(strlen(prompt));
+    XClearWindow(display, input_window);
+    XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
+    edit_line();
+    int32_t count = read_generate_count(message + prompt_length);
+    message[0] = 0;
+    advance_pattern(count);
+}
+
+void incorporate_and_redraw() {
+    if (!load_mode_on()) return;
+    incorporate_pattern();
+    // The anchor mark was drawn inverted over the cells; a full redraw
+    // removes it.
+    clear_and_redraw();
+}
+
+void undo_and_clear() {
+    if (!load_mode_on()) return;
+    discard_pattern();
+    clear_and_redraw();
+}
+
+void undo_manipulation() {
+    if (!load_mode_on()) return;
+    discard_pattern();
+    CellPosition centre{box_centre_x(), box_centre_y()};
+    load_pattern(box_load_name, &centre);
+    clear_and_redraw();
+}
+
+void generate_and_redraw() {
+    generate_pattern();
+    clear_and_redraw();
+}

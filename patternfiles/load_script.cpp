@@ -1,0 +1,136 @@
+#include "patternfiles/load_script.h"
+
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "frontend/cell_display.h"
+#include "frontend/input_line.h"
+#include "frontend/startup.h"
+#include "patternfiles/load_mode.h"
+#include "patternfiles/reader.h"
+
+LoadScript load_script = {{0, "", {0, 0, 0, 0, 0, 0}, &load_script.head}, &load_script.head};
+
+namespace {
+
+// Quarter turns r = 0 ... 3 as (cosine, sine).
+constexpr int32_t turn_cos[4] = {1, 0, -1, 0};
+constexpr int32_t turn_sin[4] = {0, 1, 0, -1};
+
+bool file_exists(const char* name) {
+    FILE* file = fopen(name, "r");
+    if (file == nullptr) return false;
+    fclose(file);
+    return true;
+}
+
+}  // namespace
+
+void append_script_entry(const char* name, int32_t loadtime, const PlacementTransform& placement) {
+    LoadScriptEntry* entry = new LoadScriptEntry;
+    entry->loadtime = loadtime;
+    snprintf(entry->name, sizeof entry->name, "%s", name);
+    entry->placement = placement;
+    entry->next = &load_script.head;
+    load_script.last->next = entry;
+    load_script.last = entry;
+}
+
+void discard_load_script() {
+    LoadScriptEntry* entry = load_script.head.next;
+    while (entry != &load_script.head) {
+        LoadScriptEntry* next = entry->next;
+        delete entry;
+        entry = next;
+    }
+    load_script.head.next = &load_script.head;
+    load_script.last = &load_script.head;
+}
+
+int script_length() {
+    int n = 0;
+    for (const LoadScriptEntry* e = load_script.head.next; e != &load_script.head; e = e->next) n++;
+    return n;
+}
+
+Rotation matrix_to_rotation(int32_t xx, int32_t xy, int32_t yx, int32_t yy) {
+    for (int32_t r = 0; r < 4; r++) {
+        int32_t c = turn_cos[r], s = turn_sin[r];
+        if (xx == c && yx == s) return {r, (xy == s && yy == -c) ? -1 : 1};
+    }
+    // Unreachable for the eight quarter-turn matrices every placement holds.
+    return {0, 1};
+}
+
+bool write_load_script(FILE* file, WorldCoord rx, WorldCoord ry) {
+    int32_t t0 = static_cast<int32_t>(universe.generation);
+    for (const LoadScriptEntry* e = load_script.head.next; e != &load_script.head; e = e->next)
+        if (e->loadtime < t0) t0 = e->loadtime;
+
+    for (const LoadScriptEntry* e = load_script.head.next; e != &load_script.head; e = e->next) {
+        const PlacementTransform& p = e->placement;
+        Rotation rotation = matrix_to_rotation(p.xx, p.xy, p.yx, p.yy);
+        long dx = static_cast<int32_t>(p.anchor_x - rx);
+        long dy = static_cast<int32_t>(p.anchor_y - ry);
+        long delay = static_cast<int32_t>(static_cast<uint32_t>(e->loadtime) - static_cast<uint32_t>(t0));
+        if (fprintf(file, "#I %s %ld %ld %d %d %ld\n", e->name, dx, dy, rotation.rotate,
+                    rotation.flip, delay) < 0)
+            return false;
+    }
+    return fflush(file) == 0 && !ferror(file);
+}
+
+void save_load_script() {
+    incorporate_pattern();
+    XClearWindow(display, life_window);
+    redraw_screen();
+
+    static const char prompt[] = "Save load script to:";
+    snprintf(message, message_size, "%s./", prompt);
+    prompt_length = static_cast<int32_t>(strlen(prompt));
+    XClearWindow(display, input_window);
+    XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
+    edit_line();
+    XClearWindow(display, input_window);
+
+    // The reference cell is under the pointer when Return was typed.
+    WorldCoord rx = window_to_world_x(event.xkey.x);
+    WorldCoord ry = window_to_world_y(event.xkey.y);
+
+    char expanded[name_size];
+    expand_tilde(message + prompt_length, expanded);
+    message[0] = 0;
+    char name[name_size];
+    snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
+
+    if (file_exists(name)) {
+        prompt_line("File exists already!  Overwrite (yes/no) ? ");
+        if (message[1] != 'y' && message[1] != 'Y') return;
+    }
+    FILE* file = fopen(name, "w");
+    if (file == nullptr) {
+        show_message(strerror(errno));
+        return;
+    }
+    bool written = write_load_script(file, rx, ry);
+    int error = errno;
+    if (fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) show_message(strerror(error));
+}
+
+void discard_script_and_pattern() {
+    discard_load_script();
+    if (load_mode_on()) {
+        discard_pattern();
+        XClearWindow(display, life_window);
+        redraw_screen();
+        show_message("Load script (and latest load) discarded");
+    } else {
+        show_message("Load script discarded");
+    }
+}

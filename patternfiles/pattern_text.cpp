@@ -1,0 +1,227 @@
+#include "patternfiles/pattern_text.h"
+
+#include <X11/Xlib.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "frontend/cell_display.h"
+#include "frontend/input_line.h"
+#include "frontend/startup.h"
+#include "patternfiles/reader.h"
+
+char list_prompt_default[100];
+
+namespace {
+
+constexpr int line_pitch = 13;        // the 8x13 text font
+constexpr int command_size = 255;     // a command holds at most 254 characters
+constexpr int output_line_size = 254; // output is read 253 characters at a time
+constexpr char listing_suffix[] = ".life";
+
+// Copies `text` into a buffer of `size` bytes, cut to fit.
+void copy_cut(char* out, size_t size, const std::string& text) {
+    size_t n = std::min(size - 1, text.size());
+    memcpy(out, text.data(), n);
+    out[n] = 0;
+}
+
+void draw_input_text(const char* text) {
+    XClearWindow(display, input_window);
+    XDrawString(display, input_window, gc_text, 2, 13, text, static_cast<int>(strlen(text)));
+}
+
+// Puts up `prompt` in the input window and collects a reply behind it; the
+// reply is the text of `message` from prompt_length on.
+void ask(const char* prompt) {
+    snprintf(message, message_size, "%s", prompt);
+    prompt_length = static_cast<int32_t>(strlen(message));
+    draw_input_text(message);
+    edit_line();
+}
+
+void wait_for_return() {
+    ask("Hit   R e t u r n   to continue");
+    message[0] = 0;
+}
+
+void draw_life_text(int x, int y, const char* text) {
+    XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(strlen(text)));
+}
+
+// The paged output in the life window: `line` is the page line the next
+// text goes to, 2 at the top of a page.
+struct OutputPages {
+    int line;
+};
+
+OutputPages begin_pages() {
+    redraw_on_expose = 0;
+    XClearWindow(display, life_window);
+    return {2};
+}
+
+void page_line(OutputPages* pages, const char* text) {
+    char shown[output_line_size + 1];
+    snprintf(shown, sizeof shown, " %s", text);
+    size_t n = strlen(shown);
+    if (n > 0 && shown[n - 1] == '\n') shown[n - 1] = 0;
+    draw_life_text(1, line_pitch * pages->line, shown);
+    pages->line++;
+    if (output_page_full(pages->line, viewport.height)) {
+        wait_for_return();
+        XClearWindow(display, life_window);
+        pages->line = 2;
+    }
+}
+
+void end_pages(const OutputPages& pages) {
+    if (pages.line > 2) wait_for_return();
+    redraw_on_expose = 1;
+    XClearWindow(display, life_window);
+    XClearWindow(display, input_window);
+    redraw_screen();
+}
+
+}  // namespace
+
+void rename_prompt(char* out) {
+    if (pattern_name[0] != 0)
+        snprintf(out, message_size, "Old Name: %.99s, New Name: ", pattern_name);
+    else
+        snprintf(out, message_size, "New Name: ");
+}
+
+void rename_pattern() {
+    char prompt[message_size];
+    rename_prompt(prompt);
+    ask(prompt);
+    snprintf(pattern_name, sizeof pattern_name, "%s", message + prompt_length);
+    message[0] = 0;
+    XClearWindow(display, input_window);
+}
+
+bool add_comment_reply(const char* reply) {
+    // Slot 49 is scratch space: a reply given when 49 lines are held is
+    // taken there and not kept.
+    snprintf(comments[comment_count], sizeof comments[0], "%s", reply);
+    if (reply[0] == 0 || comment_count >= max_comments) return false;
+    comment_count++;
+    return comment_count < max_comments;
+}
+
+void add_comments() {
+    do
+        ask("Comment: ");
+    while (add_comment_reply(message + prompt_length));
+    XClearWindow(display, input_window);
+    message[0] = 0;
+}
+
+bool comment_page_full(int k, int height) { return line_pitch * (k + 2) > height - 24; }
+
+bool output_page_full(int k, int height) { return line_pitch * (k + 1) > height - 24; }
+
+void view_comments() {
+    redraw_on_expose = 0;
+    XClearWindow(display, life_window);
+    int k = 0;
+    for (int i = 0; i < comment_count; i++) {
+        draw_life_text(10, line_pitch * (k + 2) + 1, comments[i]);
+        if (comment_page_full(k, viewport.height) || i == comment_count - 1) {
+            wait_for_return();
+            XClearWindow(display, life_window);
+            k = 0;
+        } else {
+            k++;
+        }
+    }
+    redraw_on_expose = 1;
+    XClearWindow(display, input_window);
+    redraw_screen();
+}
+
+bool name_matches(const char* pattern, const char* name) {
+    // Greedy matching with one backtrack point: the last "*" seen.
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name != 0) {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern != 0 && (*pattern == '?' || *pattern == *name)) {
+            pattern++;
+            name++;
+        } else if (star != nullptr) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') pattern++;
+    return *pattern == 0;
+}
+
+std::vector<std::string> list_directory(const char* pattern) {
+    const char* slash = strrchr(pattern, '/');
+    std::string directory = slash ? std::string(pattern, slash + 1) : std::string("./");
+    const char* wanted = slash ? slash + 1 : pattern;
+
+    // std::string orders by unsigned byte value.
+    std::set<std::string> names;
+    if (DIR* dir = opendir(directory.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (name_matches(wanted, entry->d_name)) names.insert(entry->d_name);
+        closedir(dir);
+    }
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
+void list_pattern_files() {
+    snprintf(message, message_size, "Filenames:%s", list_prompt_default);
+    prompt_length = static_cast<int32_t>(strlen("Filenames:"));
+    draw_input_text(message);
+    edit_line();
+
+    char text[name_size];
+    expand_tilde(message + prompt_length, text);
+    char directory[name_size], base[name_size];
+    snprintf(directory, sizeof directory, "%s", text);
+    split_directory(directory, base);
+    copy_cut(list_prompt_default, sizeof list_prompt_default, directory);
+    message[0] = 0;
+
+    show_output_lines(list_directory((std::string(text) + listing_suffix).c_str()));
+}
+
+void build_command(const char* prefix, const char* text, const char* forbidden,
+                   const char* suffix, char* out) {
+    std::string command = prefix;
+    for (const char* c = text; *c != 0; c++)
+        if (strchr(forbidden, *c) == nullptr) command += *c;
+    command += suffix;
+    copy_cut(out, command_size, command);
+}
+
+void show_command_output(const char* prefix, const char* text, const char* forbidden,
+                         const char* suffix) {
+    char command[command_size];
+    build_command(prefix, text, forbidden, suffix, command);
+    FILE* pipe = popen(command, "r");
+    if (pipe == nullptr) return;
+    OutputPages pages = begin_pages();
+    char line[output_line_size];
+    while (fgets(line, sizeof line, pipe) != nullptr) page_line(&pages, line);
+    pclose(pipe);
+    end_pages(pages);
+}
+
+void show_output_lines(const std::vector<std::string>& lines) {
+    OutputPages pages = begin_pages();
+    for (const std::string& line : lines) page_line(&pages, line.c_str());
+    end_pages(pages);
+}

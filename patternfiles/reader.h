@@ -1,0 +1,90 @@
+// The pattern file reader: the queue of file loads that builds the floating
+// LoadedPattern, the line syntax of pattern files, and the file-name
+// conventions shared by every file command.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/universe.h"
+
+constexpr int name_size = 256;         // names and paths: at most 255 characters
+constexpr int typed_name_size = 100;   // a name typed at a prompt: at most 99
+constexpr int line_size = 512;         // a pattern file line: at most 511 characters
+constexpr int comment_slots = 50;      // the last slot is scratch space
+constexpr int max_comments = 49;
+constexpr int loaded_name_limit = 100; // loading grows pattern_name below this length
+constexpr int max_inclusion_depth = 64;
+// Files queued by one load at most; a file that includes itself more than
+// once would otherwise multiply its requests at every level.
+constexpr long max_requests_per_load = 65536;
+
+extern const char* const default_pattern_directory;  // "./patterns/"
+
+// One queued file load (about 300 bytes), on the heap until it is read.
+struct LoadRequest {
+    uint32_t loadtime;    // generation of the pattern at which the file is read
+    char name[name_size]; // file name, optionally ":" and a block name
+    int32_t dir_prefix_len;  // leading characters of name that are the includer's directory
+    PlacementTransform placement;  // file points to cells of the pattern's space
+    int32_t depth;        // inclusion nesting: 0 for a top-level load
+    LoadRequest* next;
+};
+
+// The queue used by start-up and load_pattern (one load at a time).
+extern LoadRequest* loadqueue;
+
+// The shared pattern text.
+extern char pattern_name[name_size];
+extern char comments[comment_slots][name_size];
+extern int32_t comment_count;
+
+extern char load_prompt_default[typed_name_size];  // offered after "Load from:"
+extern char last_load_name[name_size];  // the latest top-level load, less "./patterns/"
+
+// Sets the reader's shared state to its start-up values; `directory` is the
+// default of the load prompt.
+void reset_reader(const char* directory);
+
+// Inserts a request in front of the first one whose loadtime is greater than
+// or equal to its own (signed): among equal times the last queued is read
+// first. The name is cut to 255 characters.
+void queue_load(LoadRequest** queue, uint32_t loadtime, const char* name,
+                int32_t dir_prefix_len, const PlacementTransform& placement,
+                int32_t depth = 0);
+
+// Frees every request of the queue.
+void drop_load_queue(LoadRequest** queue);
+
+// The load command: commits a floating pattern, asks for the name when
+// `name` is empty, anchors the pattern at `position` (or at the cell under
+// the pointer when `position` is null) and loads.
+struct CellPosition {
+    WorldCoord x;
+    WorldCoord y;
+};
+void load_pattern(const char* name, const CellPosition* position);
+
+// Builds the LoadedPattern from the queue (which it empties), reading
+// inclusions in loadtime order and advancing the pattern where they are
+// delayed. Reports the last failure with "Can't load ".
+void process_load_queue(LoadRequest** queue);
+
+// Reads the first request's file (and block) into the current Universe and
+// queues its inclusions. 1 when the file (and its block) was found, else 0.
+int read_pattern_file(LoadRequest** queue);
+
+// True when a key press was pending and typed "X"; takes at most one press.
+bool check_halt_key();
+
+// A leading "~" or "~name" replaced by the home directory; at most 255
+// characters. `out` holds name_size bytes.
+void expand_tilde(const char* text, char* out);
+
+// "" when the name ends with ".life", ".lif" or ".rle", else ".life".
+const char* pattern_suffix(const char* name);
+
+// Cuts `path` after its last "/" (ignoring a ":block" part; empty when there
+// is none) and copies the part after it, less the block, into `base`
+// (name_size bytes).
+void split_directory(char* path, char* base);

@@ -1,0 +1,28 @@
+// The pattern file writer: the live cells of the universe, or of a rectangle
+// of it, in one of five formats, plus the two pictures of the pattern box;
+// and the "S" command that saves the whole universe.
+#pragma once
+
+#include <cstdio>
+
+#include "engine/universe.h"
+
+// Format letters: 'A' absolute list, 'R' relative list, 'D' delta list,
+// 'P' picture, 'M' run-length, 0 for the automatic choice of 'P' or 'D',
+// 'B' a picture centred on its own cells, 'b' a picture centred on the region.
+constexpr char save_formats[] = "ARDPM";
+
+// Writes the header, the rule line and the cells inside x1..x2, y1..y2
+// (inclusive, unsigned) into a file opened for writing; the caller closes it.
+// False when a write failed (errno tells why) or the run-length box array
+// could not be allocated.
+bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1,
+                  WorldCoord x2, WorldCoord y2);
+
+// The "S" command: asks for a name, asks before overwriting, saves the
+// universe in image_format; a failure shows the system's error text.
+void save_universe();
+
+// Writes the universe to `name` in `format` and closes the file; on failure
+// shows the system's error text and returns false.
+bool save_universe_to(const char* name, char format);
