@@ -65,7 +65,6 @@ namespace {
 
 const char* const window_title = "Tamso: the game of bit manipulation, version 3.52";
 const char* const icon_title = "Tamso";
-const char* const default_directory = "./patterns/";
 
 constexpr long main_loop_event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask |
                                       Button1MotionMask | Button3MotionMask | ExposureMask |
@@ -122,6 +121,10 @@ const char* const icon_picture[32] = {
 };
 
 constexpr int icon_size = 64;
+
+// The window manager properties stay valid for the life of the program.
+XTextProperty window_name;
+XTextProperty icon_name;
 
 // The picture as an X bitmap: rows of 8 bytes, least significant bit leftmost.
 void make_icon_bits(unsigned char* bits) {
@@ -197,7 +200,7 @@ void load_start_pattern(const char* name) {
 }  // namespace
 
 CommandLine parse_command_line(int argc, char** argv, FILE* errors) {
-    CommandLine line = {nullptr, nullptr, default_directory, nullptr, 2, false};
+    CommandLine line = {nullptr, nullptr, default_pattern_directory, nullptr, 2, false};
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         bool takes_value = is_option(a, "-geometry") || is_option(a, "-bw") ||
@@ -420,7 +423,6 @@ bool start_explorer(int argc, char** argv) {
     make_icon_bits(icon_bits);
     Pixmap icon = XCreateBitmapFromData(display, main_window, reinterpret_cast<char*>(icon_bits),
                                         icon_size, icon_size);
-    XTextProperty window_name, icon_name;
     char* window_names[1] = {const_cast<char*>(window_title)};
     char* icon_names[1] = {const_cast<char*>(icon_title)};
     if (!XStringListToTextProperty(window_names, 1, &window_name)) {
