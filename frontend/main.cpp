@@ -1,3 +1,0 @@
-#include "frontend/startup.h"
-
-int main(int argc, char** argv) { return tamso_main(argc, argv); }
