@@ -1,8 +1,9 @@
+#include "load_mode_fixture.h"
+
 #include <cstring>
 
 #include "engine/generation.h"
 #include "frontend/input_line.h"
-#include "load_mode_fixture.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
 

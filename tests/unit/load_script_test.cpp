@@ -1,8 +1,10 @@
+#include "load_mode_fixture.h"
+
 #include <cstdio>
 #include <sstream>
 
 #include "engine/generation.h"
-#include "load_mode_fixture.h"
+#include "frontend/input_line.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
 

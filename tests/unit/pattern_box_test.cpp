@@ -1,10 +1,11 @@
+#include "load_mode_fixture.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "frontend/input_line.h"
-#include "load_mode_fixture.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/pattern_box.h"
 #include "patternfiles/reader.h"

@@ -1,8 +1,9 @@
+#include "load_mode_fixture.h"
+
 #include <sys/stat.h>
 
 #include <cstring>
 
-#include "load_mode_fixture.h"
 #include "patternfiles/pattern_text.h"
 #include "patternfiles/reader.h"
 
