@@ -80,6 +80,14 @@ extern KeySym key_symbol;     // key symbol of the latest key press
 // every other end is an exit.
 int tamso_main(int argc, char** argv);
 
+// Start-up up to the mapped windows: command line, display, windows, GCs,
+// fonts, cursor, start values, the pattern named on the command line.
+// Returns false when "-?" printed the usage; fatal failures exit.
+bool start_explorer(int argc, char** argv);
+
+// The main event loop; it never returns.
+[[noreturn]] void run_event_loop();
+
 // Examines the arguments after argv[0] in order. Unknown options and options
 // missing their value are reported on `errors` and ignored.
 CommandLine parse_command_line(int argc, char** argv, FILE* errors);

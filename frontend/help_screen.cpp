@@ -1,0 +1,142 @@
+// The help screen: the command list in columns in the life window, kept
+// until Return is typed in the input window.
+#include "frontend/help_screen.h"
+
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/cell_display.h"
+#include "frontend/input_line.h"
+#include "frontend/startup.h"
+
+const char* const help_lines[help_line_count] = {
+    "  T a m s o   H e l p     V   3.52",
+    "",
+    "Move up            : 8, Up Arrow",
+    "Move down          : 2, Down Arrow",
+    "Move right         : 6, Right Arrow",
+    "Move left          : 4, Left Arrow",
+    "Move ul            : 7",
+    "Move ur            : 9",
+    "Move dl            : 1",
+    "Move dr            : 3",
+    "Center average     : 5",
+    "Center median      : 0",
+    "Center on cursor   : Button 2 ('.' in Load Mode)",
+    "Zoom in            : =,+",
+    "Zoom out           : -",
+    "",
+    "Generate on/off    : g",
+    "One generation     : o, Tab",
+    "No of generations  : n",
+    "Trace period       : t",
+    "Run benchmark      : @",
+    "Hide               : h",
+    "",
+    "Cell count on/off  : c",
+    "Change count on/off: $",
+    "Position on/off    : p",
+    "Grid on/off        : L",
+    "Toggle representati: ~",
+    "New rules          : R",
+    "Shell command      : !",
+    "",
+    " File Commands",
+    "Load               : l",
+    "Save (raw pattern) : S",
+    "List lifefiles     : F",
+    "Change patternname : N",
+    "Add/View Comments  : A/V",
+    "Select imageformat : i",
+    " Load Script Commands",
+    "Write to file      : W",
+    "Discard            : D",
+    "",
+    "Clear              : C",
+    "Draw               : Button 1 (Not in Load Mode)",
+    "Delete             : Button 3 (Not in Load Mode)",
+    "Randomize          : %",
+    "Seed random        : ^",
+    "Reset origin       : O",
+    "Set marker         : ( ) { }",
+    "Jump marker        : < > [ ]",
+    "Jump to  (x,y)     : J",
+    "Show x/y-min/max   : a",
+    "",
+    " Copy and Paste Patterns",
+    "Select pattern box : b",
+    "Delete pattern     : d",
+    "Copy back pattern  : B",
+    "Move pattern       : M",
+    "Save pattern       : T",
+    "Random pattern     : *",
+    "Abort operation    : Escape",
+    "",
+    " Manipulating Loaded Patterns (Load Mode)",
+    "Move, Flip, Rotate : Buttons 1,2,3",
+    "Generate           : G",
+    "Undo & Clear       : U",
+    "Undo manipulation  : u",
+    "Incorporate        : I",
+    "",
+    " Speed Control",
+    "Fast, Medium, Slow : f,m,s",
+    "",
+    "Redraw screen      : r, Return",
+    "Help               : ?, Help Key",
+    "Quit               : Q",
+    "",
+};
+
+namespace {
+
+constexpr int line_pitch = 13;    // the 8x13 fonts
+constexpr int column_pitch = 400;
+constexpr int first_column_x = 10;
+constexpr int first_row = 2;
+
+const char* const continue_prompt = "Hit   R e t u r n   to continue";
+
+}  // namespace
+
+void layout_help(int window_height, HelpLinePosition positions[help_line_count]) {
+    int x = first_column_x;
+    int row = first_row;
+    for (int i = 0; i < help_line_count; ++i) {
+        positions[i] = {x, line_pitch * row + 1};
+        ++row;
+        // The input window takes the bottom 24 pixels of the main window.
+        if (line_pitch * (row + 1) > window_height - 24) {
+            x += column_pitch;
+            row = first_row;
+        }
+    }
+}
+
+bool help_line_is_bold(const char* line) { return strchr(line, ':') == nullptr; }
+
+void show_help() {
+    XClearWindow(display, life_window);
+    HelpLinePosition positions[help_line_count];
+    layout_help(viewport.height, positions);
+    for (int i = 0; i < help_line_count; ++i) {
+        const char* line = help_lines[i];
+        XDrawString(display, life_window, help_line_is_bold(line) ? gc_bold : gc_text,
+                    positions[i].x, positions[i].y, line, static_cast<int>(strlen(line)));
+    }
+
+    snprintf(message, message_size, "%s", continue_prompt);
+    prompt_length = static_cast<int32_t>(strlen(message));
+    XClearWindow(display, input_window);
+    XDrawString(display, input_window, gc_text, 2, 13, message, prompt_length);
+    // An exposure must not paint cells over the text while it is read.
+    redraw_on_expose = 0;
+    edit_line();
+    message[0] = 0;
+    redraw_on_expose = 1;
+
+    XClearWindow(display, life_window);
+    redraw_screen();
+}

@@ -1,0 +1,201 @@
+// Run control, the settings asked at a prompt (generations, period, save
+// format, rule, random seed), the benchmark, and the commands that clear or
+// randomise the universe.
+#include <X11/Xlib.h>
+#include <sys/time.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/generation.h"
+#include "engine/period_trace.h"
+#include "engine/random_fill.h"
+#include "engine/rules.h"
+#include "engine/universe.h"
+#include "frontend/cell_display.h"
+#include "frontend/input_line.h"
+#include "frontend/keyboard_commands.h"
+#include "frontend/startup.h"
+#include "patternfiles/load_mode.h"
+#include "patternfiles/load_script.h"
+
+namespace {
+
+void clear_and_redraw() {
+    XClearWindow(display, life_window);
+    redraw_screen();
+}
+
+// Puts `text` as a prompt whose reply is read in place, behind it.
+void ask_in_place(const char* text) {
+    snprintf(message, message_size, "%s", text);
+    prompt_length = static_cast<int32_t>(strlen(message));
+    XClearWindow(display, input_window);
+    XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
+    edit_line();
+}
+
+// The reply of ask_in_place, after the prompt.
+const char* in_place_reply() { return message + prompt_length; }
+
+// An unsigned number as "%lu" reads it where long has 32 bits, the same on
+// every host: a value too large for 32 bits (a negative one included) reads
+// as the largest. False when the text holds no number.
+bool read_unsigned(const char* text, uint32_t* value) {
+    unsigned long long number;
+    if (sscanf(text, "%llu", &number) != 1) return false;
+    *value = number > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(number);
+    return true;
+}
+
+}  // namespace
+
+void toggle_run() {
+    incorporate_pattern();
+    run_state = run_state == Running ? Stopped : Running;
+    if (run_state == Running) generations_left = generations_to_run;
+    clear_and_redraw();
+}
+
+void toggle_hidden() {
+    incorporate_pattern();
+    if (run_state == Hidden) {
+        run_state = Stopped;
+        clear_and_redraw();
+    } else {
+        run_state = Hidden;
+        generations_left = generations_to_run;
+    }
+}
+
+void step_and_redraw() {
+    incorporate_pattern();
+    next_generation();
+    clear_and_redraw();
+}
+
+void step_and_draw_changes() {
+    incorporate_pattern();
+    next_generation();
+    draw_boxes();
+}
+
+void ask_generations_to_run() {
+    generations_to_run = 0;
+    prompt_line("Number of generations to perform (default= infinite): ");
+    apply_generations_reply(message + 1);
+}
+
+void apply_generations_reply(const char* reply) {
+    uint32_t count = 0;
+    read_unsigned(reply, &count);
+    generations_to_run = count;
+}
+
+void ask_trace_period() {
+    period_length = 0;
+    prompt_line("Period of number of cells to check (default= infinite): ");
+    reset_period_trace(read_trace_period(message + 1));
+}
+
+uint32_t read_trace_period(const char* reply) {
+    uint32_t period = 0;
+    read_unsigned(reply, &period);
+    return period > max_period_length ? 0 : period;
+}
+
+void set_speed_fast() { set_speed(0); }
+void set_speed_medium() { set_speed(100); }
+void set_speed_slow() { set_speed(500); }
+
+void ask_image_format() {
+    image_format = 'M';
+    prompt_line("Imageformat for saving patterns: A R D P M (default=M): ");
+    image_format = read_image_format(message + 1);
+}
+
+char read_image_format(const char* reply) {
+    // strchr finds the terminator too: an empty reply selects 0, the
+    // writer's own choice of format.
+    return strchr("ARDPM", reply[0]) ? reply[0] : 'M';
+}
+
+void ask_rules() {
+    std::string prompt = "Rules:   " + format_rule() + "   New Rules:  ";
+    ask_in_place(prompt.c_str());
+    message[0] = 0;
+    apply_rules_reply(in_place_reply());
+}
+
+bool apply_rules_reply(const char* reply) {
+    if (!set_rule(reply)) return false;
+    XClearWindow(display, input_window);
+    return true;
+}
+
+void ask_random_seed() {
+    prompt_line("Number for randomseed: ");
+    uint32_t high, low;
+    read_random_seed(message + 1, &high, &low);
+    seed_random(high, low);
+}
+
+void read_random_seed(const char* reply, uint32_t* high, uint32_t* low) {
+    *low = 0;
+    *high = 0;
+    read_unsigned(reply, low);
+    if (strlen(reply) >= 10) read_unsigned(reply + 9, high);
+}
+
+void run_benchmark() {
+    run_state = Stopped;
+    ask_in_place("Number of generations:");
+    uint64_t count = read_benchmark_count(in_place_reply());
+    message[0] = 0;
+
+    static const char running[] = "Running ...";
+    XClearWindow(display, input_window);
+    XDrawString(display, input_window, gc_text, 2, 13, running, sizeof running - 1);
+    XFlush(display);
+    double seconds = time_generations(count);
+    clear_and_redraw();
+
+    char result[message_size];
+    snprintf(result, sizeof result, " %s: %f sec    Hit Return to continue", "Time", seconds);
+    ask_in_place(result);
+    message[0] = 0;
+}
+
+uint64_t read_benchmark_count(const char* reply) {
+    long count;
+    if (sscanf(reply, "%ld", &count) != 1 || count < 0) return 0;
+    return static_cast<uint64_t>(count);
+}
+
+double time_generations(uint64_t count) {
+    timeval start, end;
+    gettimeofday(&start, nullptr);
+    for (uint64_t i = 0; i < count; ++i) next_generation();
+    gettimeofday(&end, nullptr);
+    double microseconds = (end.tv_sec - start.tv_sec) * 1e6 + (end.tv_usec - start.tv_usec);
+    return microseconds / 1000000.0;
+}
+
+void clear_all() {
+    clear_universe();
+    discard_load_script();
+    run_state = Stopped;
+    XClearWindow(display, life_window);
+    XClearWindow(display, input_window);
+    show_status();
+}
+
+void randomize_view() {
+    // A window narrower than 4 or lower than 26 pixels shows no cell; its
+    // negative span must not turn into a huge unsigned one.
+    int32_t w = (viewport.width * 8 - 32) >> (viewport.scale + 3);
+    int32_t h = (viewport.height * 8 - 208) >> (viewport.scale + 3);
+    random_fill(viewport.origin_x, viewport.origin_y, w > 0 ? static_cast<uint32_t>(w) : 0,
+                h > 0 ? static_cast<uint32_t>(h) : 0);
+}
