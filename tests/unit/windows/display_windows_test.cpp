@@ -1,0 +1,210 @@
+// Display, windows and backing bitmaps of the emulation layer, read back
+// from the real Win32 windows and bitmaps.
+
+#include "layer_fixture.h"
+
+#include <cstring>
+
+namespace {
+
+using DisplayWindowsTest = LayerTest;
+
+TEST_F(DisplayWindowsTest, DisplayRecordsAreReadThroughTheStandardAccessors) {
+    int screen = DefaultScreen(display);
+    EXPECT_EQ(screen, 0);
+    EXPECT_EQ(ScreenCount(display), 1);
+    EXPECT_EQ(RootWindow(display, screen), 0UL);
+    EXPECT_EQ(DisplayWidth(display, screen), GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(DisplayHeight(display, screen), GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(WhitePixel(display, screen), 0xFFFFFFUL);
+    EXPECT_EQ(BlackPixel(display, screen), 0UL);
+    EXPECT_EQ(DefaultColormap(display, screen), 0UL);
+    EXPECT_EQ(ScreenOfDisplay(display, screen)->display, display);
+    EXPECT_GT(XDefaultDepth(display, screen), 0);
+    EXPECT_STREQ(getenv("DISPLAY"), "Winshim");
+}
+
+TEST_F(DisplayWindowsTest, FrameClientSizeIsTheRequestUnlessTheScreenIsSmaller) {
+    int screen_width = GetSystemMetrics(SM_CXSCREEN);
+    int screen_height = GetSystemMetrics(SM_CYSCREEN);
+
+    Window fitting = make_frame(10, 20, 300, 200);
+    ASSERT_NE(fitting, 0UL);
+    RECT client = client_of(fitting);
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 200);
+    RECT outer{};
+    GetWindowRect(object(fitting)->hwnd, &outer);
+    EXPECT_EQ(outer.left, 10);
+    EXPECT_EQ(outer.top, 20);
+
+    Window too_wide = make_frame(0, 0, screen_width + 500, 100);
+    GetWindowRect(object(too_wide)->hwnd, &outer);
+    EXPECT_EQ(outer.right - outer.left, screen_width);
+    EXPECT_LT(client_of(too_wide).right, screen_width);
+    EXPECT_EQ(client_of(too_wide).bottom, 100);
+
+    Window too_high = make_frame(0, 0, 100, screen_height + 1);
+    GetWindowRect(object(too_high)->hwnd, &outer);
+    EXPECT_EQ(outer.bottom - outer.top, screen_height);
+
+    // The backing bitmap follows the final client size.
+    BITMAP bitmap{};
+    GetObject(object(fitting)->backing_bitmap, sizeof bitmap, &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, 300);
+    EXPECT_EQ(bitmap.bmHeight, 200);
+}
+
+TEST_F(DisplayWindowsTest, ChildSitsInParentClientCoordinatesWithoutBorder) {
+    Window frame = make_frame(0, 0, 400, 300);
+    Window child = make_child(frame, 30, 40, 100, 50, 0x00FF00);
+    ASSERT_NE(child, 0UL);
+    X11Wnd* child_object = object(child);
+    EXPECT_EQ(child_object->parent, object(frame));
+    RECT outer{};
+    GetWindowRect(child_object->hwnd, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(object(frame)->hwnd, &origin);
+    EXPECT_EQ(outer.left - origin.x, 30);
+    EXPECT_EQ(outer.top - origin.y, 40);
+    EXPECT_EQ(outer.right - outer.left, 100);  // no border, whatever was asked
+    EXPECT_EQ(client_of(child).right, 100);
+    EXPECT_EQ(client_of(child).bottom, 50);
+    EXPECT_EQ(window_registry.at(child_object->hwnd), child_object);
+}
+
+TEST_F(DisplayWindowsTest, BackingShowsTheBackgroundUntilDrawnAndAgainAfterAResize) {
+    Window frame = make_frame(0, 0, 200, 200);
+    Window child = make_child(frame, 0, 0, 40, 30, 0x0000FF);
+    EXPECT_EQ(pixel(child, 0, 0), 0x0000FFu);
+    EXPECT_EQ(pixel(child, 39, 29), 0x0000FFu);
+
+    XGCValues values{};
+    values.foreground = 0xFFFFFF;
+    GC gc = XCreateGC(display, child, GCForeground, &values);
+    XFillRectangle(display, child, gc, 0, 0, 40, 30);
+    EXPECT_EQ(pixel(child, 5, 5), 0xFFFFFFu);
+
+    XResizeWindow(display, child, 60, 35);
+    EXPECT_EQ(client_of(child).right, 60);
+    EXPECT_EQ(pixel(child, 5, 5), 0x0000FFu);
+    EXPECT_EQ(pixel(child, 59, 34), 0x0000FFu);
+    EXPECT_EQ(object(child)->current_gc, nullptr);
+
+    XMoveWindow(display, child, 7, 9);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, child, &attributes);
+    EXPECT_EQ(attributes.width, 60);
+    EXPECT_EQ(attributes.height, 35);
+    POINT origin{0, 0};
+    ClientToScreen(object(frame)->hwnd, &origin);
+    EXPECT_EQ(attributes.x - origin.x, 7);
+    EXPECT_EQ(attributes.y - origin.y, 9);
+}
+
+TEST_F(DisplayWindowsTest, TitleComesFromTheWindowNameProperty) {
+    Window frame = make_frame(0, 0, 100, 100);
+    char name[] = "Tamso test frame";
+    char* list[] = {name};
+    XTextProperty property;
+    ASSERT_EQ(XStringListToTextProperty(list, 1, &property), 1);
+    XSetWMProperties(display, frame, &property, &property, nullptr, 0, nullptr, nullptr, nullptr);
+    char title[64] = {};
+    GetWindowTextA(object(frame)->hwnd, title, sizeof title);
+    EXPECT_STREQ(title, "Tamso test frame");
+}
+
+TEST_F(DisplayWindowsTest, TextPropertyHoldsEachStringWithItsZeroAndOneMore) {
+    char first[] = "ab";
+    char second[] = "c";
+    char* list[] = {first, second};
+    XTextProperty property{};
+    ASSERT_EQ(XStringListToTextProperty(list, 2, &property), 1);
+    EXPECT_EQ(std::memcmp(property.value, "ab\0c\0\0", 6), 0);
+    EXPECT_EQ(property.nitems, 2UL);
+    EXPECT_EQ(property.format, 8);
+    EXPECT_EQ(property.encoding, 31UL);
+}
+
+struct GeometryCase {
+    const char* text;
+    int result;
+    unsigned width, height;
+};
+
+TEST_F(DisplayWindowsTest, ParseGeometryReadsOnlyASize) {
+    const GeometryCase cases[] = {
+        {"=640x480", WidthValue | HeightValue, 640, 480},
+        {"640X480", WidthValue | HeightValue, 640, 480},
+        {"300x200-0-0", WidthValue | HeightValue, 300, 200},
+        {"640", 0, 640, 7},  // the number at the start is still stored
+        {"+10+20", 0, 10, 7},  // "%dx%d" read the 10 before failing
+        {"", 0, 7, 7},
+    };
+    for (const GeometryCase& c : cases) {
+        int x = -5, y = -6;
+        unsigned width = 7, height = 7;
+        EXPECT_EQ(XParseGeometry(c.text, &x, &y, &width, &height), c.result) << c.text;
+        EXPECT_EQ(width, c.width) << c.text;
+        EXPECT_EQ(height, c.height) << c.text;
+        EXPECT_EQ(x, -5) << c.text;
+        EXPECT_EQ(y, -6) << c.text;
+    }
+}
+
+TEST_F(DisplayWindowsTest, BitmapBytesAreMirrored) {
+    // 16 pixels wide: two bytes a row, the same row length on both sides.
+    const char data[] = {0x01, 0x03, static_cast<char>(0xA5), 0x0F};
+    Pixmap pixmap = XCreateBitmapFromData(display, 0, data, 16, 2);
+    ASSERT_NE(pixmap, 0UL);
+    unsigned char bits[4] = {};
+    ASSERT_EQ(GetBitmapBits(reinterpret_cast<HBITMAP>(pixmap), sizeof bits, bits), 4);
+    EXPECT_EQ(bits[0], 0x80);
+    EXPECT_EQ(bits[1], 0xC0);
+    EXPECT_EQ(bits[2], 0xA5);
+    EXPECT_EQ(bits[3], 0xF0);
+}
+
+TEST_F(DisplayWindowsTest, UnsupportedCallsLogAndCarryOn) {
+    Window frame = make_frame(0, 0, 50, 50);
+    XSetWindowAttributes attributes{};
+    attributes.win_gravity = SouthGravity;
+    EXPECT_EQ(XChangeWindowAttributes(display, frame, CWWinGravity, &attributes), 0);
+    EXPECT_EQ(XCreatePixmapCursor(display, 0, 0, nullptr, nullptr, 7, 7), 0UL);
+    EXPECT_EQ(XDefineCursor(display, frame, 0), 0);
+    const std::vector<std::string> expected = {
+        "Winshim: XChangeWindowAttributes() does nothing\n",
+        "Winshim: XCreatePixmapCursor() does nothing\n",
+        "Winshim: XDefineCursor() does nothing\n",
+    };
+    EXPECT_EQ(captured_log, expected);
+}
+
+TEST_F(DisplayWindowsTest, MessagesOfUnregisteredWindowsGoOnlyToTheDefaultProcedure) {
+    Window frame = make_frame(0, 0, 50, 50);
+    XSelectInput(display, frame, StructureNotifyMask);
+    HWND hwnd = object(frame)->hwnd;
+    window_registry.erase(hwnd);
+    SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(50, 50));
+    EXPECT_TRUE(x11_app.queue.empty());
+    window_registry[hwnd] = object(frame);
+    SendMessageA(hwnd, WM_SIZE, 0, MAKELPARAM(50, 50));
+    EXPECT_EQ(x11_app.queue.size(), 1u);
+}
+
+TEST_F(DisplayWindowsTest, ClosingTheFrameEndsTheProcessWithStatusZero) {
+    EXPECT_EXIT(
+        {
+            Window frame = make_frame(0, 0, 80, 60);
+            Window child = make_child(frame, 0, 0, 20, 20);
+            XMapWindow(display, frame);
+            PostMessageA(object(frame)->hwnd, WM_CLOSE, 0, 0);
+            XFlush(display);
+            // Only reached if pumping did not end the process.
+            std::fprintf(stderr, "still running, child %p\n", static_cast<void*>(object(child)));
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

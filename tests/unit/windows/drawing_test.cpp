@@ -1,0 +1,225 @@
+// GCs, colours, fonts and drawing, read back from the backing bitmaps.
+
+#include "layer_fixture.h"
+
+namespace {
+
+class DrawingTest : public LayerTest {
+protected:
+    Window frame = 0;
+    Window window = 0;
+
+    void SetUp() override {
+        LayerTest::SetUp();
+        frame = make_frame(0, 0, 120, 80);
+        window = make_child(frame, 0, 0, 100, 60, 0x000000);
+    }
+
+    GC make_gc(unsigned long mask, int function, unsigned long foreground) {
+        XGCValues values{};
+        values.function = function;
+        values.foreground = foreground;
+        values.background = 0;
+        return XCreateGC(display, window, mask, &values);
+    }
+
+    int count_pixels(COLORREF colour) {
+        int count = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 100; ++x) count += pixel(window, x, y) == colour;
+        return count;
+    }
+};
+
+constexpr COLORREF white = 0xFFFFFF;
+constexpr COLORREF red = 0x0000FF;
+
+TEST_F(DrawingTest, LineLeavesOutItsEndPixel) {
+    GC gc = make_gc(GCForeground, GXcopy, white);
+    XDrawLine(display, window, gc, 0, 0, 3, 0);
+    EXPECT_EQ(pixel(window, 0, 0), white);
+    EXPECT_EQ(pixel(window, 1, 0), white);
+    EXPECT_EQ(pixel(window, 2, 0), white);
+    EXPECT_EQ(pixel(window, 3, 0), 0u);
+    EXPECT_EQ(count_pixels(white), 3);
+}
+
+TEST_F(DrawingTest, InvertingLineDrawnTwiceRestoresWhilePointsPaintWhite) {
+    GC red_gc = make_gc(GCForeground, GXcopy, red);
+    XFillRectangle(display, window, red_gc, 0, 0, 10, 10);
+    GC invert = make_gc(GCFunction | GCForeground | GCBackground, GXinvert, white);
+    XDrawLine(display, window, invert, 0, 5, 20, 5);
+    EXPECT_EQ(pixel(window, 3, 5), red ^ white);  // red inverted
+    EXPECT_EQ(pixel(window, 15, 5), white);        // black inverted
+    XDrawLine(display, window, invert, 0, 5, 20, 5);
+    EXPECT_EQ(pixel(window, 3, 5), red);
+    EXPECT_EQ(pixel(window, 15, 5), 0u);
+
+    XDrawRectangle(display, window, invert, 0, 0, 4, 4);
+    EXPECT_EQ(pixel(window, 0, 0), red ^ white);
+    XDrawRectangle(display, window, invert, 0, 0, 4, 4);
+    EXPECT_EQ(pixel(window, 0, 0), red);
+
+    // Points, fills and text ignore the raster operation.
+    XDrawPoint(display, window, invert, 2, 2);
+    EXPECT_EQ(pixel(window, 2, 2), white);
+    XDrawPoint(display, window, invert, 2, 2);
+    EXPECT_EQ(pixel(window, 2, 2), white);
+    XFillRectangle(display, window, invert, 30, 30, 2, 2);
+    XFillRectangle(display, window, invert, 30, 30, 2, 2);
+    EXPECT_EQ(pixel(window, 30, 30), white);
+}
+
+struct RectangleCase {
+    unsigned width, height;
+    int expected_pixels;
+};
+
+TEST_F(DrawingTest, FilledRectangleCoversWidthTimesHeight) {
+    const RectangleCase cases[] = {{0, 5, 0}, {5, 0, 0}, {1, 1, 1}, {3, 4, 12}};
+    GC gc = make_gc(GCForeground, GXcopy, white);
+    GC erase = make_gc(GCForeground, GXcopy, 0);
+    for (const RectangleCase& c : cases) {
+        XFillRectangle(display, window, erase, 0, 0, 100, 60);
+        XFillRectangle(display, window, gc, 10, 10, c.width, c.height);
+        EXPECT_EQ(count_pixels(white), c.expected_pixels) << c.width << "x" << c.height;
+    }
+    XFillRectangle(display, window, erase, 0, 0, 100, 60);
+    XRectangle rectangles[] = {{1, 1, 2, 2}, {50, 40, 3, 1}, {90, 50, 0, 4}};
+    XFillRectangles(display, window, gc, rectangles, 3);
+    EXPECT_EQ(count_pixels(white), 7);
+    EXPECT_EQ(pixel(window, 52, 40), white);
+}
+
+TEST_F(DrawingTest, RectangleOutlineCoversTheSquareOfItsSize) {
+    GC gc = make_gc(GCForeground, GXcopy, white);
+    XDrawRectangle(display, window, gc, 5, 5, 10, 10);
+    EXPECT_EQ(pixel(window, 5, 5), white);
+    EXPECT_EQ(pixel(window, 14, 14), white);
+    EXPECT_EQ(pixel(window, 14, 5), white);
+    EXPECT_EQ(pixel(window, 15, 15), 0u);
+    EXPECT_EQ(pixel(window, 10, 10), 0u);  // never filled
+    EXPECT_EQ(count_pixels(white), 36);
+}
+
+TEST_F(DrawingTest, PointsAreDrawnInTheForeground) {
+    GC gc = make_gc(GCForeground, GXcopy, red);
+    XPoint points[] = {{1, 2}, {3, 4}, {99, 59}};
+    XDrawPoints(display, window, gc, points, 3, CoordModePrevious);  // mode ignored
+    EXPECT_EQ(pixel(window, 1, 2), red);
+    EXPECT_EQ(pixel(window, 3, 4), red);
+    EXPECT_EQ(pixel(window, 99, 59), red);
+    EXPECT_EQ(count_pixels(red), 3);
+}
+
+TEST_F(DrawingTest, TextStopsAtAZeroByteAndSitsAboveItsBaseline) {
+    XFontStruct* font = XLoadQueryFont(display, "8x13");
+    ASSERT_NE(font, nullptr);
+    GC gc = make_gc(GCForeground | GCBackground, GXcopy, white);
+    XSetFont(display, gc, font->fid);
+    XDrawString(display, window, gc, 2, 13, "ab\0de", 5);
+    int with_zero = count_pixels(white);
+    EXPECT_GT(with_zero, 0);
+    for (int x = 0; x < 100; ++x) EXPECT_NE(pixel(window, x, 13), white) << x;  // below the baseline
+    for (int x = 2 + 2 * 8; x < 100; ++x)
+        for (int y = 0; y < 13; ++y) EXPECT_NE(pixel(window, x, y), white) << x << "," << y;
+
+    XClearWindow(display, window);
+    EXPECT_EQ(count_pixels(white), 0);
+    XDrawString(display, window, gc, 2, 13, "ab", 2);
+    EXPECT_EQ(count_pixels(white), with_zero);
+}
+
+TEST_F(DrawingTest, ClearWindowPaintsTheWindowBackground) {
+    Window green = make_child(frame, 0, 0, 10, 10, 0x00FF00);
+    GC gc = make_gc(GCForeground, GXcopy, white);
+    XFillRectangle(display, green, gc, 0, 0, 10, 10);
+    XClearWindow(display, green);
+    EXPECT_EQ(pixel(green, 9, 9), 0x00FF00u);
+}
+
+struct ColorCase {
+    const char* name;
+    unsigned long pixel;
+    unsigned short red, green, blue;
+    bool logged;
+};
+
+TEST_F(DrawingTest, NamedColoursComeFromTheTable) {
+    const ColorCase cases[] = {
+        {"WhItE", 0xFFFFFF, 65535, 65535, 65535, false},
+        {"red", 0x0000FF, 65535, 0, 0, false},
+        {"Brown", 0x2070A0, 40960, 28672, 8192, false},
+        {"orange", 0, 0, 0, 0, true},
+    };
+    for (const ColorCase& c : cases) {
+        captured_log.clear();
+        XColor screen_def, exact_def;
+        screen_def.pixel = exact_def.pixel = 12345;
+        EXPECT_EQ(XAllocNamedColor(display, 0, c.name, &screen_def, &exact_def), 1) << c.name;
+        EXPECT_EQ(screen_def.pixel, c.pixel) << c.name;
+        EXPECT_EQ(screen_def.red, c.red) << c.name;
+        EXPECT_EQ(screen_def.green, c.green) << c.name;
+        EXPECT_EQ(screen_def.blue, c.blue) << c.name;
+        EXPECT_EQ(screen_def.flags, 0) << c.name;
+        EXPECT_EQ(exact_def.pixel, c.pixel) << c.name;
+        EXPECT_EQ(captured_log.size(), c.logged ? 1u : 0u) << c.name;
+    }
+    EXPECT_EQ(captured_log.front(), "Winshim: XAllocNamedColor() color_name not recognized\n");
+}
+
+TEST_F(DrawingTest, FontsComeFromTheTable) {
+    XFontStruct* bold = XLoadQueryFont(display, "8X13BOLD");
+    ASSERT_NE(bold, nullptr);
+    LOGFONTA description{};
+    ASSERT_GT(GetObjectA(reinterpret_cast<HFONT>(bold->fid), sizeof description, &description), 0);
+    EXPECT_EQ(description.lfHeight, 13);
+    EXPECT_EQ(description.lfWidth, 8);
+    EXPECT_EQ(description.lfWeight, 700);
+    EXPECT_EQ(bold->ascent, 0);
+    EXPECT_EQ(captured_log.size(), 0u);
+
+    EXPECT_EQ(XLoadQueryFont(display, "fixed"), nullptr);
+    ASSERT_EQ(captured_log.size(), 1u);
+    EXPECT_EQ(captured_log[0], "Winshim: XLoadQueryFont() font not found\n");
+}
+
+TEST_F(DrawingTest, CreateGCLogsWhatItIgnores) {
+    struct Case {
+        unsigned long mask;
+        int function;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {GCFunction | GCPlaneMask, GXcopy, {"Winshim: XCreateGC() GCPlaneMask ignored\n"}},
+        {GCForeground | GCFont, GXcopy, {"Winshim: XCreateGC() valuemask includes unsupported values\n"}},
+        {GCFunction, GXxor, {"Winshim: XCreateGC() GCFunction not recognized\n"}},
+        {GCFunction | GCForeground, GXinvert, {}},
+    };
+    for (const Case& c : cases) {
+        captured_log.clear();
+        GC gc = make_gc(c.mask, c.function, white);
+        EXPECT_EQ(captured_log, c.lines) << c.mask;
+        X11GC* record = gc_of(gc);
+        EXPECT_EQ(record->rop, c.function == GXinvert ? R2_XORPEN : R2_COPYPEN) << c.mask;
+        EXPECT_EQ(record->pen != nullptr, (c.mask & GCForeground) != 0) << c.mask;
+        EXPECT_EQ(record->foreground, (c.mask & GCForeground) ? white : 0u) << c.mask;
+    }
+}
+
+TEST_F(DrawingTest, DrawingOnADestroyedWindowHasNoEffect) {
+    Window doomed_frame = make_frame(0, 0, 50, 50);
+    Window doomed = make_child(doomed_frame, 0, 0, 10, 10);
+    DestroyWindow(object(doomed_frame)->hwnd);
+    MSG quit;
+    EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));  // posted by the frame
+    EXPECT_EQ(object(doomed)->hwnd, nullptr);
+    EXPECT_EQ(object(doomed)->memory_dc, nullptr);
+    EXPECT_EQ(window_registry.count(nullptr), 0u);
+    GC gc = make_gc(GCForeground, GXcopy, white);
+    XDrawLine(display, doomed, gc, 0, 0, 5, 5);
+    XFillRectangle(display, doomed, gc, 0, 0, 5, 5);
+    XClearWindow(display, doomed);
+    XDrawString(display, doomed, gc, 0, 0, "x", 1);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The POSIX calls of the Windows build, on the real file system and clock.
+
+#include "layer_fixture.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <strings.h>
+#include <sys/select.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A folder of its own under the temporary directory, with a few files.
+class PosixShimsTest : public LayerTest {
+protected:
+    std::string folder;
+
+    void SetUp() override {
+        LayerTest::SetUp();
+        char temporary[MAX_PATH];
+        GetTempPathA(sizeof temporary, temporary);
+        folder = std::string(temporary) + "tamso-shims-" + std::to_string(GetCurrentProcessId()) + "\\";
+        CreateDirectoryA(folder.c_str(), nullptr);
+        for (const char* name : {"acorn.l", "Glider.l", "b.life", "Zeta.l"}) {
+            FILE* file = fopen((folder + name).c_str(), "w");
+            ASSERT_NE(file, nullptr);
+            fclose(file);
+        }
+    }
+
+    void TearDown() override {
+        for (const char* name : {"acorn.l", "Glider.l", "b.life", "Zeta.l"})
+            DeleteFileA((folder + name).c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+
+    static std::string read_all(FILE* stream) {
+        std::string text;
+        int c;
+        while ((c = fgetc(stream)) != EOF) text += static_cast<char>(c);
+        return text;
+    }
+
+    static int winshim_files_in_temp() {
+        char temporary[MAX_PATH];
+        GetTempPathA(sizeof temporary, temporary);
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((std::string(temporary) + "winshim*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return 0;
+        int count = 0;
+        do ++count;
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+        return count;
+    }
+};
+
+TEST_F(PosixShimsTest, ListingIsSortedByByteValueAndReadsFromTheStart) {
+    int before = winshim_files_in_temp();
+    FILE* pipe = popen(("/bin/ls " + folder + "*.l -l").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_EQ(winshim_files_in_temp(), before + 1);
+    EXPECT_EQ(read_all(pipe), "Glider.l\nZeta.l\nacorn.l\n");
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(winshim_files_in_temp(), before);  // deleted on close
+    EXPECT_TRUE(captured_log.empty());
+}
+
+TEST_F(PosixShimsTest, ListingThatMatchesNothingIsAnEmptyStream) {
+    FILE* pipe = popen(("/bin/ls " + folder + "*.none").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_EQ(fgetc(pipe), EOF);
+    pclose(pipe);
+}
+
+TEST_F(PosixShimsTest, OtherCommandsAndModesAreRefused) {
+    FILE* pipe = popen("cat /etc/passwd", "r");
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_EQ(fgetc(pipe), EOF);
+    pclose(pipe);
+    ASSERT_EQ(captured_log.size(), 1u);
+    EXPECT_EQ(captured_log[0], "Winshim: popen() unsupported command\n");
+
+    captured_log.clear();
+    EXPECT_EQ(popen(("/bin/ls " + folder).c_str(), "w"), nullptr);
+    ASSERT_EQ(captured_log.size(), 1u);
+    EXPECT_EQ(captured_log[0], "Winshim: popen() unsupported mode\n");
+}
+
+TEST_F(PosixShimsTest, SelectSleepsWholeMillisecondsAndLogsDescriptorSets) {
+    const std::pair<timeval, unsigned long> cases[] = {
+        {{0, 100000}, 100}, {{0, 999}, 0}, {{0, 1000}, 1}, {{2, 1500}, 2001}, {{0, 0}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(select_milliseconds(c.first), c.second) << c.first.tv_sec << "s " << c.first.tv_usec;
+
+    timeval timeout{0, 100000};
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    EXPECT_EQ(select(32, nullptr, nullptr, nullptr, &timeout), 0);
+    QueryPerformanceCounter(&end);
+    // It really waits (a lower bound only; how much longer is the scheduler's).
+    EXPECT_GE((end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart, 95);
+    EXPECT_TRUE(captured_log.empty());
+
+    fd_set reading, exceptional;
+    FD_ZERO(&reading);
+    FD_ZERO(&exceptional);
+    timeval none{0, 0};
+    select(1, &reading, nullptr, &exceptional, &none);
+    const std::vector<std::string> expected = {"Winshim: select() readfds not null\n",
+                                               "Winshim: select() exceptfds not null\n"};
+    EXPECT_EQ(captured_log, expected);
+}
+
+TEST_F(PosixShimsTest, TimeOfDayHasWholeMillisecondsAndNoZone) {
+    for (int i = 0; i < 20; ++i) {
+        timeval now{-1, -1};
+        struct timezone zone{5, 5};
+        EXPECT_EQ(gettimeofday(&now, &zone), 0);
+        EXPECT_EQ(now.tv_usec % 1000, 0);
+        EXPECT_LT(now.tv_usec, 1000000);
+        EXPECT_GT(now.tv_sec, 1600000000L);
+        EXPECT_EQ(zone.tz_minuteswest, 0);
+        EXPECT_EQ(zone.tz_dsttime, 0);
+        Sleep(1);
+    }
+}
+
+TEST_F(PosixShimsTest, HostAndUserAreFixed) {
+    size_t length = std::strlen(winshim_host_name);
+    char name[64];
+    std::memset(name, 'x', sizeof name);
+    EXPECT_EQ(gethostname(name, length), 1);  // no room for the terminator
+    EXPECT_EQ(name[0], 'x');
+    EXPECT_EQ(gethostname(name, length + 1), 0);
+    EXPECT_STREQ(name, winshim_host_name);
+
+    EXPECT_EQ(getuid(), 1);
+    passwd* by_id = getpwuid(getuid());
+    passwd* by_name = getpwnam("somebody-else");
+    ASSERT_NE(by_id, nullptr);
+    EXPECT_EQ(by_id, by_name);
+    EXPECT_STREQ(by_id->pw_name, "winuser");
+    EXPECT_STREQ(by_id->pw_gecos, "winuser");
+    EXPECT_STREQ(by_id->pw_dir, "");
+    EXPECT_EQ(by_id->pw_uid, 1);
+}
+
+TEST_F(PosixShimsTest, DirectoryListingSkipsTheFirstMatchAndEndsOnce) {
+    DIR* dir = opendir(folder.c_str());
+    ASSERT_NE(dir, nullptr);
+    std::set<std::string> names;
+    while (dirent* entry = readdir(dir)) {
+        EXPECT_EQ(entry->d_namlen, std::strlen(entry->d_name));
+        names.insert(entry->d_name);
+    }
+    EXPECT_EQ(readdir(dir), nullptr);  // stays at its end
+    EXPECT_EQ(closedir(dir), 0);
+    // "." is consumed by opendir; ".." and the files follow.
+    const std::set<std::string> expected = {"..", "Glider.l", "Zeta.l", "acorn.l", "b.life"};
+    EXPECT_EQ(names, expected);
+
+    // Without the trailing separator the folder's own name is the prefix.
+    std::string bare = folder.substr(0, folder.size() - 1);
+    DIR* prefix = opendir(bare.c_str());
+    ASSERT_NE(prefix, nullptr);
+    EXPECT_EQ(readdir(prefix), nullptr);  // its only match was the folder itself
+    EXPECT_EQ(closedir(prefix), 0);
+
+    EXPECT_EQ(opendir((folder + "nothing-here\\").c_str()), nullptr);
+}
+
+TEST_F(PosixShimsTest, BzeroClearsExactlyTheBytesAsked) {
+    char bytes[6] = {1, 2, 3, 4, 5, 6};
+    bzero(bytes + 1, 3);
+    const char expected[6] = {1, 0, 0, 0, 5, 6};
+    EXPECT_EQ(std::memcmp(bytes, expected, 6), 0);
+}
+
+}  // namespace

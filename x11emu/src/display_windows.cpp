@@ -1,0 +1,378 @@
+// The emulated display and screen, the window objects with their backing
+// bitmaps, the two window classes and procedures, and the window calls of
+// Xlib.
+
+#include "emulation.h"
+
+#include <cstdlib>
+#include <cstring>
+
+X11App x11_app;
+std::map<HWND, X11Wnd*> window_registry;
+X11Wnd* key_window = nullptr;
+
+static void WINAPI debugger_output(const char* line) { OutputDebugStringA(line); }
+void (*winshim_log_sink)(const char* line) = [](const char* line) { debugger_output(line); };
+
+void winshim_log(const char* line) { winshim_log_sink(line); }
+
+namespace {
+
+Display the_display;
+Screen the_screen;
+
+const char child_class_name[] = "X11Wnd";
+const char frame_class_name[] = "X11FrameWnd";
+constexpr int application_icon_id = 100;
+constexpr Atom string_atom = 31;  // the predefined atom STRING
+
+bool register_class(const char* name, WNDPROC procedure, HICON icon) {
+    WNDCLASSA window_class{};
+    window_class.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = x11_app.instance;
+    window_class.hIcon = icon;
+    window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    window_class.lpszClassName = name;
+    return RegisterClassA(&window_class) != 0;
+}
+
+RECT client_rectangle(HWND hwnd) {
+    RECT rectangle{};
+    GetClientRect(hwnd, &rectangle);
+    return rectangle;
+}
+
+// SetWindowPos flags shared by the move, resize, raise and lower calls.
+constexpr UINT quiet_position = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS | SWP_NOOWNERZORDER;
+constexpr UINT quiet_stacking = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOCOPYBITS |
+                                SWP_NOOWNERZORDER;
+
+}  // namespace
+
+int InitEmulation(HINSTANCE instance) {
+    x11_app.instance = instance;
+    register_class(child_class_name, X11WndProc, nullptr);
+    register_class(frame_class_name, X11FrameWndProc,
+                   LoadIconA(instance, MAKEINTRESOURCEA(application_icon_id)));
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    static char display_setting[] = "DISPLAY=Winshim";
+    return putenv(display_setting);
+}
+
+// ---- window objects --------------------------------------------------------
+
+X11Wnd::X11Wnd(X11Wnd* parent_window)
+    : parent(parent_window),
+      hwnd(nullptr),
+      background(0),
+      memory_dc(nullptr),
+      backing_bitmap(nullptr),
+      previous_bitmap(nullptr),
+      current_gc(nullptr) {}
+
+X11Wnd::~X11Wnd() {
+    if (hwnd) {
+        winshim_log("Calling ::DestroyWindow() in X11Wnd::~X11Wnd()");
+        DestroyWindow(hwnd);
+    }
+}
+
+bool X11Wnd::Create(int x, int y, int width, int height) {
+    if (hwnd) return false;
+    hwnd = CreateWindowExA(0, child_class_name, "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                           x, y, width, height, parent ? parent->hwnd : nullptr, nullptr,
+                           x11_app.instance, nullptr);
+    if (!hwnd) return false;
+    return FinishCreate();
+}
+
+bool X11Wnd::FinishCreate() {
+    HDC window_dc = GetDC(hwnd);
+    memory_dc = CreateCompatibleDC(window_dc);
+    ReleaseDC(hwnd, window_dc);
+    RebuildBacking();
+    window_registry[hwnd] = this;
+    return true;
+}
+
+X11FrameWnd::X11FrameWnd() : X11Wnd(nullptr) {}
+
+X11FrameWnd::~X11FrameWnd() = default;
+
+bool X11FrameWnd::Create(int x, int y, int width, int height) {
+    if (hwnd) return false;
+    hwnd = CreateWindowExA(WS_EX_CLIENTEDGE, frame_class_name, "",
+                           WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, x11_app.instance,
+                           nullptr);
+    if (!hwnd) return false;
+    FinishCreate();
+    RECT outer{}, client{};
+    GetWindowRect(hwnd, &outer);
+    GetClientRect(hwnd, &client);
+    int extra_width = (outer.right - outer.left) - (client.right - client.left);
+    int extra_height = (outer.bottom - outer.top) - (client.bottom - client.top);
+    int outer_width = width + extra_width;
+    int outer_height = height + extra_height;
+    if (outer_width > GetSystemMetrics(SM_CXSCREEN)) outer_width = GetSystemMetrics(SM_CXSCREEN);
+    if (outer_height > GetSystemMetrics(SM_CYSCREEN)) outer_height = GetSystemMetrics(SM_CYSCREEN);
+    // The registry entry exists, so the WM_SIZE this sends makes the backing
+    // bitmap at the final client size.
+    MoveWindow(hwnd, x, y, outer_width, outer_height, FALSE);
+    return true;
+}
+
+void X11Wnd::RebuildBacking() {
+    ReleaseBacking();
+    RECT client = client_rectangle(hwnd);
+    HDC window_dc = GetDC(hwnd);
+    backing_bitmap = CreateCompatibleBitmap(window_dc, client.right, client.bottom);
+    ReleaseDC(hwnd, window_dc);
+    previous_bitmap = SelectObject(memory_dc, backing_bitmap);
+    FillRect(client, background);
+    current_gc = nullptr;
+}
+
+void X11Wnd::ReleaseBacking() {
+    if (!memory_dc) return;
+    if (previous_bitmap) SelectObject(memory_dc, previous_bitmap);
+    if (backing_bitmap) {
+        DeleteObject(backing_bitmap);
+        backing_bitmap = nullptr;
+    }
+}
+
+void X11Wnd::OnDestroy() {
+    window_registry.erase(hwnd);
+    ReleaseBacking();
+    DeleteDC(memory_dc);
+    parent = nullptr;
+    hwnd = nullptr;
+    memory_dc = nullptr;
+}
+
+void X11Wnd::OnMouseMove() { key_window = this; }
+
+void X11Wnd::OnPaint(HDC dc) {
+    RECT client = client_rectangle(hwnd);
+    BitBlt(dc, 0, 0, client.right, client.bottom, memory_dc, 0, 0, SRCCOPY);
+}
+
+void X11Wnd::OnSize() {
+    RebuildBacking();
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// ---- window procedures -----------------------------------------------------
+
+LRESULT CALLBACK X11WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto found = window_registry.find(hwnd);
+    if (found == window_registry.end()) return DefWindowProcA(hwnd, message, wparam, lparam);
+    X11Wnd* window = found->second;
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(hwnd, &paint);
+        window->OnPaint(dc);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    case WM_DESTROY:
+        window->OnDestroy();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;  // the backing bitmap covers the whole client area
+    case WM_SIZE:
+        window->OnSize();
+        break;
+    case WM_MOUSEMOVE:
+        window->OnMouseMove();
+        break;
+    default:
+        break;
+    }
+    if (window->IsSelected(message)) x11_app.Enqueue(window, message, wparam, lparam);
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+LRESULT CALLBACK X11FrameWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto found = window_registry.find(hwnd);
+    if (found != window_registry.end()) {
+        if (message == WM_DESTROY) {
+            found->second->OnDestroy();
+            PostQuitMessage(0);
+        }
+        // Key-downs arrive at the frame; they belong to the window under the
+        // pointer.
+        if (key_window && key_window->IsSelected(message))
+            x11_app.Enqueue(key_window, message, wparam, lparam);
+    }
+    return X11WndProc(hwnd, message, wparam, lparam);
+}
+
+// ---- Xlib: display and windows --------------------------------------------
+
+extern "C" {
+
+Display* XOpenDisplay(const char*) {
+    the_display = Display{};
+    the_screen = Screen{};
+    the_display.default_screen = 0;
+    the_display.nscreens = 1;
+    the_display.screens = &the_screen;
+    the_screen.display = &the_display;
+    the_screen.root = 0;
+    the_screen.width = GetSystemMetrics(SM_CXSCREEN);
+    the_screen.height = GetSystemMetrics(SM_CYSCREEN);
+    the_screen.cmap = 0;
+    the_screen.white_pixel = 0xFFFFFF;
+    the_screen.black_pixel = 0;
+    return &the_display;
+}
+
+int XCloseDisplay(Display*) { return 0; }
+
+int XDefaultDepth(Display*, int) {
+    HWND desktop = GetDesktopWindow();
+    if (!desktop) return 0;
+    HDC dc = GetDC(desktop);
+    if (!dc) return 0;
+    int depth = GetDeviceCaps(dc, BITSPIXEL);
+    ReleaseDC(desktop, dc);
+    return depth;
+}
+
+int XFree(void* data) {
+    std::free(data);
+    return 1;
+}
+
+Window XCreateSimpleWindow(Display*, Window parent, int x, int y, unsigned int width,
+                           unsigned int height, unsigned int, unsigned long,
+                           unsigned long background) {
+    X11Wnd* window = parent == 0 ? new X11FrameWnd() : new X11Wnd(window_of(parent));
+    window->background = static_cast<COLORREF>(background);
+    if (!window->Create(x, y, static_cast<int>(width), static_cast<int>(height))) {
+        delete window;
+        return 0;
+    }
+    return reinterpret_cast<Window>(window);
+}
+
+int XMapWindow(Display*, Window w) {
+    if (X11Wnd* window = window_of(w)) ShowWindow(window->hwnd, SW_SHOW);
+    return 0;
+}
+
+int XMoveWindow(Display*, Window w, int x, int y) {
+    if (X11Wnd* window = window_of(w))
+        SetWindowPos(window->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | quiet_position);
+    return 0;
+}
+
+int XResizeWindow(Display*, Window w, unsigned int width, unsigned int height) {
+    if (X11Wnd* window = window_of(w))
+        SetWindowPos(window->hwnd, nullptr, 0, 0, static_cast<int>(width),
+                     static_cast<int>(height), SWP_NOMOVE | quiet_position);
+    return 0;
+}
+
+int XRaiseWindow(Display*, Window w) {
+    if (X11Wnd* window = window_of(w))
+        SetWindowPos(window->hwnd, HWND_TOP, 0, 0, 0, 0, quiet_stacking);
+    return 0;
+}
+
+int XLowerWindow(Display*, Window w) {
+    if (X11Wnd* window = window_of(w))
+        SetWindowPos(window->hwnd, HWND_BOTTOM, 0, 0, 0, 0, quiet_stacking);
+    return 0;
+}
+
+Status XGetWindowAttributes(Display* display, Window w, XWindowAttributes* attributes) {
+    *attributes = XWindowAttributes{};
+    if (X11Wnd* window = window_of(w)) {
+        RECT outer{}, client{};
+        GetWindowRect(window->hwnd, &outer);
+        GetClientRect(window->hwnd, &client);
+        attributes->x = outer.left;
+        attributes->y = outer.top;
+        attributes->width = client.right - client.left;
+        attributes->height = client.bottom - client.top;
+    }
+    attributes->depth = XDefaultDepth(display, 0);
+    return 0;
+}
+
+void XSetWMProperties(Display*, Window w, XTextProperty* window_name, XTextProperty*, char**, int,
+                      XSizeHints*, XWMHints*, XClassHint*) {
+    X11Wnd* window = window_of(w);
+    if (window && window_name && window_name->value)
+        SetWindowTextA(window->hwnd, reinterpret_cast<const char*>(window_name->value));
+}
+
+Status XStringListToTextProperty(char** list, int count, XTextProperty* text_prop) {
+    size_t total = 0;
+    for (int i = 0; i < count; ++i) total += std::strlen(list[i]) + 1;
+    // Never freed: the text properties live as long as the window names.
+    unsigned char* block = static_cast<unsigned char*>(std::malloc(total + 1));
+    unsigned char* next = block;
+    for (int i = 0; i < count; ++i) {
+        size_t size = std::strlen(list[i]) + 1;
+        std::memcpy(next, list[i], size);
+        next += size;
+    }
+    *next = 0;
+    text_prop->value = block;
+    text_prop->encoding = string_atom;
+    text_prop->format = 8;
+    text_prop->nitems = static_cast<unsigned long>(count);
+    return 1;
+}
+
+// Only a size is understood; positions are left to the platform.
+int XParseGeometry(const char* text, int*, int*, unsigned int* width, unsigned int* height) {
+    if (*text == '=') ++text;
+    if (std::sscanf(text, "%dx%d", reinterpret_cast<int*>(width), reinterpret_cast<int*>(height)) == 2)
+        return WidthValue | HeightValue;
+    if (std::sscanf(text, "%dX%d", reinterpret_cast<int*>(width), reinterpret_cast<int*>(height)) == 2)
+        return WidthValue | HeightValue;
+    return 0;
+}
+
+int XChangeWindowAttributes(Display*, Window, unsigned long, XSetWindowAttributes*) {
+    winshim_log("Winshim: XChangeWindowAttributes() does nothing\n");
+    return 0;
+}
+
+int XDefineCursor(Display*, Window, Cursor) {
+    winshim_log("Winshim: XDefineCursor() does nothing\n");
+    return 0;
+}
+
+Cursor XCreatePixmapCursor(Display*, Pixmap, Pixmap, XColor*, XColor*, unsigned int, unsigned int) {
+    winshim_log("Winshim: XCreatePixmapCursor() does nothing\n");
+    return 0;
+}
+
+// X bitmaps keep the leftmost pixel of a byte in its lowest bit, the
+// platform's monochrome bitmaps in its highest.
+Pixmap XCreateBitmapFromData(Display*, Drawable, const char* data, unsigned int width,
+                             unsigned int height) {
+    size_t size = static_cast<size_t>((width + 7) / 8) * height;
+    std::vector<unsigned char> mirrored(size);
+    for (size_t i = 0; i < size; ++i) {
+        unsigned char byte = static_cast<unsigned char>(data[i]);
+        unsigned char reversed = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            if (byte & (1u << bit)) reversed |= static_cast<unsigned char>(0x80u >> bit);
+        mirrored[i] = reversed;
+    }
+    HBITMAP bitmap = CreateBitmap(static_cast<int>(width), static_cast<int>(height), 1, 1,
+                                  mirrored.data());
+    return reinterpret_cast<Pixmap>(bitmap);
+}
+
+}  // extern "C"

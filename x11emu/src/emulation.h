@@ -1,0 +1,140 @@
+// The X11 emulation layer on Win32: the application object with its event
+// queue, the window objects with their backing bitmaps, the GC record, and
+// the tables the Xlib calls of the layer share. Every X window is an X11Wnd
+// (a child) or an X11FrameWnd (a top-level window) whose address is the
+// Window handle the core holds; every GC is the address of an X11GC.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <vector>
+
+class X11Wnd;
+
+// One queued Win32 message (32 bytes on Win64: the window pointer, four
+// 32-bit values, padding).
+struct QueuedMessage {
+    X11Wnd* window;           // the window it is queued for
+    uint32_t message_number;  // WM_KEYDOWN, WM_LBUTTONDOWN, ...
+    uint32_t wparam;          // virtual key, or the MK_ button and modifier flags
+    uint32_t detail;          // key-down: character | 0x10000 with Shift; else lparam
+    uint32_t position;        // key-down: pointer screen position (x low, y high); else 0
+};
+
+// The application object: the module instance and the event queue in
+// arrival order.
+class X11App {
+public:
+    HINSTANCE instance = nullptr;
+    std::vector<QueuedMessage> queue;
+
+    // Retrieves and dispatches every pending message of the thread; a
+    // WM_QUIT ends the process with status 0.
+    void PumpMessages();
+    // Appends one record, translating a key-down into its character.
+    void Enqueue(X11Wnd* window, UINT message, WPARAM wparam, LPARAM lparam);
+    // Removes the oldest record whose message number is in `messages`.
+    bool TakeMessage(const std::set<uint32_t>& messages, QueuedMessage* record);
+    // Writes the bare names matching `pattern`, sorted by byte value, one a line.
+    void ListDirectory(FILE* stream, const char* pattern);
+};
+
+extern X11App x11_app;
+
+// A window object. The virtual operations keep this slot order:
+// destructor, Create, OnDestroy, OnMouseMove, OnPaint, OnSize.
+class X11Wnd {
+public:
+    X11Wnd* parent;            // null for a frame
+    HWND hwnd;                 // null until created and after WM_DESTROY
+    COLORREF background;       // 0x00BBGGRR
+    HDC memory_dc;             // holds the backing bitmap
+    HBITMAP backing_bitmap;    // client-area sized, compatible with the display
+    HGDIOBJ previous_bitmap;   // selected before backing_bitmap, put back before deleting it
+    struct X11GC* current_gc;  // last GC applied to memory_dc; null after a rebuild
+    std::set<uint32_t> selected_messages;  // Win32 messages this window wants queued
+
+    explicit X11Wnd(X11Wnd* parent_window);
+    virtual ~X11Wnd();
+    virtual bool Create(int x, int y, int width, int height);
+    virtual void OnDestroy();
+    virtual void OnMouseMove();
+    virtual void OnPaint(HDC dc);
+    virtual void OnSize();
+
+    void RebuildBacking();
+    void ReleaseBacking();
+    bool IsSelected(UINT message) const;
+    void ApplyGC(struct X11GC* gc);
+    void FillRect(const RECT& rectangle, COLORREF colour);
+
+    // The part shared by both Creates once the Win32 window exists.
+    bool FinishCreate();
+};
+
+// A top-level window: the requested size is its client size as far as the
+// screen allows.
+class X11FrameWnd : public X11Wnd {
+public:
+    X11FrameWnd();
+    ~X11FrameWnd() override;
+    bool Create(int x, int y, int width, int height) override;
+};
+
+// The record behind a GC.
+struct X11GC {
+    COLORREF foreground = 0;
+    COLORREF background = 0;
+    int rop = R2_COPYPEN;   // mix mode for lines and outlines
+    HFONT font = nullptr;
+    HPEN pen = nullptr;     // solid, one pixel, foreground; remade with it
+};
+
+extern std::map<HWND, X11Wnd*> window_registry;
+extern X11Wnd* key_window;
+
+// One row of the key table: a virtual key and its X key symbols.
+struct KeyTableRow {
+    uint32_t virtual_key;
+    uint32_t key_symbol;
+    uint32_t shifted_key_symbol;
+};
+extern const KeyTableRow key_table[30];
+
+// The Win32 messages an X event mask stands for.
+std::set<uint32_t> messages_of_mask(long event_mask);
+
+// Registers the window classes, sets the error mode and DISPLAY.
+int InitEmulation(HINSTANCE instance);
+
+LRESULT CALLBACK X11WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK X11FrameWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Writes one "Winshim: " line to the debugger output. The sink can be
+// redirected so that the lines can be read back.
+void winshim_log(const char* line);
+extern void (*winshim_log_sink)(const char* line);
+
+// The window object behind a Window or Drawable handle (null for the root).
+inline X11Wnd* window_of(XID handle) { return reinterpret_cast<X11Wnd*>(handle); }
+inline X11GC* gc_of(GC gc) { return reinterpret_cast<X11GC*>(gc); }
+
+// How long select() sleeps for a time-out, in milliseconds.
+unsigned long select_milliseconds(const struct timeval& timeout);
+
+// The fixed host name of gethostname.
+extern const char winshim_host_name[];
+
+// random() and srandom() on the C library's generator.
+extern "C" long random(void);
+extern "C" int srandom(unsigned int seed);

@@ -1,0 +1,245 @@
+// Input: Win32 messages that a window selected are queued as they arrive
+// (key-downs translated on the spot), and the Xlib event calls hand them out
+// oldest first as X events.
+
+#include "emulation.h"
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Bits of `detail` for a key-down.
+constexpr uint32_t character_bits = 0xFF;
+constexpr uint32_t shift_flag = 0x10000;
+
+constexpr long supported_event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                                      PointerMotionMask | Button1MotionMask | Button2MotionMask |
+                                      Button3MotionMask | StructureNotifyMask | ExposureMask;
+constexpr long motion_masks = PointerMotionMask | Button1MotionMask | Button2MotionMask |
+                              Button3MotionMask;
+
+// Scratch buffers of the key translation, reused by every key-down.
+BYTE keyboard_state[256];
+WORD translated_characters[8];
+
+int low_signed(uint32_t value) { return static_cast<int16_t>(value & 0xFFFF); }
+int high_signed(uint32_t value) { return static_cast<int16_t>(value >> 16); }
+
+KeySym key_symbol_of(const QueuedMessage& record) {
+    KeySym symbol = 0;
+    for (const KeyTableRow& row : key_table) {
+        if (row.virtual_key != record.wparam) continue;
+        symbol = (record.detail & shift_flag) ? row.shifted_key_symbol : row.key_symbol;
+    }
+    return symbol;
+}
+
+unsigned int button_of(const QueuedMessage& record) {
+    switch (record.message_number) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+        return (record.wparam & MK_SHIFT) ? Button3 : Button1;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+        return Button2;
+    default:
+        return Button3;
+    }
+}
+
+unsigned int motion_state_of(uint32_t flags) {
+    if (flags & MK_LBUTTON) return (flags & MK_SHIFT) ? Button3Mask : Button1Mask;
+    if (flags & MK_RBUTTON) return Button2Mask;
+    if (flags & MK_MBUTTON) return Button3Mask;
+    return 0;
+}
+
+void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
+    *event = XEvent{};
+    X11Wnd* window = record.window;
+    Window handle = reinterpret_cast<Window>(window);
+    event->xany.display = display;
+    event->xany.window = handle;
+    switch (record.message_number) {
+    case WM_KEYDOWN: {
+        event->type = KeyPress;
+        POINT point{low_signed(record.position), high_signed(record.position)};
+        ScreenToClient(window->hwnd, &point);
+        event->xkey.x = point.x;
+        event->xkey.y = point.y;
+        event->xkey.keycode = static_cast<unsigned int>(key_symbol_of(record) & 0xFFFF) +
+                              (record.detail & character_bits) * 0x10000;
+        break;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+        bool down = record.message_number == WM_LBUTTONDOWN ||
+                    record.message_number == WM_RBUTTONDOWN ||
+                    record.message_number == WM_MBUTTONDOWN;
+        event->type = down ? ButtonPress : ButtonRelease;
+        event->xbutton.x = static_cast<int>(record.detail & 0xFFFF);
+        event->xbutton.y = static_cast<int>(record.detail >> 16);
+        event->xbutton.button = button_of(record);
+        break;
+    }
+    case WM_MOUSEMOVE:
+        event->type = MotionNotify;
+        event->xmotion.x = static_cast<int>(record.detail & 0xFFFF);
+        event->xmotion.y = static_cast<int>(record.detail >> 16);
+        event->xmotion.state = motion_state_of(record.wparam);
+        break;
+    case WM_SIZE: {
+        event->type = ConfigureNotify;
+        RECT outer{}, client{};
+        GetWindowRect(window->hwnd, &outer);
+        GetClientRect(window->hwnd, &client);
+        event->xconfigure.x = outer.left;
+        event->xconfigure.y = outer.top;
+        event->xconfigure.width = client.right - client.left;
+        event->xconfigure.height = client.bottom - client.top;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+const KeyTableRow key_table[30] = {
+    {0x30, XK_0, XK_parenright},
+    {0x31, XK_1, XK_exclam},
+    {0x32, XK_2, XK_quotedbl},
+    {0x33, XK_3, XK_sterling},  // the shifted digits of a United Kingdom keyboard
+    {0x34, XK_4, XK_dollar},
+    {0x35, XK_5, XK_percent},
+    {0x36, XK_6, XK_asciicircum},
+    {0x37, XK_7, XK_ampersand},
+    {0x38, XK_8, XK_asterisk},
+    {0x39, XK_9, XK_parenleft},
+    {VK_NUMPAD0, XK_KP_0, XK_KP_0},
+    {VK_NUMPAD1, XK_KP_1, XK_End},
+    {VK_NUMPAD2, XK_KP_2, XK_Down},
+    {VK_NUMPAD3, XK_KP_3, XK_Next},
+    {VK_NUMPAD4, XK_KP_4, XK_Left},
+    {VK_NUMPAD5, XK_KP_5, XK_KP_5},
+    {VK_NUMPAD6, XK_KP_6, XK_Right},
+    {VK_NUMPAD7, XK_KP_7, XK_Begin},
+    {VK_NUMPAD8, XK_KP_8, XK_Up},
+    {VK_NUMPAD9, XK_KP_9, XK_Prior},
+    {VK_LEFT, XK_Left, XK_Left},
+    {VK_RIGHT, XK_Right, XK_Right},
+    {VK_UP, XK_Up, XK_Up},
+    {VK_DOWN, XK_Down, XK_Down},
+    {VK_RETURN, XK_Return, XK_Return},
+    {VK_BACK, XK_BackSpace, XK_BackSpace},
+    {VK_DELETE, XK_Delete, XK_Delete},
+    {VK_TAB, XK_Tab, XK_Tab},
+    {VK_ESCAPE, XK_Escape, XK_Escape},
+    {0, 0, 0},
+};
+
+std::set<uint32_t> messages_of_mask(long event_mask) {
+    std::set<uint32_t> messages;
+    if (event_mask & KeyPressMask) messages.insert(WM_KEYDOWN);
+    if (event_mask & ButtonPressMask) messages.insert({WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN});
+    if (event_mask & ButtonReleaseMask) messages.insert({WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP});
+    if (event_mask & motion_masks) messages.insert(WM_MOUSEMOVE);
+    if (event_mask & StructureNotifyMask) messages.insert(WM_SIZE);
+    return messages;
+}
+
+bool X11Wnd::IsSelected(UINT message) const { return selected_messages.count(message) != 0; }
+
+void X11App::PumpMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) ExitProcess(0);
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+void X11App::Enqueue(X11Wnd* window, UINT message, WPARAM wparam, LPARAM lparam) {
+    QueuedMessage record{window, message, static_cast<uint32_t>(wparam), 0, 0};
+    if (message == WM_KEYDOWN) {
+        GetKeyboardState(keyboard_state);
+        int count = ToAscii(static_cast<UINT>(wparam), 0, keyboard_state, translated_characters, 0);
+        unsigned character = translated_characters[0] & 0xFF;
+        if (count == 1 && character >= 0x20 && character <= 0x7E) record.detail = character;
+        if (GetKeyState(VK_SHIFT) & 0x8000) record.detail += shift_flag;
+        record.position = GetMessagePos();
+    } else {
+        record.detail = static_cast<uint32_t>(lparam);
+    }
+    queue.push_back(record);
+}
+
+bool X11App::TakeMessage(const std::set<uint32_t>& messages, QueuedMessage* record) {
+    for (auto entry = queue.begin(); entry != queue.end(); ++entry) {
+        if (messages.count(entry->message_number) == 0) continue;
+        *record = *entry;
+        queue.erase(entry);
+        return true;
+    }
+    return false;
+}
+
+extern "C" {
+
+int XSelectInput(Display*, Window w, long event_mask) {
+    if (event_mask & ~supported_event_mask)
+        winshim_log("Winshim: XSelectInput() event_mask includes unsupported values\n");
+    X11Wnd* window = window_of(w);
+    if (!window) return 0;
+    window->selected_messages = messages_of_mask(event_mask);
+    if ((event_mask & KeyPressMask) && !key_window) key_window = window;
+    return 0;
+}
+
+Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return) {
+    x11_app.PumpMessages();
+    QueuedMessage record;
+    if (!x11_app.TakeMessage(messages_of_mask(event_mask), &record)) return False;
+    fill_event(display, record, event_return);
+    return True;
+}
+
+int XMaskEvent(Display* display, long event_mask, XEvent* event_return) {
+    for (;;) {
+        x11_app.PumpMessages();
+        if (XCheckMaskEvent(display, event_mask, event_return)) return 0;
+        WaitMessage();
+    }
+}
+
+int XPending(Display*) {
+    x11_app.PumpMessages();
+    return static_cast<int>(x11_app.queue.size());
+}
+
+int XFlush(Display*) {
+    x11_app.PumpMessages();
+    return 0;
+}
+
+int XSync(Display*, Bool) {
+    x11_app.PumpMessages();
+    return 0;
+}
+
+int XLookupString(XKeyEvent* event, char* buffer, int, KeySym* keysym_return, XComposeStatus*) {
+    KeySym symbol = event->keycode & 0xFFFF;
+    char character = static_cast<char>((event->keycode >> 16) & 0xFF);
+    *keysym_return = symbol;
+    if (buffer) buffer[0] = character;
+    return (symbol != 0 || (buffer && character != 0)) ? 1 : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,189 @@
+// The POSIX calls of the core on Win32, each as narrow as the core needs:
+// a pipe only from a directory listing, select() as a timed sleep, a fixed
+// user and host, directory enumeration on the platform's file search.
+
+#include "emulation.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <strings.h>
+#include <sys/select.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <io.h>
+#include <set>
+#include <string>
+
+const char winshim_host_name[] = "winhost";
+
+namespace {
+
+char user_name[] = "winuser";
+char empty_text[] = "";
+passwd the_user{user_name, 1, 1, empty_text, empty_text, user_name};
+
+dirent the_entry;
+
+const char listing_command[] = "/bin/ls ";
+constexpr size_t listing_command_length = sizeof listing_command - 1;
+
+// A new, empty temporary file whose name begins "winshim". The name is
+// created exclusively (CREATE_NEW), so no other process can take it between
+// choosing and opening; the platform deletes the file when its handle, that
+// is the stream, is closed.
+FILE* open_temporary_stream(const char* directory) {
+    static unsigned counter = 0;
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        char name[MAX_PATH];
+        int length = std::snprintf(name, sizeof name, "%swinshim%lu-%u-%lu.tmp", directory,
+                                   GetCurrentProcessId(), ++counter, GetTickCount());
+        if (length < 0 || length >= static_cast<int>(sizeof name)) return nullptr;
+        HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS) continue;
+            return nullptr;
+        }
+        int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
+        if (descriptor == -1) {
+            CloseHandle(file);
+            return nullptr;
+        }
+        FILE* stream = _fdopen(descriptor, "w+b");
+        if (!stream) _close(descriptor);
+        return stream;
+    }
+    return nullptr;
+}
+
+const char* bare_name(const WIN32_FIND_DATAA& found) { return found.cFileName; }
+
+}  // namespace
+
+// An open listing. `ended` is set once the search handle has been closed,
+// so that it is released exactly once.
+struct WinshimDir {
+    HANDLE search;
+    bool ended;
+};
+
+void X11App::ListDirectory(FILE* stream, const char* pattern) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::set<std::string> names;  // byte order: capitals before small letters
+    do names.insert(bare_name(found));
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    for (const std::string& name : names) std::fprintf(stream, "%s\n", name.c_str());
+}
+
+// Whole milliseconds: anything under one is dropped.
+unsigned long select_milliseconds(const struct timeval& timeout) {
+    return static_cast<unsigned long>(timeout.tv_sec) * 1000 +
+           static_cast<unsigned long>(timeout.tv_usec) / 1000;
+}
+
+extern "C" {
+
+FILE* winshim_popen(const char* command, const char* mode) {
+    if (std::strcmp(mode, "r") != 0) {
+        winshim_log("Winshim: popen() unsupported mode\n");
+        return nullptr;
+    }
+    char directory[MAX_PATH];
+    DWORD length = GetTempPathA(sizeof directory, directory);
+    if (length == 0 || length >= sizeof directory) return nullptr;
+    FILE* stream = open_temporary_stream(directory);
+    if (!stream) return nullptr;
+    if (std::strncmp(command, listing_command, listing_command_length) != 0) {
+        winshim_log("Winshim: popen() unsupported command\n");
+    } else {
+        // Only the first argument counts; options are taken as a pattern.
+        std::string argument(command + listing_command_length);
+        argument = argument.substr(0, argument.find(' '));
+        x11_app.ListDirectory(stream, argument.c_str());
+    }
+    std::rewind(stream);
+    return stream;
+}
+
+int winshim_pclose(FILE* stream) { return std::fclose(stream); }
+
+int winshim_select(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
+                   struct timeval* timeout) {
+    if (readfds) winshim_log("Winshim: select() readfds not null\n");
+    if (writefds) winshim_log("Winshim: select() writefds not null\n");
+    if (exceptfds) winshim_log("Winshim: select() exceptfds not null\n");
+    if (timeout) Sleep(select_milliseconds(*timeout));
+    return 0;
+}
+
+int winshim_gettimeofday(struct timeval* tv, struct timezone* tz) {
+    tv->tv_sec = static_cast<long>(std::time(nullptr));
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    tv->tv_usec = static_cast<long>(now.wMilliseconds) * 1000;
+    if (tz) {
+        tz->tz_minuteswest = 0;
+        tz->tz_dsttime = 0;
+    }
+    return 0;
+}
+
+int winshim_gethostname(char* name, size_t len) {
+    if (len < sizeof winshim_host_name) return 1;
+    std::memcpy(name, winshim_host_name, sizeof winshim_host_name);
+    return 0;
+}
+
+uid_t winshim_getuid(void) { return 1; }
+passwd* winshim_getpwuid(uid_t) { return &the_user; }
+passwd* winshim_getpwnam(const char*) { return &the_user; }
+
+DIR* winshim_opendir(const char* dirname) {
+    std::string pattern = std::string(dirname) + "*.*";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return nullptr;
+    // The first match (normally the directory itself, ".") is consumed here.
+    return new WinshimDir{search, false};
+}
+
+dirent* winshim_readdir(DIR* dir) {
+    if (dir->ended) return nullptr;
+    WIN32_FIND_DATAA found;
+    if (!FindNextFileA(dir->search, &found)) {
+        FindClose(dir->search);
+        dir->ended = true;
+        return nullptr;
+    }
+    size_t length = std::strlen(found.cFileName);
+    if (length >= sizeof the_entry.d_name) length = sizeof the_entry.d_name - 1;
+    std::memcpy(the_entry.d_name, found.cFileName, length);
+    the_entry.d_name[length] = '\0';
+    the_entry.d_namlen = static_cast<unsigned char>(length);
+    return &the_entry;
+}
+
+int winshim_closedir(DIR* dir) {
+    if (!dir->ended) FindClose(dir->search);
+    delete dir;
+    return 0;
+}
+
+void winshim_bzero(void* s, size_t n) { std::memset(s, 0, n); }
+
+long random(void) { return std::rand(); }
+
+int srandom(unsigned int seed) {
+    std::srand(seed);
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,47 @@
+# The Windows build: the core (tamso_core_emu, compiled against the Xlib
+# subset declarations) on the emulation layer, cross-compiled with MinGW-w64.
+enable_language(RC)
+
+set(X11EMU_DIR ${CMAKE_CURRENT_SOURCE_DIR}/x11emu)
+
+# The POSIX headers of the layer come before MinGW's own, for the core and
+# the layer alike (see x11emu/posix/README.md).
+target_include_directories(tamso_core_emu BEFORE PUBLIC ${X11EMU_DIR}/posix)
+
+add_library(x11emu STATIC
+  ${X11EMU_DIR}/src/display_windows.cpp
+  ${X11EMU_DIR}/src/drawing.cpp
+  ${X11EMU_DIR}/src/events.cpp
+  ${X11EMU_DIR}/src/posix_shims.cpp)
+target_include_directories(x11emu BEFORE PUBLIC ${X11EMU_DIR}/posix)
+target_include_directories(x11emu SYSTEM BEFORE PUBLIC ${XLIB_SUBSET_INCLUDE})
+target_include_directories(x11emu PUBLIC ${X11EMU_DIR}/src)
+target_link_libraries(x11emu PUBLIC gdi32 user32 kernel32)
+
+if(EXISTS ${TAMSO_ENTRY})
+  add_executable(tamso WIN32 ${X11EMU_DIR}/src/winmain.cpp ${X11EMU_DIR}/tamso.rc)
+  target_include_directories(tamso PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  # The core and the layer call each other: list the core again after the
+  # layer so that a static link resolves both ways.
+  target_link_libraries(tamso PRIVATE tamso_core_emu x11emu tamso_core_emu)
+  target_link_options(tamso PRIVATE -mwindows)
+endif()
+
+# The layer's own tests: GoogleTest built from Debian's sources, one console
+# executable per tests/unit/windows/<area>_test.cpp, run under Wine by
+# scripts/test-windows.sh.
+set(GOOGLETEST_SOURCES /usr/src/googletest)
+file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/windows/*_test.cpp)
+if(WINDOWS_TEST_SOURCES AND EXISTS ${GOOGLETEST_SOURCES}/CMakeLists.txt)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${GOOGLETEST_SOURCES} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(src ${WINDOWS_TEST_SOURCES})
+    get_filename_component(area ${src} NAME_WE)
+    add_executable(${area} ${src})
+    target_link_libraries(${area} PRIVATE x11emu gtest gtest_main)
+    set_target_properties(${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/windows-tests)
+  endforeach()
+endif()
