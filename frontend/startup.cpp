@@ -122,6 +122,11 @@ const char* const icon_picture[32] = {
 
 constexpr int icon_size = 64;
 
+// What the input window showed when the command-line pattern was loaded (a
+// failure to load it, or the status line); the first exposure of the life
+// window would otherwise replace it with the status line before anyone saw it.
+char start_up_message[message_size];
+
 // The window manager properties stay valid for the life of the program.
 XTextProperty window_name;
 XTextProperty icon_name;
@@ -313,6 +318,8 @@ void handle_resize() {
     redraw_screen();
 }
 
+void keep_start_up_message() { memcpy(start_up_message, message, sizeof start_up_message); }
+
 void handle_expose(int index) {
     if (index == 2) {
         // One repaint serves every exposure that is already waiting.
@@ -321,6 +328,10 @@ void handle_expose(int index) {
         if (redraw_on_expose) {
             XClearWindow(display, life_window);
             redraw_screen();
+        }
+        if (start_up_message[0]) {
+            memcpy(message, start_up_message, sizeof message);
+            start_up_message[0] = 0;
         }
     }
     if (index == 1 || index == 2) {
@@ -500,7 +511,10 @@ bool start_explorer(int argc, char** argv) {
     set_speed(0);
     set_start_values(line.directory);
 
-    if (line.pattern_file) load_start_pattern(line.pattern_file);
+    if (line.pattern_file) {
+        load_start_pattern(line.pattern_file);
+        keep_start_up_message();
+    }
 
     XMapWindow(display, input_window);
     XMapWindow(display, life_window);

@@ -107,6 +107,10 @@ int window_index(Window w);
 // children moved and resized, redraw.
 void handle_resize();
 
+// Keeps the input window's text so that the first exposure of the life
+// window shows it again after repainting the cells (start-up).
+void keep_start_up_message();
+
 // An exposure of the window with this index.
 void handle_expose(int index);
 

@@ -153,6 +153,15 @@ TEST_F(StartupTest, ResizeShiftsTheOriginByHalfThePixelsAtAnyScale) {
     }
 }
 
+TEST_F(StartupTest, StartUpMessageSurvivesTheFirstRepaint) {
+    show_message("Can't load nosuch");
+    keep_start_up_message();
+    handle_expose(2);  // the repaint writes the status line, then the message returns
+    EXPECT_STREQ(message, "Can't load nosuch");
+    handle_expose(2);  // later exposures show the status line as usual
+    EXPECT_STREQ(message, "Generations:      0, Boxes:      0");
+}
+
 TEST_F(StartupTest, RunsStopAfterTheirCountWhenAllDiesOrOnAPeriod) {
     // A blinker: three cells in a row.
     auto blinker = [] {
