@@ -275,6 +275,27 @@ TEST_F(ReaderTest, LoadMessagesShowTheNameAsWritten) {
     EXPECT_NE(shown.find("Loading part (type X to halt)\n"), std::string::npos);
 }
 
+TEST_F(ReaderTest, LoadCommandCommitsThePreviousPatternAndAnchorsTheNewOne) {
+    write_file("dot.life", "#P\n*\n");
+    load("dot", 40, 40);
+    run_state = Running;
+    const CellPosition at = {world_centre + 7, world_centre - 3};
+    load_pattern("dot", &at);
+    EXPECT_EQ(universe_cells(), (Points{{40, 40}})) << "the floating pattern was incorporated first";
+    EXPECT_EQ(run_state, Stopped);
+    EXPECT_EQ(loaded_pattern.placement.anchor_x, at.x);
+    EXPECT_EQ(loaded_pattern.placement.anchor_y, at.y);
+    EXPECT_EQ(pattern_cells(), (Points{{0, 0}}));
+
+    // At scale 1 a cell is two pixels: the pointer at (10, 6) is cell (5, 3).
+    pointer_x = 10;
+    pointer_y = 6;
+    load_pattern("dot", nullptr);
+    EXPECT_EQ(universe_cells(), (Points{{7, -3}, {40, 40}}));
+    EXPECT_EQ(loaded_pattern.placement.anchor_x, viewport.origin_x + 5);
+    EXPECT_EQ(loaded_pattern.placement.anchor_y, viewport.origin_y + 3);
+}
+
 struct SuffixCase {
     const char* name;
     const char* suffix;
