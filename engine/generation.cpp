@@ -215,27 +215,28 @@ void count_neighbours() {
     met_count = n;
 }
 
-// New states of one row from its count word and old row byte, one table
-// read per half-row. A half-row whose four counts are all 0 becomes dead
-// whatever the table says; when the rule has no births or survivals on 0 the
-// table already says so and the mask is left out.
-template <bool mask_zero_counts>
-inline uint32_t next_row(uint32_t word, uint32_t old_row) {
-    uint32_t left = rule_table[(word << 4 & 0xFFFF0) | (old_row & 15)];
-    uint32_t right = rule_table[(word >> 12 & 0xFFFF0) | (old_row >> 4 & 15)];
-    if (mask_zero_counts) {
-        left &= -static_cast<uint32_t>((word & 0xFFFF) != 0);
-        right &= -static_cast<uint32_t>((word >> 16) != 0);
-    }
-    return left | right << 4;
-}
-
+// New states of four rows from their count words and old states, one table
+// read per half-row; the eight indices are formed four at a time. A
+// half-row whose four counts are all 0 becomes dead whatever the table says;
+// when the rule has no births or survivals on 0 the table already says so
+// and the mask is left out.
 template <bool mask_zero_counts>
 inline uint32_t next_four_rows(const uint32_t* count, uint32_t old) {
-    return next_row<mask_zero_counts>(count[0], old & 0xFF) |
-           next_row<mask_zero_counts>(count[1], old >> 8 & 0xFF) << 8 |
-           next_row<mask_zero_counts>(count[2], old >> 16 & 0xFF) << 16 |
-           next_row<mask_zero_counts>(count[3], old >> 24) << 24;
+    const Words4 words = load_words(count);
+    const Words4 rows = Words4{old, old >> 8, old >> 16, old >> 24} & 0xFF;
+    const Words4 left = ((words << 4) & 0xFFFF0) | (rows & 15);
+    const Words4 right = ((words >> 12) & 0xFFFF0) | (rows >> 4);
+    uint32_t result = 0;
+    for (int r = 0; r < 4; r++) {
+        uint32_t l = rule_table[left[r]];
+        uint32_t h = rule_table[right[r]];
+        if (mask_zero_counts) {
+            l &= -static_cast<uint32_t>((words[r] & 0xFFFF) != 0);
+            h &= -static_cast<uint32_t>((words[r] >> 16) != 0);
+        }
+        result |= (l | h << 4) << (8 * r);
+    }
+    return result;
 }
 
 // The second pass on one box.
