@@ -7,6 +7,11 @@
 int show_change_count = 0;
 int show_cell_count = 0;
 
+void init_counting_settings() {
+    show_change_count = 0;
+    show_cell_count = 0;
+}
+
 namespace {
 
 constexpr CountTables make_count_tables() {

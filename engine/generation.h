@@ -22,6 +22,9 @@ extern int show_change_count;
 // universe.cell_count.
 extern int show_cell_count;
 
+// Both counting settings off, as at start-up.
+void init_counting_settings();
+
 // One generation of the active set: counts neighbours (creating boxes where
 // live cells touch an edge), applies the RuleTable, keeps the previous
 // states, frees boxes empty for more than box_lifetime steps.

@@ -51,6 +51,9 @@ inline uint32_t cell_word(const Box* box, int dy) { return dy < 4 ? box->live_lo
 }  // namespace
 
 void init_universe() {
+    release_list(universe.live_boxes);
+    release_list(loaded_pattern.live_boxes);
+    release_list(universe.free_boxes);
     std::memset(&universe, 0, sizeof universe);
     universe.box_lifetime = 10;
     loaded_pattern = LoadedPattern{nullptr, 0, 0, 0, {world_centre, world_centre, 1, 0, 0, 1}};

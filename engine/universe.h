@@ -92,9 +92,10 @@ struct LoadedPattern {
 
 extern LoadedPattern loaded_pattern;
 
-// The start-up state of the store: empty tables, lists and counters,
-// box_lifetime 10, the pattern empty with the identity placement. Only the
-// start-up code and tests call it; it assumes no box is allocated.
+// The start-up state of the store: every box of both sets and of the free
+// list back to the heap, empty tables, lists and counters, box_lifetime 10,
+// the pattern empty with the identity placement. Called at start-up (when it
+// has nothing to release) and by tests.
 void init_universe();
 
 // ((x >> 3) & 127) * 128 + ((y >> 3) & 127).

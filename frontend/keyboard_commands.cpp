@@ -13,6 +13,8 @@
 #include "patternfiles/load_script.h"
 #include "patternfiles/pattern_box.h"
 #include "patternfiles/pattern_text.h"
+#include "patternfiles/reader.h"
+#include "patternfiles/writer.h"
 
 namespace {
 
@@ -100,6 +102,8 @@ const CharacterCommand character_table[] = {
     {'u', undo_manipulation},
     {'G', generate_and_redraw},
     // Files, script and other
+    {'l', [] { load_pattern("", nullptr); }},
+    {'S', save_universe},
     {'F', list_pattern_files},
     {'N', rename_pattern},
     {'A', add_comments},

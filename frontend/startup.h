@@ -80,6 +80,14 @@ extern KeySym key_symbol;     // key symbol of the latest key press
 // every other end is an exit.
 int tamso_main(int argc, char** argv);
 
+// Start-up up to the mapped windows: command line, display, windows, GCs,
+// fonts, cursor, start values, the pattern named on the command line.
+// Returns false when "-?" printed the usage; fatal failures exit.
+bool start_explorer(int argc, char** argv);
+
+// The main event loop; it never returns.
+[[noreturn]] void run_event_loop();
+
 // Examines the arguments after argv[0] in order. Unknown options and options
 // missing their value are reported on `errors` and ignored.
 CommandLine parse_command_line(int argc, char** argv, FILE* errors);
@@ -98,6 +106,10 @@ int window_index(Window w);
 // A ConfigureNotify of the main window (in `event`): new size, origin shift,
 // children moved and resized, redraw.
 void handle_resize();
+
+// Keeps the input window's text so that the first exposure of the life
+// window shows it again after repainting the cells (start-up).
+void keep_start_up_message();
 
 // An exposure of the window with this index.
 void handle_expose(int index);

@@ -1,0 +1,113 @@
+// Generations per second of the explorer's main loop on a 1024 x 1024 soup,
+// with incremental drawing (run state Running) against the same run without
+// drawing (Hidden), at the scales of the cases. Needs an X display
+// (scripts/run-bench.sh starts a private Xvfb).
+#include <X11/Xlib.h>
+#include <sys/time.h>
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/generation.h"
+#include "engine/random_fill.h"
+#include "engine/universe.h"
+#include "frontend/cell_display.h"
+#include "frontend/startup.h"
+
+namespace {
+
+constexpr int soup_side = 1024;
+constexpr uint32_t generations = 300;
+// The soup is measured fresh, when nearly every box changes in every
+// generation, and again once it has mostly settled.
+constexpr uint32_t settling_generations = 1000;
+
+struct Case {
+    const char* name;
+    int scale;
+    int width, height;  // main window
+};
+
+const Case cases[] = {
+    {"scale 0, whole soup", 0, soup_side + 4, soup_side + 26},
+    {"scale -2, whole soup", -2, soup_side + 4, soup_side + 26},
+    {"scale 1, 400x300 part", 1, 400, 300},
+};
+
+double now() {
+    timeval t;
+    gettimeofday(&t, nullptr);
+    return t.tv_sec + t.tv_usec / 1e6;
+}
+
+// Half of the cells live, the same soup every time.
+void make_soup() {
+    clear_universe();
+    seed_random(0x1234, 0x5678);
+    for (int y = 0; y < soup_side; ++y)
+        for (int x = 0; x < soup_side; x += 32) {
+            uint32_t bits = next_random();
+            for (int i = 0; i < 32; ++i)
+                if (bits >> i & 1) set_cell(world_centre + x + i, world_centre + y);
+        }
+}
+
+void resize(const Case& c) {
+    XResizeWindow(display, main_window, c.width, c.height);
+    event.type = ConfigureNotify;
+    event.xconfigure.window = main_window;
+    event.xconfigure.width = c.width;
+    event.xconfigure.height = c.height;
+    handle_resize();
+    viewport.scale = c.scale;
+    viewport.origin_x = world_centre;
+    viewport.origin_y = world_centre;
+}
+
+// The main loop's own body until the counted run ends; the server's work is
+// waited for at the end so that drawing is fully paid for.
+double run(RunState state, uint32_t warm_up) {
+    make_soup();
+    for (uint32_t i = 0; i < warm_up; ++i) next_generation();
+    XClearWindow(display, life_window);
+    redraw_screen();
+    XSync(display, False);
+    generations_left = generations;
+    run_state = state;
+    double start = now();
+    while (run_state != Stopped) {
+        if (XCheckMaskEvent(display, ~0L, &event))
+            dispatch_event();
+        else
+            idle_step();
+    }
+    XSync(display, False);
+    return generations / (now() - start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    (void)argc;
+    char geometry[] = "1028x1050+0+0";
+    char* args[] = {argv[0], const_cast<char*>("-geometry"), geometry, nullptr};
+    if (!start_explorer(3, args)) return 1;
+    XSync(display, False);
+
+    printf("1024x1024 soup, half the cells live; %u generations a run\n", generations);
+    printf("%-24s %-9s %14s %14s %10s\n", "display case", "soup", "hidden gen/s", "drawn gen/s",
+           "drawn/hidden");
+    for (uint32_t warm_up : {0u, settling_generations}) {
+        for (const Case& c : cases) {
+            resize(c);
+            double hidden = run(Hidden, warm_up);
+            double drawn = run(Running, warm_up);
+            printf("%-24s %-9s %14.1f %14.1f %10.2f\n", c.name, warm_up ? "settled" : "fresh", hidden,
+                   drawn, drawn / hidden);
+            fflush(stdout);
+        }
+    }
+    clear_universe();
+    return 0;
+}

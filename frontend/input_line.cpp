@@ -1,0 +1,173 @@
+// The input window: messages, prompts and the line editor with its own
+// event loop.
+#include "frontend/input_line.h"
+
+#include <X11/keysym.h>
+
+#include <cstring>
+
+#include "frontend/cell_display.h"
+#include "frontend/mouse.h"
+#include "frontend/startup.h"
+
+char message[message_size];
+int32_t prompt_length;
+
+namespace {
+
+constexpr int max_message_length = message_size - 1;
+
+// The same events the main loop waits for.
+constexpr long editor_event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask |
+                                   Button1MotionMask | Button3MotionMask | ExposureMask |
+                                   StructureNotifyMask;
+
+bool is_modifier(KeySym symbol) {
+    return (symbol >= XK_Shift_L && symbol <= XK_Hyper_R) || symbol == XK_Mode_switch ||
+           symbol == XK_Num_Lock;
+}
+
+// The prompt part of `message` as the editor may trust it: never beyond the
+// text actually held.
+int prompt_end() {
+    int length = static_cast<int>(strlen(message));
+    if (prompt_length < 0) return 0;
+    return prompt_length < length ? prompt_length : length;
+}
+
+int scroll_for(int length, int visible) { return length > visible ? length - visible : 0; }
+
+// Serves one event of the nested loop the way the main loop would, except
+// for keys, while keeping `message` and the pointer of the command that asked.
+void serve_event() {
+    char saved_message[message_size];
+    memcpy(saved_message, message, sizeof saved_message);
+    int32_t saved_x = pointer_x, saved_y = pointer_y;
+    switch (event.type) {
+        case ButtonPress:
+            pointer_x = event.xbutton.x;
+            pointer_y = event.xbutton.y;
+            handle_button();
+            break;
+        case MotionNotify:
+            pointer_x = event.xmotion.x;
+            pointer_y = event.xmotion.y;
+            handle_motion();
+            break;
+        case Expose:
+            handle_expose(window_index(event.xexpose.window));
+            break;
+        case ConfigureNotify:
+            handle_resize();
+            break;
+        default:
+            break;
+    }
+    pointer_x = saved_x;
+    pointer_y = saved_y;
+    memcpy(message, saved_message, sizeof saved_message);
+}
+
+}  // namespace
+
+void draw_message_from(int scroll, bool clear) {
+    if (clear) XClearWindow(display, input_window);
+    int length = static_cast<int>(strlen(message));
+    if (scroll < 0) scroll = 0;
+    if (scroll > length) scroll = length;
+    XDrawString(display, input_window, gc_text, 2, 13, message + scroll, length - scroll);
+}
+
+void show_message(const char* text) {
+    if (text != message) {
+        strncpy(message, text, max_message_length);
+        message[max_message_length] = 0;
+    }
+    draw_message_from(0, true);
+}
+
+int visible_characters() {
+    int visible = (viewport.width - 4 - 162 * position_on) / 8;
+    return visible > 0 ? visible : 0;
+}
+
+EditAction edit_key(KeySym symbol, const char* text, int visible, int* scroll) {
+    if (is_modifier(symbol)) return EditIgnored;
+    if (symbol == XK_Return || symbol == XK_Linefeed) return EditFinished;
+    if (visible < 0) visible = 0;
+
+    int length = static_cast<int>(strlen(message));
+    if (symbol == XK_BackSpace || symbol == XK_Delete) {
+        if (length <= prompt_length) return EditIgnored;
+        message[length - 1] = 0;
+        *scroll = scroll_for(length, visible);
+        return EditClearDrawn;
+    }
+
+    bool clear = false;
+    // A tilde restarts the reply, so that "~/" can replace an offered
+    // directory without erasing it first.
+    if (symbol == XK_asciitilde || text[0] == '~') {
+        message[prompt_end()] = 0;
+        length = static_cast<int>(strlen(message));
+        clear = true;
+    }
+    if (text[0] != 0 && length < max_message_length) {
+        message[length++] = text[0];
+        message[length] = 0;
+    }
+    *scroll = scroll_for(length, visible);
+    return clear || *scroll != 0 ? EditClearDrawn : EditDrawn;
+}
+
+void edit_line() {
+    if (prompt_length > max_message_length) prompt_length = max_message_length;
+    message[max_message_length] = 0;
+    int scroll = 0;
+    run_state = Stopped;
+    for (;;) {
+        XMaskEvent(display, editor_event_mask, &event);
+        serve_event();
+        if (position_on) show_position();
+        if (event.type != KeyPress) {
+            draw_message_from(scroll, true);
+            continue;
+        }
+        int n = XLookupString(&event.xkey, key_text, sizeof key_text - 1, &key_symbol, nullptr);
+        if (n <= 0) continue;
+        key_text[n] = 0;
+        int visible = visible_characters();
+        int index = window_index(event.xkey.window);
+        if (index != 1 && index != 2) continue;
+        switch (edit_key(key_symbol, key_text, visible, &scroll)) {
+            case EditFinished:
+                XClearWindow(display, input_window);
+                return;
+            case EditDrawn:
+                draw_message_from(scroll, false);
+                break;
+            case EditClearDrawn:
+                draw_message_from(scroll, true);
+                break;
+            case EditIgnored:
+                break;
+        }
+    }
+}
+
+void prompt_line(const char* prompt) {
+    strncpy(message, prompt, max_message_length);
+    message[max_message_length] = 0;
+    prompt_length = static_cast<int32_t>(strlen(message));
+    draw_message_from(0, true);
+    edit_line();
+    if (prompt_length > 1) {
+        memmove(message + 1, message + prompt_length, strlen(message + prompt_length) + 1);
+    } else if (prompt_length == 0) {
+        // The reply moves one place right; a full line loses its last
+        // character so that the text still fits.
+        message[max_message_length - 1] = 0;
+        memmove(message + 1, message, strlen(message) + 1);
+    }
+    message[0] = 0;
+}

@@ -1,0 +1,539 @@
+// Start-up of the explorer: command line, windows, graphics contexts, fonts,
+// cursor and icon, the start values of every setting, and the event loop.
+#include "frontend/startup.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/select.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/generation.h"
+#include "engine/period_trace.h"
+#include "engine/rules.h"
+#include "engine/universe.h"
+#include "frontend/cell_display.h"
+#include "frontend/input_line.h"
+#include "frontend/keyboard_commands.h"
+#include "frontend/mouse.h"
+#include "patternfiles/load_mode.h"
+#include "patternfiles/load_script.h"
+#include "patternfiles/pattern_box.h"
+#include "patternfiles/pattern_text.h"
+#include "patternfiles/reader.h"
+
+Display* display;
+Window main_window;
+Window life_window;
+Window input_window;
+Window coord_window;
+GC gc_erase;
+GC gc_text;
+GC gc_bold;
+GC gc_cell;
+GC gc_invert;
+XFontStruct* text_font;
+XFontStruct* bold_font;
+
+RunState run_state = Stopped;
+uint32_t generations_to_run;
+uint32_t generations_left;
+Delay delay;
+
+WorldCoord coord_origin_x = world_centre;
+WorldCoord coord_origin_y = world_centre;
+WorldCoord marker_x[4];
+WorldCoord marker_y[4];
+int32_t shown_x = INT32_MIN;
+int32_t shown_y = INT32_MIN;
+int position_on = 1;
+int show_grid;
+int representation = 1;
+char image_format = 'M';
+int redraw_on_expose = 1;
+
+XEvent event;
+int32_t pointer_x;
+int32_t pointer_y;
+char key_text[16];
+KeySym key_symbol;
+
+namespace {
+
+const char* const window_title = "Tamso: the game of bit manipulation, version 3.52";
+const char* const icon_title = "Tamso";
+
+constexpr long main_loop_event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask |
+                                      Button1MotionMask | Button3MotionMask | ExposureMask |
+                                      StructureNotifyMask;
+constexpr long life_window_events = KeyPressMask | ButtonPressMask | PointerMotionMask |
+                                    Button1MotionMask | Button3MotionMask | ExposureMask;
+
+// The pointer: a one-pixel cross (source) inside a three-pixel cross (mask),
+// 16 x 16, two bytes a row, least significant bit leftmost.
+const unsigned char cursor_source[32] = {
+    0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00,
+    0x80, 0x00, 0xff, 0x7f, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00,
+    0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x00, 0x00};
+const unsigned char cursor_mask[32] = {
+    0xc0, 0x01, 0xc0, 0x01, 0xc0, 0x01, 0xc0, 0x01, 0xc0, 0x01, 0xc0, 0x01,
+    0xff, 0x7f, 0xff, 0x7f, 0xff, 0x7f, 0xc0, 0x01, 0xc0, 0x01, 0xc0, 0x01,
+    0xc0, 0x01, 0xc0, 0x01, 0xc0, 0x01, 0x00, 0x00};
+
+// The icon, drawn at half size: every character is a 2 x 2 block of the
+// 64 x 64 bitmap, so each glider cell below is 4 x 4 pixels.
+const char* const icon_picture[32] = {
+    "................................",
+    "................................",
+    "................................",
+    ".#####..###..#...#..####..###...",
+    "...#...#...#.##.##.#.....#...#..",
+    "...#...#...#.#.#.#.#.....#...#..",
+    "...#...#####.#...#..###..#...#..",
+    "...#...#...#.#...#.....#.#...#..",
+    "...#...#...#.#...#.....#.#...#..",
+    "...#...#...#.#...#.####...###...",
+    "................................",
+    "................................",
+    "................................",
+    "................................",
+    ".............##.................",
+    ".............##.................",
+    "................................",
+    "................##..............",
+    "................##..............",
+    "................................",
+    "..........##.##.##..............",
+    "..........##.##.##..............",
+    "................................",
+    "................................",
+    "................................",
+    "................................",
+    "................................",
+    "................................",
+    "................................",
+    "................................",
+    "................................",
+    "................................",
+};
+
+constexpr int icon_size = 64;
+
+// What the input window showed when the command-line pattern was loaded (a
+// failure to load it, or the status line); the first exposure of the life
+// window would otherwise replace it with the status line before anyone saw it.
+char start_up_message[message_size];
+
+// The window manager properties stay valid for the life of the program.
+XTextProperty window_name;
+XTextProperty icon_name;
+
+// The picture as an X bitmap: rows of 8 bytes, least significant bit leftmost.
+void make_icon_bits(unsigned char* bits) {
+    memset(bits, 0, icon_size * icon_size / 8);
+    for (int y = 0; y < icon_size; ++y)
+        for (int x = 0; x < icon_size; ++x)
+            if (icon_picture[y / 2][x / 2] == '#')
+                bits[y * (icon_size / 8) + x / 8] |= static_cast<unsigned char>(1u << (x % 8));
+}
+
+bool is_option(const char* argument, const char* name) { return strcmp(argument, name) == 0; }
+
+// Window sizes that every window system accepts: the life, input and
+// coordinate windows need a few pixels each.
+constexpr int min_main_width = 168;
+constexpr int min_main_height = 30;
+constexpr int max_main_size = 32767;
+
+unsigned clamp_size(long size, long low) {
+    if (size < low) return static_cast<unsigned>(low);
+    if (size > max_main_size) return max_main_size;
+    return static_cast<unsigned>(size);
+}
+
+unsigned child_size(long size) { return size < 1 ? 1u : static_cast<unsigned>(size); }
+
+unsigned input_window_width(int main_width) {
+    return child_size(main_width - 4 - 162 * position_on);
+}
+
+GC make_gc(unsigned long mask, int function, unsigned long foreground, unsigned long background) {
+    XGCValues values;
+    memset(&values, 0, sizeof values);
+    values.function = function;
+    values.foreground = foreground;
+    values.background = background;
+    return XCreateGC(display, main_window, mask, &values);
+}
+
+void wait_microseconds(long seconds, long microseconds) {
+    timeval timeout;
+    timeout.tv_sec = seconds;
+    timeout.tv_usec = microseconds;
+    select(32, nullptr, nullptr, nullptr, &timeout);
+}
+
+void report_period(uint32_t period) {
+    char text[message_size];
+    if (period > 1)
+        snprintf(text, sizeof text, "periodicity %d in number of alive cells", static_cast<int>(period));
+    else if (universe.cell_count != 0)
+        snprintf(text, sizeof text, "constant number of alive cells");
+    else
+        snprintf(text, sizeof text, "no only alive cell");
+    show_message(text);
+    run_state = Stopped;
+}
+
+void load_start_pattern(const char* name) {
+    PlacementTransform& p = loaded_pattern.placement;
+    p.anchor_x = viewport.origin_x;
+    p.anchor_y = viewport.origin_y;
+    p.xx = 1;
+    p.xy = 0;
+    p.yx = 0;
+    p.yy = 1;
+    PlacementTransform centre = {world_centre, world_centre, 1, 0, 0, 1};
+    LoadRequest* queue = nullptr;
+    queue_load(&queue, 0, name, 0, centre);
+    process_load_queue(&queue);
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, char** argv, FILE* errors) {
+    CommandLine line = {nullptr, nullptr, default_pattern_directory, nullptr, 2, false};
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        bool takes_value = is_option(a, "-geometry") || is_option(a, "-bw") ||
+                           is_option(a, "-dir") || is_option(a, "-display");
+        if (takes_value && i + 1 >= argc) {
+            fprintf(errors, "option %s needs a value   -- ignored\n", a);
+            break;
+        }
+        if (is_option(a, "-geometry")) {
+            line.geometry = argv[++i];
+        } else if (a[0] == '=') {
+            line.geometry = a;
+        } else if (is_option(a, "-bw")) {
+            const char* value = argv[++i];
+            char* end;
+            errno = 0;
+            long bw = strtol(value, &end, 10);
+            if (end == value || *end != 0 || errno != 0 || bw < 0 || bw > 1000)
+                fprintf(errors, "bad border width: %s   -- ignored\n", value);
+            else
+                line.border_width = static_cast<int>(bw);
+        } else if (is_option(a, "-dir")) {
+            line.directory = argv[++i];
+        } else if (is_option(a, "-display")) {
+            line.display_name = argv[++i];
+        } else if (is_option(a, "-?")) {
+            line.show_usage = true;
+            break;
+        } else if (a[0] != '-') {
+            line.pattern_file = a;
+            break;
+        } else {
+            fprintf(errors, "unknown option: %s   -- ignored\n", a);
+        }
+    }
+    return line;
+}
+
+void fatal_error(const char* text) {
+    fputs(text, stderr);
+    exit(-22);
+}
+
+int window_index(Window w) {
+    if (w == main_window) return 0;
+    if (w == input_window) return 1;
+    if (w == life_window) return 2;
+    if (w == coord_window) return 3;
+    return -1;
+}
+
+void set_speed(unsigned milliseconds) {
+    delay.seconds = static_cast<int32_t>(milliseconds / 1000);
+    delay.microseconds = static_cast<int32_t>(milliseconds % 1000 * 1000);
+}
+
+void set_start_values(const char* directory) {
+    viewport.scale = 1;
+    viewport.origin_x = world_centre;
+    viewport.origin_y = world_centre;
+    universe.box_lifetime = 10;
+    universe.generation = 0;
+    universe.box_count = 0;
+    universe.cell_count = 0;
+    reset_period_trace(0);
+    pattern_name[0] = 0;
+    comment_count = 0;
+    snprintf(load_prompt_default, sizeof load_prompt_default, "%s", directory);
+    snprintf(list_prompt_default, sizeof list_prompt_default, "%s", directory);
+    box_x1 = box_y1 = box_x2 = box_y2 = 0;
+
+    run_state = Stopped;
+    generations_to_run = 0;
+    generations_left = 0;
+    set_speed(0);
+    coord_origin_x = coord_origin_y = world_centre;
+    for (int i = 0; i < 4; ++i) {
+        marker_x[i] = coord_origin_x;
+        marker_y[i] = coord_origin_y;
+    }
+    shown_x = shown_y = INT32_MIN;
+    position_on = 1;
+    show_grid = 0;
+    show_cell_count = 0;
+    show_change_count = 0;
+    representation = 1;
+    image_format = 'M';
+    redraw_on_expose = 1;
+    message[0] = 0;
+    prompt_length = 0;
+    pointer_x = pointer_y = 0;
+    key_text[0] = 0;
+
+    init_rules();
+    discard_pattern();
+    discard_load_script();
+}
+
+void handle_resize() {
+    int old_width = viewport.width, old_height = viewport.height;
+    int width = event.xconfigure.width, height = event.xconfigure.height;
+    viewport.width = width;
+    viewport.height = height;
+    viewport.origin_x += static_cast<uint32_t>((old_width - width) / 2);
+    viewport.origin_y += static_cast<uint32_t>((old_height - height) / 2);
+    XResizeWindow(display, input_window, input_window_width(width), 20);
+    XResizeWindow(display, life_window, child_size(width - 4), child_size(height - 26));
+    XMoveWindow(display, input_window, 0, height - 24);
+    XMoveWindow(display, coord_window, width - 164, height - 24);
+    redraw_screen();
+}
+
+void keep_start_up_message() { memcpy(start_up_message, message, sizeof start_up_message); }
+
+void handle_expose(int index) {
+    if (index == 2) {
+        // One repaint serves every exposure that is already waiting.
+        while (XCheckMaskEvent(display, ExposureMask, &event)) {
+        }
+        if (redraw_on_expose) {
+            XClearWindow(display, life_window);
+            redraw_screen();
+        }
+        if (start_up_message[0]) {
+            memcpy(message, start_up_message, sizeof message);
+            start_up_message[0] = 0;
+        }
+    }
+    if (index == 1 || index == 2) {
+        XClearWindow(display, input_window);
+        XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
+    }
+}
+
+void dispatch_event() {
+    switch (event.type) {
+        case KeyPress: {
+            pointer_x = event.xkey.x;
+            pointer_y = event.xkey.y;
+            int n = XLookupString(&event.xkey, key_text, sizeof key_text - 1, &key_symbol, nullptr);
+            key_text[n > 0 ? n : 0] = 0;
+            if (!handle_keysym(key_symbol)) handle_key_text(key_text);
+            break;
+        }
+        case ButtonPress:
+            pointer_x = event.xbutton.x;
+            pointer_y = event.xbutton.y;
+            handle_button();
+            break;
+        case MotionNotify:
+            pointer_x = event.xmotion.x;
+            pointer_y = event.xmotion.y;
+            if (!loaded_pattern.live_boxes) handle_motion();
+            break;
+        case Expose:
+            handle_expose(window_index(event.xexpose.window));
+            break;
+        case ConfigureNotify:
+            handle_resize();
+            break;
+        default:
+            break;
+    }
+}
+
+void idle_step() {
+    if (position_on) show_position();
+    if (run_state == Hidden || run_state == Running) {
+        next_generation();
+        draw_boxes();
+        if (period_length != 0) {
+            uint32_t period = trace_period();
+            if (period != 0) report_period(period);
+        }
+        if (generations_left != 0 && --generations_left == 0) run_state = Stopped;
+        if (universe.box_count == 0) run_state = Stopped;
+    } else {
+        wait_microseconds(0, 100000);
+    }
+    if (run_state == Running) {
+        wait_microseconds(delay.seconds, delay.microseconds);
+        if (viewport.scale < 0 && (delay.seconds != 0 || delay.microseconds >= 50000)) XFlush(display);
+    }
+}
+
+bool start_explorer(int argc, char** argv) {
+    CommandLine line = parse_command_line(argc, argv, stderr);
+    if (line.show_usage) {
+        printf("usage: %s [-display disp] [-geometry geom]\n", argv[0]);
+        printf("       [-bw pixels] [-dir directory] [-?]\n");
+        fflush(stdout);
+        return false;
+    }
+
+    const char* display_name = line.display_name ? line.display_name : getenv("DISPLAY");
+    if (!display_name) fatal_error("no display defined\n");
+    display = XOpenDisplay(display_name);
+    if (!display) fatal_error("can't open display\n");
+
+    int screen = DefaultScreen(display);
+    Window root = RootWindow(display, screen);
+    unsigned long white = WhitePixel(display, screen);
+    unsigned long black = BlackPixel(display, screen);
+    int screen_width = DisplayWidth(display, screen);
+    int screen_height = DisplayHeight(display, screen);
+    int bw = line.border_width;
+
+    int x = 0, y = 0;
+    unsigned width = clamp_size(screen_width - 2L * bw, min_main_width);
+    unsigned height = clamp_size(screen_height - 2L * bw, min_main_height);
+    long hint_flags = PPosition | PSize;
+    if (line.geometry) {
+        int mask = XParseGeometry(line.geometry, &x, &y, &width, &height);
+        width = clamp_size(width, min_main_width);
+        height = clamp_size(height, min_main_height);
+        if (mask & XNegative) x += screen_width - static_cast<int>(width) - 2 * bw;
+        if (mask & YNegative) y += screen_height - static_cast<int>(height) - 2 * bw;
+        if (mask & (XValue | YValue)) hint_flags = (hint_flags | USPosition) & ~PPosition;
+        if (mask & (WidthValue | HeightValue)) hint_flags = (hint_flags | USSize) & ~PSize;
+    }
+
+    main_window = XCreateSimpleWindow(display, root, 0, 0, width, height, bw, white, black);
+    if (!main_window) fatal_error("Can't open main window");
+
+    unsigned char icon_bits[icon_size * icon_size / 8];
+    make_icon_bits(icon_bits);
+    Pixmap icon = XCreateBitmapFromData(display, main_window, reinterpret_cast<char*>(icon_bits),
+                                        icon_size, icon_size);
+    char* window_names[1] = {const_cast<char*>(window_title)};
+    char* icon_names[1] = {const_cast<char*>(icon_title)};
+    if (!XStringListToTextProperty(window_names, 1, &window_name)) {
+        fprintf(stderr, "%s: structure allocation for windowName failed.\n", argv[0]);
+        exit(-1);
+    }
+    if (!XStringListToTextProperty(icon_names, 1, &icon_name)) {
+        fprintf(stderr, "%s: structure allocation for iconName failed.\n", argv[0]);
+        exit(-1);
+    }
+
+    XSizeHints size_hints;
+    memset(&size_hints, 0, sizeof size_hints);
+    size_hints.flags = hint_flags;
+    size_hints.x = x;
+    size_hints.y = y;
+    size_hints.width = static_cast<int>(width);
+    size_hints.height = static_cast<int>(height);
+    XWMHints wm_hints;
+    memset(&wm_hints, 0, sizeof wm_hints);
+    wm_hints.flags = InputHint | StateHint | IconPixmapHint;
+    wm_hints.input = True;
+    wm_hints.initial_state = NormalState;
+    wm_hints.icon_pixmap = icon;
+    char class_name[] = "Basicwin";
+    XClassHint class_hints;
+    class_hints.res_name = argv[0];
+    class_hints.res_class = class_name;
+    XSetWMProperties(display, main_window, &window_name, &icon_name, argv, argc, &size_hints,
+                     &wm_hints, &class_hints);
+
+    gc_erase = make_gc(GCForeground | GCBackground, GXcopy, black, black);
+    gc_text = make_gc(GCForeground | GCBackground, GXcopy, white, black);
+    gc_bold = make_gc(GCForeground | GCBackground, GXcopy, white, black);
+    gc_cell = make_gc(GCForeground | GCBackground, GXcopy, white, black);
+    gc_invert = make_gc(GCFunction | GCForeground | GCBackground, GXinvert, white, black);
+
+    text_font = XLoadQueryFont(display, "8x13");
+    if (text_font) bold_font = XLoadQueryFont(display, "8x13bold");
+    if (!text_font || !bold_font) fatal_error("Can't load font\n");
+    XSetFont(display, gc_text, text_font->fid);
+    XSetFont(display, gc_bold, bold_font->fid);
+
+    Colormap colormap = DefaultColormap(display, screen);
+    XColor white_colour, black_colour, exact;
+    XAllocNamedColor(display, colormap, "white", &white_colour, &exact);
+    XAllocNamedColor(display, colormap, "black", &black_colour, &exact);
+    Pixmap source = XCreateBitmapFromData(display, main_window,
+                                          reinterpret_cast<const char*>(cursor_source), 16, 16);
+    Pixmap mask = XCreateBitmapFromData(display, main_window,
+                                        reinterpret_cast<const char*>(cursor_mask), 16, 16);
+    Cursor cursor = XCreatePixmapCursor(display, source, mask, &white_colour, &black_colour, 7, 7);
+    XDefineCursor(display, main_window, cursor);
+
+    int w = static_cast<int>(width), h = static_cast<int>(height);
+    viewport.width = w;
+    viewport.height = h;
+    position_on = 1;
+    life_window = XCreateSimpleWindow(display, main_window, 0, 0, child_size(w - 4),
+                                      child_size(h - 26), 2, white, black);
+    coord_window = XCreateSimpleWindow(display, main_window, w - 164, h - 24, 160, 20, 2, white, black);
+    input_window = XCreateSimpleWindow(display, main_window, 0, h - 24, input_window_width(w), 20, 2,
+                                       white, black);
+    XSetWindowAttributes gravity;
+    memset(&gravity, 0, sizeof gravity);
+    gravity.win_gravity = SouthGravity;
+    XChangeWindowAttributes(display, input_window, CWWinGravity, &gravity);
+    XSelectInput(display, main_window, StructureNotifyMask | ExposureMask);
+    XSelectInput(display, life_window, life_window_events);
+    XSelectInput(display, coord_window, ExposureMask);
+    XSelectInput(display, input_window, KeyPressMask | ExposureMask);
+
+    clear_hash_table();
+    comment_count = 0;
+    set_speed(0);
+    set_start_values(line.directory);
+
+    if (line.pattern_file) {
+        load_start_pattern(line.pattern_file);
+        keep_start_up_message();
+    }
+
+    XMapWindow(display, input_window);
+    XMapWindow(display, life_window);
+    XMapWindow(display, main_window);
+    XMapWindow(display, coord_window);
+    XFlush(display);
+    return true;
+}
+
+void run_event_loop() {
+    for (;;) {
+        if (XCheckMaskEvent(display, main_loop_event_mask, &event))
+            dispatch_event();
+        else
+            idle_step();
+    }
+}
+
+int tamso_main(int argc, char** argv) {
+    if (!start_explorer(argc, argv)) return 0;
+    run_event_loop();
+}

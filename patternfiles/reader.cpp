@@ -1,0 +1,583 @@
+// The pattern file reader. A load builds the floating LoadedPattern from a
+// queue of file loads: the file named by the user and every file it includes,
+// each with its own placement and load time. Files are read with the pattern
+// as the active set of boxes, so set_cell and next_generation act on it.
+
+#include "patternfiles/reader.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/generation.h"
+#include "engine/rules.h"
+#include "frontend/cell_display.h"
+#include "frontend/input_line.h"
+#include "frontend/startup.h"
+#include "patternfiles/load_mode.h"
+
+const char* const default_pattern_directory = "./patterns/";
+
+LoadRequest* loadqueue = nullptr;
+
+char pattern_name[name_size];
+char comments[comment_slots][name_size];
+int32_t comment_count = 0;
+char load_prompt_default[typed_name_size];
+char last_load_name[name_size];
+
+namespace {
+
+// The short name of the last file of the current load that could not be read.
+char bad_name[name_size];
+// Requests queued since the current load began.
+long requests_queued = 0;
+
+// Copies at most size - 1 characters and always terminates.
+void copy_text(char* out, size_t size, const char* text) {
+    size_t n = std::strlen(text);
+    if (n >= size) n = size - 1;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+// The first `head` characters of `a` followed by `b`, cut to size - 1.
+void copy_joined(char* out, size_t size, const char* a, size_t head, const char* b) {
+    if (head >= size) head = size - 1;
+    std::memcpy(out, a, head);
+    copy_text(out + head, size - head, b);
+}
+
+bool ends_with(const char* text, const char* tail) {
+    size_t n = std::strlen(text), m = std::strlen(tail);
+    return n >= m && std::strcmp(text + n - m, tail) == 0;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Reads a decimal integer as scanf's "%d" would, skipping leading white
+// space; the value is taken modulo 2^32 so that no number can overflow.
+bool scan_int(const char*& p, int32_t& value) {
+    const char* q = p;
+    while (is_blank(*q)) ++q;
+    bool negative = false;
+    if (*q == '+' || *q == '-') negative = *q++ == '-';
+    if (*q < '0' || *q > '9') return false;
+    uint32_t v = 0;
+    while (*q >= '0' && *q <= '9') v = v * 10 + static_cast<uint32_t>(*q++ - '0');
+    value = static_cast<int32_t>(negative ? 0u - v : v);
+    p = q;
+    return true;
+}
+
+// A blank-separated word as scanf's "%s" would read it, into `out` of
+// `size` bytes (cut when longer). False when only white space is left.
+bool scan_word(const char*& p, char* out, size_t size) {
+    while (is_blank(*p)) ++p;
+    if (*p == '\0') return false;
+    size_t n = 0;
+    while (*p != '\0' && !is_blank(*p)) {
+        if (n + 1 < size) out[n++] = *p;
+        ++p;
+    }
+    out[n] = '\0';
+    return true;
+}
+
+int32_t add32(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+uint32_t times(int32_t m, int32_t u) { return static_cast<uint32_t>(m) * static_cast<uint32_t>(u); }
+
+// The reader's state while one file (or block) is read.
+enum class Mode { Absolute, Relative, Delta, Picture, RunLength };
+
+struct FileReader {
+    Mode mode;
+    int32_t xoff, yoff;
+    int32_t row;
+    int32_t column;         // run-length column, carried over line ends
+    uint32_t repeat;        // pending run-length repeat count, likewise
+    PlacementTransform placement;
+    int32_t depth;
+    char patfile[name_size];  // the path that opened
+    LoadRequest** queue;      // where inclusions are queued
+};
+
+// A file point of this request made a live cell of the current Universe.
+void put_point(const FileReader& r, int32_t u, int32_t v) {
+    const PlacementTransform& p = r.placement;
+    set_cell(p.anchor_x + times(p.xx, u) + times(p.xy, v), p.anchor_y + times(p.yx, u) + times(p.yy, v));
+    ++universe.cell_count;
+}
+
+// Absolute pairs are world cells counted from the world centre, turned by the
+// request's matrix. The pattern is placed by the LoadedPattern's transform
+// later, so the cell goes where that transform will take it back from.
+void put_absolute(const FileReader& r, int32_t X, int32_t Y) {
+    const PlacementTransform& q = r.placement;
+    WorldCoord wx = world_centre + times(q.xx, X) + times(q.xy, Y);
+    WorldCoord wy = world_centre + times(q.yx, X) + times(q.yy, Y);
+    const PlacementTransform& p = loaded_pattern.placement;
+    int32_t dx = static_cast<int32_t>(wx - p.anchor_x), dy = static_cast<int32_t>(wy - p.anchor_y);
+    // The placement matrix is orthogonal: its inverse is its transpose.
+    set_cell(world_centre + times(p.xx, dx) + times(p.yx, dy), world_centre + times(p.xy, dx) + times(p.yy, dy));
+    ++universe.cell_count;
+}
+
+void read_picture_line(const FileReader& r, const char* line) {
+    for (int32_t i = 0; line[i] != '\0'; ++i) {
+        char c = line[i];
+        if (c == '*' || c == 'o' || c == 'O' || c == '%') put_point(r, add32(r.xoff, i), add32(r.yoff, r.row));
+    }
+}
+
+uint32_t run_length(uint32_t count) { return count == 0 ? 1 : count; }
+
+// The longest run of live cells one item may give. Longer runs are not
+// patterns but damaged files: a count of a few billion would fill memory
+// with boxes before the load could end. Such an item is taken as an
+// unknown one.
+constexpr uint32_t max_live_run = 1u << 20;
+
+// Run-length items; returns whether the line counts as a row (it ended at
+// "!" or at a character that is not an item).
+bool read_run_length_line(FileReader& r, const char* line) {
+    for (const char* p = line; *p != '\0'; ++p) {
+        char c = *p;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+        if (c >= '0' && c <= '9') {
+            r.repeat = r.repeat * 10 + static_cast<uint32_t>(c - '0');
+        } else if (c == 'b') {
+            r.column = add32(r.column, static_cast<int32_t>(run_length(r.repeat)));
+            r.repeat = 0;
+        } else if (c == 'o' && run_length(r.repeat) <= max_live_run) {
+            int32_t n = static_cast<int32_t>(run_length(r.repeat));
+            for (int32_t k = 0; k < n; ++k) put_point(r, add32(r.xoff, add32(r.column, k)), add32(r.yoff, r.row));
+            r.column = add32(r.column, n);
+            r.repeat = 0;
+        } else if (c == '$') {
+            r.row = add32(r.row, static_cast<int32_t>(run_length(r.repeat)));
+            r.column = 0;
+            r.repeat = 0;
+        } else if (c == '!') {
+            return true;
+        } else {
+            r.column = 0;
+            r.repeat = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Absolute, relative and delta lines: two integers, or else a picture row.
+void read_list_line(FileReader& r, const char* line) {
+    const char* p = line;
+    int32_t X, Y;
+    if (!scan_int(p, X) || !scan_int(p, Y)) {
+        read_picture_line(r, line);
+        return;
+    }
+    if (r.mode == Mode::Absolute) {
+        put_absolute(r, X, Y);
+        return;
+    }
+    put_point(r, add32(r.xoff, X), add32(r.yoff, Y));
+    if (r.mode == Mode::Delta) {
+        r.xoff = add32(r.xoff, X);
+        r.yoff = add32(r.yoff, Y);
+    }
+}
+
+void start_run_length(FileReader& r) {
+    r.mode = Mode::RunLength;
+    r.xoff = r.yoff = 0;
+    r.column = 0;
+    r.repeat = 0;
+    r.row = -1;
+}
+
+// Offsets " %d %d" after a header tag; each stays 0 when absent.
+void read_offsets(FileReader& r, const char* text) {
+    r.xoff = r.yoff = 0;
+    if (scan_int(text, r.xoff)) scan_int(text, r.yoff);
+}
+
+void read_inclusion(FileReader& r, const char* text) {
+    char included[line_size];
+    included[0] = '\0';
+    int32_t x = 0, y = 0, rotate = 0, flip = 1, delay = 0;
+    if (scan_word(text, included, sizeof included) && scan_int(text, x) && scan_int(text, y) &&
+        scan_int(text, rotate) && scan_int(text, flip))
+        scan_int(text, delay);
+    r.xoff = x;
+    r.yoff = y;
+
+    char name[name_size];
+    int32_t prefix = 0;
+    if (included[0] == ':') {
+        copy_joined(name, sizeof name, r.patfile, std::strlen(r.patfile), included);
+    } else if (included[0] != '\0' && included[0] != '/' && included[0] != '~') {
+        const char* slash = std::strrchr(r.patfile, '/');
+        prefix = slash ? static_cast<int32_t>(slash - r.patfile + 1) : 0;
+        copy_joined(name, sizeof name, r.patfile, static_cast<size_t>(prefix), included);
+    } else {
+        copy_text(name, sizeof name, included);
+    }
+
+    if (r.depth >= max_inclusion_depth || requests_queued >= max_requests_per_load) {
+        copy_text(bad_name, sizeof bad_name, included);
+        return;
+    }
+
+    if (flip != 1 && flip != -1) flip = 1;
+    static const int32_t cosines[4] = {1, 0, -1, 0};
+    static const int32_t sines[4] = {0, 1, 0, -1};
+    int32_t turn = ((rotate % 4) + 4) % 4;
+    int32_t c = cosines[turn], s = sines[turn];
+    const PlacementTransform& p = r.placement;
+    PlacementTransform child;
+    child.anchor_x = p.anchor_x + times(p.xx, x) + times(p.xy, y);
+    child.anchor_y = p.anchor_y + times(p.yx, x) + times(p.yy, y);
+    child.xx = p.xx * c + p.xy * s;
+    child.xy = (-p.xx * s + p.xy * c) * flip;
+    child.yx = p.yx * c + p.yy * s;
+    child.yy = (-p.yx * s + p.yy * c) * flip;
+    queue_load(r.queue, universe.generation + static_cast<uint32_t>(delay), name, prefix, child, r.depth + 1);
+    ++requests_queued;
+}
+
+// "#L x y text": drawn at once where the pattern's cell will be shown; the
+// next redraw removes it.
+void draw_label(const FileReader& r, const char* text) {
+    int32_t x, y;
+    if (!scan_int(text, x) || !scan_int(text, y)) return;
+    while (is_blank(*text)) ++text;
+    size_t n = std::strcspn(text, "\n");
+    if (n == 0) return;
+    int32_t u = static_cast<int32_t>(r.placement.anchor_x + static_cast<uint32_t>(add32(r.xoff, x)) - world_centre);
+    int32_t v = static_cast<int32_t>(r.placement.anchor_y + static_cast<uint32_t>(add32(r.yoff, y)) - world_centre);
+    const PlacementTransform& p = loaded_pattern.placement;
+    WorldCoord wx = p.anchor_x + times(p.xx, u) + times(p.xy, v);
+    WorldCoord wy = p.anchor_y + times(p.yx, u) + times(p.yy, v);
+    XDrawString(display, life_window, gc_text, world_to_window_x(wx), world_to_window_y(wy), text,
+                static_cast<int>(n));
+}
+
+void append_name(const char* text) {
+    size_t have = std::strlen(pattern_name), add = std::strlen(text);
+    if (have + add >= static_cast<size_t>(loaded_name_limit)) return;
+    std::memcpy(pattern_name + have, text, add + 1);
+    size_t n = have + add;
+    if (n > 0 && pattern_name[n - 1] == '\n') pattern_name[n - 1] = '\0';
+}
+
+void add_comment(const char* text) {
+    copy_text(comments[comment_count], name_size, text);
+    size_t n = std::strlen(comments[comment_count]);
+    if (n > 0 && comments[comment_count][n - 1] == '\n') comments[comment_count][n - 1] = '\0';
+    if (comment_count < max_comments) ++comment_count;
+}
+
+// One line of at most 511 characters; false when the line ends the file or
+// block, that is after "#E" and, for "#B", at the end of the file.
+bool next_line(FILE* file, char* line) {
+    if (!std::fgets(line, line_size, file)) return false;
+    size_t n = std::strlen(line);
+    if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') {
+        line[n - 2] = '\n';
+        line[n - 1] = '\0';
+    }
+    return true;
+}
+
+// Everything up to and including the next "#E" line (or the end of the file).
+void skip_block(FILE* file, char* line) {
+    while (next_line(file, line))
+        if (line[0] == '#' && line[1] == 'E') return;
+}
+
+bool begins_block(const char* line, const char* block) {
+    if (line[0] != '#' || line[1] != 'B') return false;
+    char word[line_size];
+    const char* p = line + 2;
+    return scan_word(p, word, sizeof word) && std::strcmp(word, block) == 0;
+}
+
+bool is_run_length_header(const char* line) {
+    return line[0] == 'x' && (line[1] == '=' || (line[1] == ' ' && line[2] == '='));
+}
+
+// Reads the lines of the file (or block) into the current Universe.
+void read_lines(FileReader& r, FILE* file) {
+    char line[line_size];
+    while (next_line(file, line)) {
+        bool counts = true;
+        if (line[0] == '#') {
+            const char* rest = line + 2;
+            switch (line[1]) {
+            case 'A': r.mode = Mode::Absolute; break;
+            case 'B': skip_block(file, line); break;
+            case 'C': add_comment(rest); counts = false; break;
+            case 'D': r.mode = Mode::Delta; r.xoff = r.yoff = 0; break;
+            case 'E': return;
+            case 'I': read_inclusion(r, rest); break;
+            case 'L': draw_label(r, rest); break;
+            case 'M': start_run_length(r); break;
+            case 'N': append_name(rest); break;
+            case 'P': r.mode = Mode::Picture; read_offsets(r, rest); r.row = -1; break;
+            case 'R': r.mode = Mode::Relative; read_offsets(r, rest); break;
+            case 'r': set_rule(rest); counts = false; break;
+            default: break;
+            }
+        } else if (is_run_length_header(line)) {
+            start_run_length(r);
+        } else if (line[0] == 'x') {
+            // Other lines beginning with "x" are ignored.
+        } else if (r.mode == Mode::Picture) {
+            read_picture_line(r, line);
+        } else if (r.mode == Mode::RunLength) {
+            counts = read_run_length_line(r, line);
+        } else {
+            read_list_line(r, line);
+        }
+        if (counts) r.row = add32(r.row, 1);
+    }
+}
+
+FILE* open_pattern(const char* path, FileReader& r) {
+    if (std::strlen(path) >= static_cast<size_t>(name_size)) return nullptr;
+    FILE* file = std::fopen(path, "r");
+    if (file) copy_text(r.patfile, sizeof r.patfile, path);
+    return file;
+}
+
+}  // namespace
+
+void queue_load(LoadRequest** queue, uint32_t loadtime, const char* name, int32_t dir_prefix_len,
+                const PlacementTransform& placement, int32_t depth) {
+    LoadRequest* request = new (std::nothrow) LoadRequest;
+    if (!request) return;
+    request->loadtime = loadtime;
+    copy_text(request->name, sizeof request->name, name);
+    request->dir_prefix_len = dir_prefix_len;
+    request->placement = placement;
+    request->depth = depth;
+    LoadRequest** at = queue;
+    while (*at && static_cast<int32_t>((*at)->loadtime) < static_cast<int32_t>(loadtime)) at = &(*at)->next;
+    request->next = *at;
+    *at = request;
+}
+
+void drop_load_queue(LoadRequest** queue) {
+    while (*queue) {
+        LoadRequest* next = (*queue)->next;
+        delete *queue;
+        *queue = next;
+    }
+}
+
+int read_pattern_file(LoadRequest** queue) {
+    LoadRequest* request = *queue;
+    if (!request) return 0;
+    *queue = request->next;
+    char patname[name_size + 8];
+    copy_text(patname, name_size, request->name);
+    int32_t prefix = request->dir_prefix_len;
+    FileReader r = {};
+    r.placement = request->placement;
+    r.depth = request->depth;
+    r.queue = queue;
+    delete request;
+    if (patname[0] == '\0') return 0;
+
+    char block[name_size];
+    block[0] = '\0';
+    bool in_block = false;
+    if (char* colon = std::strchr(patname, ':')) {
+        copy_text(block, sizeof block, colon + 1);
+        *colon = '\0';
+        in_block = true;
+    }
+    std::strcat(patname, pattern_suffix(patname));
+    size_t length = std::strlen(patname);
+    if (prefix < 0 || static_cast<size_t>(prefix) > length) prefix = 0;
+    const char* short_name = patname + prefix;
+
+    char fallback[name_size + 32];
+    std::snprintf(fallback, sizeof fallback, "%s%s", default_pattern_directory, short_name);
+    FILE* file = open_pattern(patname, r);
+    if (!file) file = open_pattern(fallback, r);
+    if (!file) file = open_pattern(short_name, r);
+    if (!file) return 0;
+
+    if (in_block) {
+        char line[line_size];
+        bool found = false;
+        while (!found && next_line(file, line)) found = begins_block(line, block);
+        if (!found) {
+            std::fclose(file);
+            return 0;
+        }
+    }
+    comment_count = 0;
+    r.mode = Mode::Absolute;
+    read_lines(r, file);
+    std::fclose(file);
+    return 1;
+}
+
+bool check_halt_key() {
+    XEvent key;
+    if (!XCheckMaskEvent(display, KeyPressMask, &key)) return false;
+    char text[16] = {0};
+    KeySym symbol;
+    int n = XLookupString(&key.xkey, text, sizeof text - 1, &symbol, nullptr);
+    return n > 0 && text[0] == 'X';
+}
+
+void process_load_queue(LoadRequest** queue) {
+    if (!*queue) return;
+    const char* first = (*queue)->name;
+    size_t dir_length = std::strlen(default_pattern_directory);
+    if (std::strncmp(first, default_pattern_directory, dir_length) == 0) first += dir_length;
+    copy_text(last_load_name, sizeof last_load_name, first);
+
+    enter_pattern_set(true);
+    bad_name[0] = '\0';
+    requests_queued = 0;
+    char text[name_size + 64];
+    while (*queue) {
+        bool halted = false;
+        uint32_t due = (*queue)->loadtime;
+        // Signed: an inclusion already due, even by a negative delay, is read at once.
+        while (static_cast<int32_t>(due - universe.generation) > 0) {
+            uint32_t left = due - universe.generation;
+            if (left % 100 == 0) {
+                std::snprintf(text, sizeof text, "Generating: %ld steps left (type X to halt)", static_cast<long>(left));
+                show_message(text);
+            }
+            next_generation();
+            if (check_halt_key()) {
+                halted = true;
+                break;
+            }
+        }
+        char thispat[name_size];
+        const LoadRequest* request = *queue;
+        int32_t prefix = request->dir_prefix_len;
+        if (prefix < 0 || static_cast<size_t>(prefix) > std::strlen(request->name)) prefix = 0;
+        copy_text(thispat, sizeof thispat, request->name + prefix);
+        std::snprintf(text, sizeof text, "Loading %s (type X to halt)", thispat);
+        show_message(text);
+        if (!read_pattern_file(queue) && thispat[0] != '\0') copy_text(bad_name, sizeof bad_name, thispat);
+        if (halted || check_halt_key()) break;
+    }
+    drop_load_queue(queue);
+
+    XClearWindow(display, input_window);
+    leave_pattern_set();
+    XClearWindow(display, life_window);
+    redraw_screen();
+    if (bad_name[0] != '\0') {
+        std::snprintf(text, sizeof text, "Can't load %s", bad_name);
+        show_message(text);
+    }
+}
+
+void load_pattern(const char* name, const CellPosition* position) {
+    CellPosition at;
+    if (position) {
+        at = *position;
+    } else {
+        at.x = window_to_world_x(pointer_x);
+        at.y = window_to_world_y(pointer_y);
+    }
+    incorporate_pattern();
+    XClearWindow(display, life_window);
+    redraw_screen();
+    run_state = Stopped;
+
+    char chosen[name_size];
+    copy_text(chosen, sizeof chosen, name ? name : "");
+    if (chosen[0] == '\0') {
+        static const char prompt[] = "Load from:";
+        std::snprintf(message, message_size, "%s%s", prompt, load_prompt_default);
+        prompt_length = static_cast<int32_t>(sizeof prompt - 1);
+        XClearWindow(display, input_window);
+        XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(std::strlen(message)));
+        edit_line();
+        char reply[typed_name_size];
+        copy_text(reply, sizeof reply, message + prompt_length);
+        expand_tilde(reply, chosen);
+        copy_text(load_prompt_default, sizeof load_prompt_default, chosen);
+        char base[name_size];
+        split_directory(load_prompt_default, base);
+        message[0] = '\0';
+    }
+
+    PlacementTransform& p = loaded_pattern.placement;
+    p = PlacementTransform{at.x, at.y, 1, 0, 0, 1};
+    const PlacementTransform centre = {world_centre, world_centre, 1, 0, 0, 1};
+    queue_load(&loadqueue, 0, chosen, 0, centre);
+    process_load_queue(&loadqueue);
+}
+
+void expand_tilde(const char* text, char* out) {
+    if (text[0] != '~') {
+        copy_text(out, name_size, text);
+        return;
+    }
+    const char* rest = text + 1;
+    const char* home = nullptr;
+    if (*rest == '\0' || *rest == '/') {
+        struct passwd* user = getpwuid(getuid());
+        if (user) home = user->pw_dir;
+    } else {
+        char login[name_size];
+        size_t n = std::strcspn(rest, "/");
+        std::snprintf(login, sizeof login, "%.*s", static_cast<int>(n), rest);
+        rest += n;
+        errno = 0;
+        struct passwd* user = getpwnam(login);
+        if (user) {
+            home = user->pw_dir;
+        } else {
+            char text_shown[name_size + 32];
+            if (errno != 0)
+                copy_text(text_shown, sizeof text_shown, std::strerror(errno));
+            else
+                std::snprintf(text_shown, sizeof text_shown, "Unknown user %s", login);
+            show_message(text_shown);
+            copy_text(out, name_size, text + 1);
+            return;
+        }
+    }
+    std::snprintf(out, name_size, "%s%s", home ? home : "", rest);
+}
+
+const char* pattern_suffix(const char* name) {
+    if (ends_with(name, ".life") || ends_with(name, ".lif") || ends_with(name, ".rle")) return "";
+    return ".life";
+}
+
+void split_directory(char* path, char* base) {
+    size_t end = std::strcspn(path, ":");
+    size_t cut = 0;
+    for (size_t i = 0; i < end; ++i)
+        if (path[i] == '/') cut = i + 1;
+    size_t n = end - cut;
+    if (n >= static_cast<size_t>(name_size)) n = name_size - 1;
+    std::memcpy(base, path + cut, n);
+    base[n] = '\0';
+    path[cut] = '\0';
+}

@@ -1,0 +1,290 @@
+// The pattern file writer. Every file it writes is read back by the reader;
+// the numbers in the headers are chosen so that a saved pattern reloads
+// where the format says: absolute lists at their world cells (counted from
+// the world centre), relative lists centred on the load point, pictures and
+// run-length data with their top-left cell there, and box pictures centred
+// on the box they were lifted from.
+
+#include "patternfiles/writer.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "engine/rules.h"
+#include "frontend/input_line.h"
+#include "frontend/startup.h"
+#include "patternfiles/reader.h"
+
+namespace {
+
+// The region being written and the bounds of its live cells.
+struct SavedArea {
+    WorldCoord x1, y1, x2, y2;
+    WorldCoord xmin, ymin, xmax, ymax;
+    uint32_t cells;
+};
+
+bool holds_cells(const Box* box) { return box->idle_generations == 0; }
+
+uint32_t cell_of(const Box* box, int dx, int dy, const SavedArea& r) {
+    return box_cell_in_rect(box, dx, dy, r.x1, r.y1, r.x2, r.y2);
+}
+
+void write_header(FILE* file) {
+    if (pattern_name[0] != '\0') {
+        char* out = pattern_name;
+        for (const char* in = pattern_name; *in; ++in)
+            if (*in != '\r') *out++ = *in;
+        *out = '\0';
+        std::fprintf(file, "#N %s\n", pattern_name);
+    }
+    if (struct passwd* user = getpwuid(getuid())) {
+        char host[80] = {0};
+        gethostname(host, sizeof host);
+        host[sizeof host - 1] = '\0';
+        time_t now = std::time(nullptr);
+        const char* when = std::ctime(&now);
+        std::fprintf(file, "#O %s \"%s\"@%s %s", user->pw_name ? user->pw_name : "",
+                     user->pw_gecos ? user->pw_gecos : "", host, when ? when : "\n");
+    }
+    for (int i = 0; i < comment_count; ++i) std::fprintf(file, "#C %s \n", comments[i]);
+}
+
+void write_rule(FILE* file) {
+    if (survival_mask != default_survival_mask || birth_mask != default_birth_mask)
+        std::fprintf(file, "#r %s\n", format_rule().c_str());
+}
+
+// Calls visit(x, y) for every live cell inside the region in the list
+// formats' order: boxes as listed, each column by column.
+template <typename Visit>
+void for_each_listed_cell(const SavedArea& r, Visit visit) {
+    for (const Box* box = universe.live_boxes; box; box = box->list_next) {
+        if (!holds_cells(box)) continue;
+        for (int dx = 0; dx < 8; ++dx)
+            for (int dy = 0; dy < 8; ++dy)
+                if (cell_of(box, dx, dy, r)) visit(box->x + dx, box->y + dy);
+    }
+}
+
+void find_bounds(SavedArea& r) {
+    r.xmin = r.ymin = 0xFFFFFFFFu;
+    r.xmax = r.ymax = 0;
+    r.cells = 0;
+    for_each_listed_cell(r, [&r](WorldCoord x, WorldCoord y) {
+        if (x < r.xmin) r.xmin = x;
+        if (x > r.xmax) r.xmax = x;
+        if (y < r.ymin) r.ymin = y;
+        if (y > r.ymax) r.ymax = y;
+        ++r.cells;
+    });
+}
+
+// Width and height of the bounds; 0 when the region holds no live cell.
+uint32_t width_of(const SavedArea& r) { return r.cells ? r.xmax - r.xmin + 1 : 0; }
+uint32_t height_of(const SavedArea& r) { return r.cells ? r.ymax - r.ymin + 1 : 0; }
+
+long as_signed(uint32_t v) { return static_cast<int32_t>(v); }
+
+void write_absolute(FILE* file, const SavedArea& r) {
+    std::fputs("#A\n", file);
+    for_each_listed_cell(r, [file](WorldCoord x, WorldCoord y) {
+        std::fprintf(file, "%ld %ld\n", as_signed(x - world_centre), as_signed(y - world_centre));
+    });
+}
+
+void write_relative(FILE* file, const SavedArea& r) {
+    std::fprintf(file, "#R -%ld -%ld\n", static_cast<long>(width_of(r) >> 1), static_cast<long>(height_of(r) >> 1));
+    for_each_listed_cell(r, [file, &r](WorldCoord x, WorldCoord y) {
+        std::fprintf(file, "%ld %ld\n", static_cast<long>(x - r.xmin), static_cast<long>(y - r.ymin));
+    });
+}
+
+void write_delta(FILE* file, const SavedArea& r) {
+    std::fputs("#D\n", file);
+    uint32_t px = 0, py = 0;
+    for_each_listed_cell(r, [file, &r, &px, &py](WorldCoord x, WorldCoord y) {
+        uint32_t u = x - r.xmin, v = y - r.ymin;
+        std::fprintf(file, "%ld %ld\n", as_signed(u - px), as_signed(v - py));
+        px = u;
+        py = v;
+    });
+}
+
+// " -n" for the offset -n; the region's centre may lie left of or above its
+// first live cell, and then the offset is positive.
+void write_negated(FILE* file, int32_t n) {
+    if (n >= 0) std::fprintf(file, " -%ld", static_cast<long>(n));
+    else std::fprintf(file, " %ld", -static_cast<long>(n));
+}
+
+// "#P" with the offset of the top-left cell from the reference point, which
+// the reader puts on the load point. `format` 'P' refers the picture to its
+// top-left cell, 'B' to the middle of its own bounds and 'b' to the centre of
+// the region; the offsets are exact, so a box lifted and put back lands
+// where it was.
+void write_picture(FILE* file, const SavedArea& r, char format) {
+    std::fputs("#P", file);
+    if (format == 'B') {
+        std::fprintf(file, " -%ld -%ld", static_cast<long>(width_of(r) >> 1), static_cast<long>(height_of(r) >> 1));
+    } else if (format == 'b') {
+        WorldCoord cx = r.x1 + ((r.x2 - r.x1 + 1) >> 1);
+        WorldCoord cy = r.y1 + ((r.y2 - r.y1 + 1) >> 1);
+        write_negated(file, r.cells ? static_cast<int32_t>(cx - r.xmin) : 0);
+        write_negated(file, r.cells ? static_cast<int32_t>(cy - r.ymin) : 0);
+    }
+    std::fputc('\n', file);
+    uint32_t w = width_of(r), h = height_of(r);
+    for (uint32_t j = 0; j < h; ++j) {
+        WorldCoord y = r.ymin + j;
+        const Box* box = nullptr;
+        for (uint32_t i = 0; i < w; ++i) {
+            WorldCoord x = r.xmin + i;
+            if (i == 0 || (x & 7) == 0) box = find_box(x, y);
+            std::fputc(box && cell_of(box, x & 7, y & 7, r) ? '*' : '.', file);
+        }
+        std::fputc('\n', file);
+    }
+}
+
+// Run-length items of the cells met in raster order, all on one line.
+struct RunWriter {
+    FILE* file;
+    uint32_t last_x = 0xFFFFFFFFu;
+    uint32_t last_y = 0;
+    uint32_t run = 0;
+
+    void flush_run() {
+        if (run >= 2) std::fprintf(file, "%luo", static_cast<unsigned long>(run));
+        else if (run == 1) std::fputc('o', file);
+    }
+
+    void cell(uint32_t X, uint32_t Y) {
+        if (Y == last_y && X == last_x + 1) {
+            ++run;
+            ++last_x;
+            return;
+        }
+        flush_run();
+        run = 1;
+        if (Y > last_y) {
+            last_x = 0xFFFFFFFFu;
+            if (Y > last_y + 1) std::fprintf(file, "%lu$", static_cast<unsigned long>(Y - last_y));
+            else std::fputc('$', file);
+            last_y = Y;
+        }
+        if (X > last_x + 2) std::fprintf(file, "%lub", static_cast<unsigned long>(X - last_x - 1));
+        else if (X == last_x + 2) std::fputc('b', file);
+        last_x = X;
+    }
+};
+
+int by_row_then_column(const void* a, const void* b) {
+    const Box* p = *static_cast<const Box* const*>(a);
+    const Box* q = *static_cast<const Box* const*>(b);
+    if (p->y != q->y) return p->y < q->y ? -1 : 1;
+    if (p->x != q->x) return p->x < q->x ? -1 : 1;
+    return 0;
+}
+
+bool write_run_length(FILE* file, const SavedArea& r) {
+    size_t n = 0;
+    for (const Box* box = universe.live_boxes; box; box = box->list_next)
+        if (holds_cells(box) && (box->live_lo | box->live_hi)) ++n;
+    // One entry per box with live cells plus the end mark.
+    const Box** boxes = static_cast<const Box**>(std::malloc((n + 1) * sizeof(Box*)));
+    if (!boxes) {
+        show_message("Insufficient memory: Can't save configuration ");
+        return false;
+    }
+    size_t k = 0;
+    for (const Box* box = universe.live_boxes; box; box = box->list_next)
+        if (holds_cells(box) && (box->live_lo | box->live_hi)) boxes[k++] = box;
+    boxes[n] = nullptr;
+    std::qsort(boxes, n, sizeof(Box*), by_row_then_column);
+
+    std::fprintf(file, "#M  x = %ld , y = %ld\n", static_cast<long>(width_of(r)), static_cast<long>(height_of(r)));
+    RunWriter out{file};
+    for (size_t first = 0; first < n;) {
+        size_t end = first;
+        while (end < n && boxes[end]->y == boxes[first]->y) ++end;
+        for (int dy = 0; dy < 8; ++dy)
+            for (size_t b = first; b < end; ++b)
+                for (int dx = 0; dx < 8; ++dx)
+                    if (cell_of(boxes[b], dx, dy, r)) out.cell(boxes[b]->x + dx - r.xmin, boxes[b]->y + dy - r.ymin);
+        first = end;
+    }
+    out.flush_run();
+    std::fputs("!\n", file);
+    std::free(boxes);
+    return true;
+}
+
+}  // namespace
+
+bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1, WorldCoord x2, WorldCoord y2) {
+    if (format != 'B' && format != 'b') write_header(file);
+    write_rule(file);
+    SavedArea r = {x1, y1, x2, y2, 0, 0, 0, 0, 0};
+    bool written = true;
+    if (format == 'A') {
+        write_absolute(file, r);
+    } else {
+        find_bounds(r);
+        if (format == '\0') {
+            uint32_t area = width_of(r) * height_of(r);
+            format = area > 6 * r.cells ? 'D' : 'P';
+        }
+        switch (format) {
+        case 'R': write_relative(file, r); break;
+        case 'D': write_delta(file, r); break;
+        case 'M': written = write_run_length(file, r); break;
+        default: write_picture(file, r, format); break;
+        }
+    }
+    return std::fflush(file) == 0 && !std::ferror(file) && written;
+}
+
+bool save_universe_to(const char* name, char format) {
+    FILE* file = std::fopen(name, "w");
+    if (!file) {
+        show_message(std::strerror(errno));
+        return false;
+    }
+    bool ok = save_pattern(file, format, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    int saved_errno = errno;
+    if (std::fclose(file) != 0) {
+        ok = false;
+        saved_errno = errno;
+    }
+    if (!ok) show_message(std::strerror(saved_errno ? saved_errno : EIO));
+    return ok;
+}
+
+void save_universe() {
+    static const char prompt[] = "Save to:";
+    std::snprintf(message, message_size, "%s./", prompt);
+    prompt_length = static_cast<int32_t>(sizeof prompt - 1);
+    XClearWindow(display, input_window);
+    XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(std::strlen(message)));
+    edit_line();
+    char reply[typed_name_size];
+    std::snprintf(reply, sizeof reply, "%s", message + prompt_length);
+    char expanded[name_size];
+    expand_tilde(reply, expanded);
+    message[0] = '\0';
+    if (expanded[0] == '\0') return;
+    char name[name_size + 8];
+    std::snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
+    if (FILE* existing = std::fopen(name, "r")) {
+        std::fclose(existing);
+        prompt_line("File exists already!  Overwrite (yes/no) ? ");
+        if (message[1] != 'y' && message[1] != 'Y') return;
+    }
+    save_universe_to(name, image_format);
+}

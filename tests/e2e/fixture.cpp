@@ -1,0 +1,44 @@
+#include "fixture.h"
+
+namespace e2e {
+
+XDriver& xdriver() {
+    static XDriver driver;
+    return driver;
+}
+
+CellSet picture(const std::vector<std::string>& rows, int dx, int dy) {
+    CellSet cells;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c)
+            if (rows[r][c] == '*' || rows[r][c] == 'o')
+                cells.insert({int(c) + dx, int(r) + dy});
+    return cells;
+}
+
+bool lit_exactly(Session& s, const Rect& region, const std::vector<Rect>& squares) {
+    Rect r{s.life.x + region.x, s.life.y + region.y, region.w, region.h};
+    Image img = s.x.grab(r);
+    for (int y = region.y; y < region.y + region.h; ++y)
+        for (int x = region.x; x < region.x + region.w; ++x) {
+            if (x < 0 || y < 0 || x >= s.life.w || y >= s.life.h)
+                continue;
+            bool inside = false;
+            for (const Rect& q : squares)
+                inside = inside || (x >= q.x && x < q.x + q.w && y >= q.y && y < q.y + q.h);
+            if (img.lit(s.life.x + x, s.life.y + y) != inside)
+                return false;
+        }
+    return true;
+}
+
+bool wait_lit_exactly(Session& s, const Rect& region, const std::vector<Rect>& squares, int ms) {
+    return poll_until([&] { return lit_exactly(s, region, squares); }, timeout(ms));
+}
+
+Rect cell_square(int scale, int c, int r) {
+    int side = scale == 1 ? 2 : scale == 0 ? 1 : (1 << scale) - 1;
+    return Rect{c << scale, r << scale, side, side};
+}
+
+} // namespace e2e

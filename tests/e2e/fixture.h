@@ -1,0 +1,57 @@
+// What every end-to-end test shares: its own working folder, the one X
+// connection of the suite, and the explorer started in that folder.
+#pragma once
+
+// GoogleTest first: Xlib's macros (None, Bool, Status) would break it.
+#include <gtest/gtest.h>
+
+#include "driver.h"
+#include "platform.h"
+
+#include <X11/keysym.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+XDriver& xdriver();
+
+class ExplorerTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::unique_ptr<Session> session;
+
+    Session& start(const std::vector<std::string>& args = {}) {
+        session = std::make_unique<Session>(xdriver(), dir, args);
+        return *session;
+    }
+    void TearDown() override { session.reset(); }
+
+    // Zooms with the pointer on the life window's top-left pixel, which keeps
+    // the view's origin, from scale `from` to scale `to`.
+    void zoom(int from, int to) {
+        Session& s = *session;
+        s.point(0, 0);
+        for (int k = from; k != to; k += to > from ? 1 : -1)
+            s.key(to > from ? XK_plus : XK_minus);
+        std::string seen;
+        EXPECT_TRUE(s.wait_coord("(0,0) S=" + std::to_string(to), &seen)) << seen;
+        s.sync();
+    }
+};
+
+// Whether, inside `region` of the life window, exactly the pixels of
+// `squares` are lit (all rectangles in life-window positions).
+bool lit_exactly(Session& s, const Rect& region, const std::vector<Rect>& squares);
+// Polls lit_exactly.
+bool wait_lit_exactly(Session& s, const Rect& region, const std::vector<Rect>& squares, int ms = 10000);
+// The square a live cell at column c, row r (from the life window's top-left
+// cell) occupies at scale s ≥ 0: side 2 at scale 1, 2^s − 1 from scale 2 on.
+Rect cell_square(int scale, int c, int r);
+
+// The cells of a picture: '*' or 'o' live, anything else dead; row 0 first.
+CellSet picture(const std::vector<std::string>& rows, int dx = 0, int dy = 0);
+
+} // namespace e2e

@@ -1,0 +1,83 @@
+// The input line and the help screen: a prompt collects typed text with
+// backspace, and the help screen covers the cells until Return.
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+TEST_F(ExplorerTest, JumpPromptCollectsTextWithBackspace) {
+    Session& s = start({"=800x300"});
+    s.click(1, 21, 11);  // the cell (10, 5) at scale 1
+    ASSERT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {{20, 10, 2, 2}}));
+    s.point(100, 60);
+    s.key(XK_J);
+    std::string seen;
+    EXPECT_TRUE(s.wait_input("Jump to x,y : ", &seen)) << seen;
+    s.type("10,55");
+    s.backspace(1);
+    EXPECT_TRUE(s.wait_input("Jump to x,y : 10,5", &seen)) << seen;
+    // Backspace never eats into the prompt.
+    s.backspace(8);
+    EXPECT_TRUE(s.wait_input("Jump to x,y :", &seen)) << seen;
+    s.answer("10,5");
+    // The cell (10, 5) now lies under the pointer.
+    EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {{100, 60, 2, 2}}))
+        << "the jump did not bring the cell under the pointer";
+    EXPECT_TRUE(s.wait_coord("(10,5) S=1", &seen)) << seen;
+}
+
+TEST_F(ExplorerTest, MouseStillDrawsWhileAPromptIsOpen) {
+    Session& s = start({"=800x300"});
+    s.point(300, 100);
+    s.key(XK_n);
+    std::string seen;
+    const std::string prompt = "Number of generations to perform (default= infinite): ";
+    ASSERT_TRUE(s.wait_input(prompt, &seen)) << seen;
+    s.type("12");
+    s.click(1, 41, 41);
+    EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {{40, 40, 2, 2}}));
+    EXPECT_TRUE(s.wait_input(prompt + "12", &seen)) << "the reply was lost: " << seen;
+    s.answer("");
+}
+
+TEST_F(ExplorerTest, HelpScreenCoversTheCellsUntilReturn) {
+    Session& s = start({"=800x600"});
+    const CellSet cells = picture({"**.*", "*..*", ".**."}, 20, 10);
+    for (const Cell& c : cells)
+        s.click(1, 2 * c.first + 1, 2 * c.second + 1);
+    ASSERT_TRUE(s.wait_cells(1, 0, 0, 60, 40, cells)) << show(s.cells(1, 0, 0, 60, 40));
+    s.point(500, 500);
+    s.sync();
+    Image before = s.grab_life();
+
+    s.key(XK_question);
+    std::string seen;
+    EXPECT_TRUE(s.wait_input("Hit   R e t u r n   to continue", &seen)) << seen;
+    struct Line {
+        int x, baseline;
+        bool bold;
+        const char* text;
+    };
+    // Line n of a column stands on row n + 1 (baseline 13 · row + 1); 600
+    // pixels hold 42 lines in the first column, the second starts 400 pixels
+    // further right.
+    const Line lines[] = {
+        {10, 27, true, "  T a m s o   H e l p     V   3.52"},
+        {10, 53, false, "Move up            : 8, Up Arrow"},
+        {10, 13 * 34 + 1, false, "Load               : l"},
+        {10, 13 * 42 + 1, false, "Discard            : D"},
+        {410, 27, false, "Clear              : C"},
+        {410, 13 * 22 + 1, true, " Manipulating Loaded Patterns (Load Mode)"},
+        {410, 13 * 34 + 1, false, "Quit               : Q"},
+    };
+    for (const Line& l : lines)
+        EXPECT_TRUE(s.wait_life_text(l.x, l.baseline, l.text, l.bold, &seen))
+            << "want \"" << l.text << "\", read \"" << seen << "\"";
+
+    s.key(XK_Return);
+    EXPECT_TRUE(poll_until([&] { return s.grab_life() == before; }, timeout(10000)))
+        << "the cells were not restored after Return";
+}
+
+} // namespace
+} // namespace e2e

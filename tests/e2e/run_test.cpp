@@ -1,0 +1,115 @@
+// Generations: one step with o, a run started and stopped with g, and a
+// limited run of n generations, each checked against a Life model.
+#include "fixture.h"
+
+#include <cstdlib>
+
+namespace e2e {
+namespace {
+
+// Draws cells by clicking them at scale `scale`, then waits until all are
+// shown.
+void draw(Session& s, int scale, const CellSet& cells) {
+    for (const Cell& c : cells)
+        s.click(1, (c.first << scale) + (1 << scale) / 2, (c.second << scale) + (1 << scale) / 2);
+    ASSERT_TRUE(s.wait_cells(scale, 0, 0, 40, 30, cells)) << show(s.cells(scale, 0, 0, 40, 30));
+}
+
+// The generation count of the status line, or −1 when it does not read as
+// one.
+long status_generation(Session& s) {
+    std::string text = s.input_text();
+    const std::string head = "Generations: ";
+    if (text.compare(0, head.size(), head) != 0)
+        return -1;
+    return std::strtol(text.c_str() + head.size(), nullptr, 10);
+}
+
+const CellSet blinker_row{{5, 5}, {6, 5}, {7, 5}};
+const CellSet blinker_column{{6, 4}, {6, 5}, {6, 6}};
+
+TEST_F(ExplorerTest, OneGenerationWithOFlipsTheBlinker) {
+    Session& s = start({"=400x300"});
+    zoom(1, 3);
+    draw(s, 3, blinker_row);
+    s.point(200, 150);
+    s.key(XK_o);
+    EXPECT_TRUE(s.wait_cells(3, 0, 0, 40, 30, blinker_column)) << show(s.cells(3, 0, 0, 40, 30));
+    std::string seen;
+    if (platform().exact_text) {
+        EXPECT_TRUE(poll_until([&] { return status_generation(s) == 1; }, timeout(10000)))
+            << s.input_text();
+    }
+    s.key(XK_o);
+    EXPECT_TRUE(s.wait_cells(3, 0, 0, 40, 30, blinker_row)) << show(s.cells(3, 0, 0, 40, 30));
+    if (platform().exact_text) {
+        EXPECT_TRUE(poll_until([&] { return status_generation(s) == 2; }, timeout(10000)))
+            << s.input_text();
+    }
+}
+
+TEST_F(ExplorerTest, GStartsAndStopsARun) {
+    Session& s = start({"=400x300"});
+    zoom(1, 3);
+    draw(s, 3, blinker_row);
+    s.point(200, 150);
+    s.sync();
+    Image idle = s.x.grab(s.input);
+    s.key(XK_g);
+    // Running: the status line keeps changing.
+    ASSERT_TRUE(s.wait_input_changes(idle)) << "g started no run";
+    Image first = s.x.grab(s.input);
+    EXPECT_TRUE(s.wait_input_changes(first)) << "the status line stopped changing while running";
+    if (platform().exact_text) {
+        EXPECT_TRUE(poll_until([&] { return status_generation(s) >= 4; }, timeout(10000)))
+            << s.input_text();
+    }
+    s.key(XK_g);
+    s.sync();
+    s.sync();
+    Image stopped = s.x.grab(s.input);
+    long generation = platform().exact_text ? status_generation(s) : -1;
+    s.sync();
+    s.sync();
+    EXPECT_TRUE(s.x.grab(s.input) == stopped) << "the run went on after the second g";
+    // The blinker shows the phase of the generation it stopped at.
+    if (generation >= 0) {
+        const CellSet& phase = generation % 2 ? blinker_column : blinker_row;
+        EXPECT_EQ(s.cells(3, 0, 0, 40, 30), phase) << "stopped at generation " << generation;
+    }
+}
+
+TEST_F(ExplorerTest, NWithFiveRunsExactlyFiveGenerations) {
+    Session& s = start({"=800x300"});
+    zoom(1, 2);
+    const CellSet glider = picture({".*.", "..*", "***"}, 10, 10);
+    draw(s, 2, glider);
+    s.point(400, 150);
+    s.key(XK_n);
+    std::string seen;
+    EXPECT_TRUE(s.wait_input("Number of generations to perform (default= infinite): ", &seen)) << seen;
+    s.answer("5");
+    s.key(XK_g);
+    CellSet want = glider;
+    for (int i = 0; i < 5; ++i)
+        want = life_step(want);
+    EXPECT_TRUE(s.wait_cells(2, 0, 0, 60, 40, want)) << show(s.cells(2, 0, 0, 60, 40));
+    // Stopped: two more rounds through the event loop change nothing.
+    s.sync();
+    s.sync();
+    EXPECT_EQ(s.cells(2, 0, 0, 60, 40), want) << "the run went past five generations";
+    if (platform().exact_text) {
+        EXPECT_EQ(status_generation(s), 5) << s.input_text();
+    }
+    // The count stays: g runs five more.
+    s.key(XK_g);
+    for (int i = 0; i < 5; ++i)
+        want = life_step(want);
+    EXPECT_TRUE(s.wait_cells(2, 0, 0, 60, 40, want)) << show(s.cells(2, 0, 0, 60, 40));
+    s.sync();
+    s.sync();
+    EXPECT_EQ(s.cells(2, 0, 0, 60, 40), want) << "the second run went past five generations";
+}
+
+} // namespace
+} // namespace e2e

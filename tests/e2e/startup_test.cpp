@@ -1,0 +1,198 @@
+// Start-up: the command line, the display checks, the window layout with
+// and without a geometry, and the two ways to end the program.
+#include "fixture.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+namespace e2e {
+namespace {
+
+struct CommandLineCase {
+    const char* what;
+    std::vector<std::string> args;
+    bool without_display;
+    bool needs_display_checks;  // only where the platform lets DISPLAY matter
+    int status;
+    const char* stderr_text;    // exact, or nullptr for "not checked"
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.what; }
+
+class CommandLineTest : public ExplorerTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLineTest, ExitsWithStatusAndMessage) {
+    const CommandLineCase& c = GetParam();
+    if (c.needs_display_checks && !platform().checks_display_variable)
+        GTEST_SKIP() << "the emulation layer always provides a display";
+    ProgramRun run = start_program(dir, c.args, c.without_display);
+    auto status = wait_exit(run, timeout(10000));
+    if (!status)
+        stop_program(run);
+    ASSERT_TRUE(status.has_value()) << c.what << ": the program did not exit";
+    EXPECT_EQ(*status, c.status) << c.what;
+    if (c.stderr_text) {
+        EXPECT_EQ(read_file(run.stderr_path), c.stderr_text) << c.what;
+    }
+    EXPECT_TRUE(xdriver().windows_named(main_window_name).empty()) << c.what << ": a window was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTest,
+    ::testing::Values(
+        CommandLineCase{"usage", {"-?"}, false, false, 0, nullptr},
+        CommandLineCase{"usage after an unknown option", {"-x", "-?"}, false, false, 0,
+                        "unknown option: -x   -- ignored\n"},
+        CommandLineCase{"no display defined", {}, true, true, 234, "no display defined\n"},
+        CommandLineCase{"a display that does not exist", {"-display", ":4711"}, false, true, 234,
+                        "can't open display\n"}));
+
+TEST_F(ExplorerTest, UsageGoesToStandardOutput) {
+    ProgramRun run = start_program(dir, {"-?"});
+    auto status = wait_exit(run, timeout(10000));
+    if (!status)
+        stop_program(run);
+    ASSERT_EQ(status, std::optional<int>(0));
+    std::vector<std::string> lines = lines_of(read_file(run.stdout_path));
+    ASSERT_EQ(lines.size(), 2u) << read_file(run.stdout_path);
+    std::string first_end = " [-display disp] [-geometry geom]";
+    ASSERT_GE(lines[0].size(), first_end.size());
+    EXPECT_EQ(lines[0].substr(0, 7), "usage: ");
+    EXPECT_EQ(lines[0].substr(lines[0].size() - first_end.size()), first_end);
+    if (platform().platform == Platform::Linux) {
+        EXPECT_EQ(lines[0], "usage: " + program_command()[0] + first_end);
+    }
+    EXPECT_EQ(lines[1], "       [-bw pixels] [-dir directory] [-?]");
+}
+
+// ------------------------------------------------------------ window layout
+
+struct GeometryCase {
+    const char* what;
+    std::vector<std::string> args;
+    int width, height;   // client size of the main window; 0 = the screen less the borders
+    int border;          // the -bw value
+    // Size hints the window manager would get (X11 only).
+    long hint_flags_set, hint_flags_clear;
+    int hint_x, hint_y;  // checked when USPosition is set; -1 = counted from the far edge
+    const char* stderr_text;
+};
+
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.what; }
+
+class GeometryTest : public ExplorerTest, public ::testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(GeometryTest, LaysOutTheFourWindows) {
+    const GeometryCase& c = GetParam();
+    Session& s = start(c.args);
+    XDriver& x = xdriver();
+    int W = s.main.w, H = s.main.h;
+    if (c.width) {
+        EXPECT_EQ(W, c.width) << c.what;
+        EXPECT_EQ(H, c.height) << c.what;
+    } else if (platform().platform == Platform::Linux) {
+        EXPECT_EQ(W, x.screen_width() - 2 * c.border) << c.what;
+        EXPECT_EQ(H, x.screen_height() - 2 * c.border) << c.what;
+    }
+    // The children's insides, relative to the main window's inside.
+    int b = platform().children_are_x_windows ? 2 : 0;
+    auto at = [&](const Rect& r) {
+        return std::vector<int>{r.x - s.main.x, r.y - s.main.y, r.w, r.h};
+    };
+    EXPECT_EQ(at(s.life), (std::vector<int>{b, b, W - 4, H - 26})) << c.what;
+    EXPECT_EQ(at(s.input), (std::vector<int>{b, H - 24 + b, W - 4 - 162, 20})) << c.what;
+    EXPECT_EQ(at(s.coord), (std::vector<int>{W - 164 + b, H - 24 + b, 160, 20})) << c.what;
+
+    std::string seen;
+    EXPECT_TRUE(s.wait_coord("(0,0) S=1", &seen)) << c.what << ": " << seen;
+    if (platform().has_expose) {
+        // The first exposure draws the (empty) universe and the status line.
+        EXPECT_TRUE(s.wait_input("Generations:      0, Boxes:      0", &seen)) << c.what << ": " << seen;
+    }
+    if (c.stderr_text) {
+        EXPECT_EQ(read_file(s.run.stderr_path), c.stderr_text) << c.what;
+    }
+
+    if (!platform().has_wm_hints)
+        return;
+    XSizeHints hints;
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(x.display(), s.main_window, &hints, &supplied)) << c.what;
+    EXPECT_EQ(hints.flags & c.hint_flags_set, c.hint_flags_set) << c.what;
+    EXPECT_EQ(hints.flags & c.hint_flags_clear, 0) << c.what;
+    if (c.hint_flags_set & USPosition) {
+        int want_x = c.hint_x >= 0 ? c.hint_x : x.screen_width() - W - 2 * c.border;
+        int want_y = c.hint_y >= 0 ? c.hint_y : x.screen_height() - H - 2 * c.border;
+        EXPECT_EQ(hints.x, want_x) << c.what;
+        EXPECT_EQ(hints.y, want_y) << c.what;
+    }
+    XWindowAttributes attrs;
+    XGetWindowAttributes(x.display(), s.main_window, &attrs);
+    EXPECT_EQ(attrs.border_width, c.border) << c.what;
+    // Without a window manager the window stays where it was created.
+    EXPECT_EQ(attrs.x, 0) << c.what;
+    EXPECT_EQ(attrs.y, 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GeometryTest,
+    ::testing::Values(
+        GeometryCase{"no geometry", {}, 0, 0, 2, PPosition | PSize, USPosition | USSize, 0, 0, ""},
+        GeometryCase{"-geometry 400x300", {"-geometry", "400x300"}, 400, 300, 2, PPosition | USSize,
+                     USPosition | PSize, 0, 0, ""},
+        GeometryCase{"=300x200 after an unknown option", {"-bogus", "=300x200"}, 300, 200, 2,
+                     USSize, PSize, 0, 0, "unknown option: -bogus   -- ignored\n"},
+        GeometryCase{"a position", {"-geometry", "360x240+10+20"}, 360, 240, 2, USPosition | USSize,
+                     PPosition | PSize, 10, 20, ""},
+        GeometryCase{"flush with the far edges, wider border", {"-bw", "5", "-geometry", "300x200-0-0"},
+                     300, 200, 5, USPosition | USSize, PPosition | PSize, -1, -1, ""}));
+
+TEST_F(ExplorerTest, NamesTheWindowAndItsIcon) {
+    if (!platform().has_wm_hints)
+        GTEST_SKIP() << "the emulation layer keeps only the window name";
+    Session& s = start({"=300x200"});
+    XDriver& x = xdriver();
+    char* icon = nullptr;
+    ASSERT_TRUE(XGetIconName(x.display(), s.main_window, &icon));
+    EXPECT_STREQ(icon, "Tamso");
+    XFree(icon);
+    XClassHint cls;
+    ASSERT_TRUE(XGetClassHint(x.display(), s.main_window, &cls));
+    EXPECT_STREQ(cls.res_class, "Basicwin");
+    EXPECT_EQ(std::string(cls.res_name), program_command()[0]);
+    XFree(cls.res_name);
+    XFree(cls.res_class);
+    XWMHints* wm = XGetWMHints(x.display(), s.main_window);
+    ASSERT_NE(wm, nullptr);
+    EXPECT_EQ(wm->flags & (InputHint | StateHint | IconPixmapHint), InputHint | StateHint | IconPixmapHint);
+    EXPECT_EQ(wm->initial_state, NormalState);
+    Window icon_root;
+    int ix, iy;
+    unsigned iw = 0, ih = 0, ib, depth;
+    XGetGeometry(x.display(), wm->icon_pixmap, &icon_root, &ix, &iy, &iw, &ih, &ib, &depth);
+    EXPECT_EQ(iw, 64u);
+    EXPECT_EQ(ih, 64u);
+    XFree(wm);
+}
+
+// ------------------------------------------------------------ ending
+
+TEST_F(ExplorerTest, ClosingTheWindowEndsWithStatusZero) {
+    if (!platform().exits_on_close)
+        GTEST_SKIP() << "on X11 the program does not take part in the close protocol";
+    Session& s = start({"=300x200"});
+    XDriver& x = xdriver();
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = s.main_window;
+    close.xclient.message_type = XInternAtom(x.display(), "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(x.display(), "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x.display(), s.main_window, False, NoEventMask, &close);
+    XSync(x.display(), False);
+    EXPECT_EQ(s.wait_exit(), std::optional<int>(0));
+}
+
+} // namespace
+} // namespace e2e

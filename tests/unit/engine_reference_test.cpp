@@ -1,0 +1,202 @@
+// The production step against the plain transcription in
+// reference_generation.h: two universes built by the same operations, one
+// advanced by each, compared field by field after every generation.
+#include <map>
+#include <random>
+
+#include "engine_fixture.h"
+#include "reference_generation.h"
+
+namespace {
+
+// A box as seen from outside: its fields, with every link turned into the
+// position of the linked box in the box list (-1 null, -2 not on the list).
+struct BoxRecord {
+    WorldCoord x, y;
+    uint32_t live_lo, live_hi, prev_lo, prev_hi, idle_generations;
+    uint32_t count[8];
+    int up, down, left, right, list_prev, hash_prev, hash_next;
+
+    bool operator==(const BoxRecord& o) const {
+        return x == o.x && y == o.y && live_lo == o.live_lo && live_hi == o.live_hi && prev_lo == o.prev_lo &&
+               prev_hi == o.prev_hi && idle_generations == o.idle_generations &&
+               std::equal(count, count + 8, o.count) && up == o.up && down == o.down && left == o.left &&
+               right == o.right && list_prev == o.list_prev && hash_prev == o.hash_prev &&
+               hash_next == o.hash_next;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const BoxRecord& b) {
+    out << std::hex << "(" << b.x << "," << b.y << ") live " << b.live_lo << "/" << b.live_hi << " prev "
+        << b.prev_lo << "/" << b.prev_hi << std::dec << " idle " << b.idle_generations << " links " << b.up
+        << " " << b.down << " " << b.left << " " << b.right << " list_prev " << b.list_prev << " hash "
+        << b.hash_prev << " " << b.hash_next;
+    return out;
+}
+
+struct Snapshot {
+    std::vector<BoxRecord> boxes;     // in box-list order
+    std::vector<int> chain_heads;     // per hash slot
+    uint32_t box_count, generation, cell_count, change_count;
+    int free_boxes;
+};
+
+Snapshot snapshot(const Universe& u) {
+    std::map<const Box*, int> position;
+    int n = 0;
+    for (const Box* b = u.live_boxes; b != nullptr; b = b->list_next) position[b] = n++;
+    auto index = [&](const Box* b) {
+        if (b == nullptr) return -1;
+        auto it = position.find(b);
+        return it == position.end() ? -2 : it->second;
+    };
+    Snapshot s;
+    for (const Box* b = u.live_boxes; b != nullptr; b = b->list_next) {
+        BoxRecord r{b->x, b->y, b->live_lo, b->live_hi, b->prev_lo, b->prev_hi, b->idle_generations, {},
+                    index(b->up), index(b->down), index(b->left), index(b->right), index(b->list_prev),
+                    index(b->hash_prev), index(b->hash_next)};
+        std::copy(b->count, b->count + 8, r.count);
+        s.boxes.push_back(r);
+    }
+    for (const Box* head : u.hash_table) s.chain_heads.push_back(index(head));
+    s.box_count = u.box_count;
+    s.generation = u.generation;
+    s.cell_count = u.cell_count;
+    s.change_count = u.change_count;
+    s.free_boxes = list_length(u.free_boxes);
+    return s;
+}
+
+void expect_same(const Snapshot& production, const Snapshot& reference, const std::string& where) {
+    ASSERT_EQ(production.boxes.size(), reference.boxes.size()) << where;
+    for (size_t i = 0; i < production.boxes.size(); i++) {
+        ASSERT_EQ(production.boxes[i], reference.boxes[i]) << where << " box " << i;
+        for (int link : {production.boxes[i].up, production.boxes[i].down, production.boxes[i].left,
+                         production.boxes[i].right})
+            ASSERT_NE(link, -2) << where << " box " << i << " links a box off the list";
+    }
+    ASSERT_EQ(production.chain_heads, reference.chain_heads) << where;
+    EXPECT_EQ(production.box_count, reference.box_count) << where;
+    EXPECT_EQ(production.generation, reference.generation) << where;
+    EXPECT_EQ(production.cell_count, reference.cell_count) << where;
+    EXPECT_EQ(production.change_count, reference.change_count) << where;
+    EXPECT_EQ(production.free_boxes, reference.free_boxes) << where;
+}
+
+// The two universes; the active one is swapped in and out of `universe`.
+Universe production_world;
+Universe reference_world;
+
+template <typename Operation>
+void on_both(Operation operation, void (*step)(), void (*reference_step)()) {
+    universe = production_world;
+    operation();
+    if (step) step();
+    production_world = universe;
+    universe = reference_world;
+    operation();
+    if (reference_step) reference_step();
+    reference_world = universe;
+}
+
+class AgainstReference : public EngineTest {
+protected:
+    void TearDown() override {
+        // Give each world's boxes back through the store itself.
+        universe = reference_world;
+        init_universe();
+        universe = production_world;
+        EngineTest::TearDown();
+    }
+};
+
+TEST_F(AgainstReference, EveryFieldMatchesAfterEveryGeneration) {
+    struct Scenario {
+        const char* rule;
+        Cell centre;
+        int span;       // side of the square that receives cells
+        int density;    // percent at the start
+        int edits;      // set_cell/clear_cell calls between steps, at most
+        int generations;
+        bool edges_only = false;  // start with cells on the edges of scattered boxes
+    } scenarios[] = {
+        {"23/3", {0, 0}, 40, 40, 6, 250},
+        {"23/3", {0x80000004, 0x7FFFFFFC}, 64, 50, 0, 200},
+        {"23/36", {0xFFFFFFF0, 0x10}, 24, 30, 12, 200},
+        {"0238/357", {0x10, 0xFFFFFFF0}, 32, 35, 4, 150},
+        {"12/034", {0, 0x80000000}, 16, 30, 3, 60},
+        {"/2", {0x1234, 0x5678}, 24, 20, 20, 150},
+        // Sparse: many lone boxes, so new corner boxes are created often.
+        {"23/3", {0xFFFFFF00, 0x100}, 96, 4, 30, 120},
+        {"1/1", {0x100, 0xFFFFFF00}, 64, 2, 10, 40},
+        {"23/3", {0x80000000, 0x80000000}, 128, 40, 0, 30, true},
+    };
+    std::mt19937 random(2024);
+    for (const Scenario& sc : scenarios) {
+        reset_engine();
+        ASSERT_TRUE(set_rule(sc.rule));
+        production_world = universe;
+        reference_world = universe;
+        const WorldCoord x0 = sc.centre.first - sc.span / 2;
+        const WorldCoord y0 = sc.centre.second - sc.span / 2;
+        Cells start;
+        for (int y = 0; y < sc.span; y++)
+            for (int x = 0; x < sc.span; x++)
+                if (static_cast<int>(random() % 100) < sc.density) {
+                    const WorldCoord cx = x0 + x, cy = y0 + y;
+                    const bool on_edge = (cx & 7) == 0 || (cx & 7) == 7 || (cy & 7) == 0 || (cy & 7) == 7;
+                    const bool scattered = ((cx >> 3) + (cy >> 3)) % 3 == 0;
+                    if (!sc.edges_only || (on_edge && scattered)) start.emplace_back(cx, cy);
+                }
+        on_both([&] { place(start); }, nullptr, nullptr);
+        for (int g = 1; g <= sc.generations; g++) {
+            // Counting switched on and off, tracing now and then.
+            show_cell_count = random() % 3 == 0;
+            show_change_count = random() % 2 == 0;
+            period_length = random() % 5 == 0 ? 7 : 0;
+            Cells set, cleared;
+            const int edits = sc.edits ? static_cast<int>(random() % (sc.edits + 1)) : 0;
+            for (int e = 0; e < edits; e++) {
+                const Cell c{x0 + random() % (2 * sc.span) - sc.span / 2, y0 + random() % (2 * sc.span) - sc.span / 2};
+                (random() % 3 == 0 ? cleared : set).push_back(c);
+            }
+            on_both(
+                [&] {
+                    place(set);
+                    for (const Cell& c : cleared) clear_cell(c.first, c.second);
+                },
+                next_generation, reference::next_generation);
+            expect_same(snapshot(production_world), snapshot(reference_world),
+                        std::string(sc.rule) + " generation " + std::to_string(g));
+            if (HasFatalFailure()) return;
+        }
+        period_length = 0;
+        // Release this scenario's boxes before the next one.
+        universe = reference_world;
+        init_universe();
+        reference_world = universe;
+        universe = production_world;
+        init_universe();
+        production_world = universe;
+    }
+}
+
+// The retirement of every box of a dying pattern, and the reuse of the free
+// list afterwards, go the same way in both.
+TEST_F(AgainstReference, DeathAndRebirthReuseBoxesAlike) {
+    production_world = universe;
+    reference_world = universe;
+    const Cells r_pentomino = {{0x101, 0x100}, {0x102, 0x100}, {0x100, 0x101}, {0x101, 0x101}, {0x101, 0x102}};
+    on_both([&] { place(r_pentomino); }, nullptr, nullptr);
+    for (int g = 1; g <= 1200; g++) {
+        if (g == 300) on_both([] { set_rule("/"); }, nullptr, nullptr);  // everything dies
+        if (g == 320) on_both([&] { set_rule("23/3"); place(shifted(r_pentomino, 0x400, 0)); }, nullptr, nullptr);
+        show_cell_count = g % 2;
+        on_both([] {}, next_generation, reference::next_generation);
+        expect_same(snapshot(production_world), snapshot(reference_world), "generation " + std::to_string(g));
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(snapshot(production_world).free_boxes, 0);
+}
+
+}  // namespace

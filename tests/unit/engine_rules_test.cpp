@@ -1,0 +1,91 @@
+#include "engine_fixture.h"
+
+namespace {
+
+class Rules : public EngineTest {};
+
+// Index of the four cells' counts n0..n3 (cell 0 leftmost) and states.
+uint32_t table_index(uint32_t n0, uint32_t n1, uint32_t n2, uint32_t n3, uint32_t states) {
+    return (n0 | n1 << 4 | n2 << 8 | n3 << 12) << 4 | states;
+}
+
+TEST_F(Rules, DefaultTableEntries) {
+    struct Case {
+        const char* what;
+        uint32_t index;
+        uint8_t entry;
+    } cases[] = {
+        {"cell 0 dead with three", table_index(3, 0, 0, 0, 0), 1},
+        {"cell 0 live with two", table_index(2, 0, 0, 0, 1), 1},
+        {"cell 0 live with one", table_index(1, 0, 0, 0, 1), 0},
+        {"all live with two", table_index(2, 2, 2, 2, 15), 15},
+        {"cell 3 dead with three", table_index(0, 0, 0, 3, 0), 8},
+        {"cells 1 and 2 live with three and four", table_index(0, 3, 4, 0, 6), 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rule_table[c.index], c.entry) << c.what;
+}
+
+// Every entry of the table against the rule applied cell by cell, for rules
+// whose masks differ in every bit the index can reach.
+TEST_F(Rules, EveryEntryFollowsTheMasks) {
+    const char* texts[] = {"23/3", "0/12345678", "9/0", "1357/02468"};
+    for (const char* text : texts) {
+        ASSERT_TRUE(set_rule(text));
+        for (uint32_t index = 0; index < rule_table_size; index++) {
+            uint32_t expected = 0;
+            for (int k = 0; k < 4; k++) {
+                const uint32_t count = (index >> (4 + 4 * k)) & 15;
+                const uint32_t state = (index >> k) & 1;
+                expected |= (((state ? survival_mask : birth_mask) >> count) & 1) << k;
+            }
+            ASSERT_EQ(rule_table[index], expected) << text << " index " << index;
+        }
+    }
+}
+
+TEST_F(Rules, SetRuleParsesDigitRunsAfterBlanks) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        uint32_t survival, birth;
+        const char* formatted;
+    } cases[] = {
+        {"", false, 0x0C, 0x08, "23/3"},
+        {"  \t ", false, 0x0C, 0x08, "23/3"},
+        {"\x01\x20\x80\xff", false, 0x0C, 0x08, "23/3"},
+        {"23", true, 0x0C, 0x108, "23/38"},  // birth kept from the previous "/38" below
+        {"/3", true, 0x00, 0x08, "/3"},
+        {"32/33", true, 0x0C, 0x08, "23/3"},
+        {"\x80 \x05 1/2", true, 0x02, 0x04, "1/2"},
+        {"012345678/876543210", true, 0x1FF, 0x1FF, "012345678/012345678"},
+        {"9/9", true, 0x200, 0x200, "/"},
+        {"B3/S23", true, 0x00, 0x08, "/3"},
+        {"23/3x45", true, 0x0C, 0x08, "23/3"},
+        {"23 /6", true, 0x0C, 0x08, "23/3"},
+        {"36/", true, 0x48, 0x00, "36/"},
+    };
+    for (const Case& c : cases) {
+        init_rules();
+        if (c.text == std::string("23")) {
+            ASSERT_TRUE(set_rule("1/38"));
+        }
+        const uint8_t sample_before = rule_table[table_index(3, 0, 0, 0, 0)];
+        EXPECT_EQ(set_rule(c.text), c.accepted) << c.text;
+        EXPECT_EQ(survival_mask, c.survival) << c.text;
+        EXPECT_EQ(birth_mask, c.birth) << c.text;
+        EXPECT_EQ(format_rule(), c.formatted) << c.text;
+        if (!c.accepted) {
+            EXPECT_EQ(rule_table[table_index(3, 0, 0, 0, 0)], sample_before);
+        }
+    }
+}
+
+TEST_F(Rules, AnEmptySurvivalRunKillsEveryLiveCell) {
+    ASSERT_TRUE(set_rule("/3"));
+    // A block would live forever under 23/3.
+    place({{0x100, 0x100}, {0x101, 0x100}, {0x100, 0x101}, {0x101, 0x101}});
+    next_generation();
+    EXPECT_TRUE(live_cells().empty());
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+#include "engine_fixture.h"
+
+namespace {
+
+class BoxStore : public EngineTest {};
+
+// Both lists of the active set are consistent: every back link points to the
+// member before, every box sits in the chain of its hash, box_count agrees.
+void expect_lists_consistent() {
+    uint32_t n = 0;
+    const Box* before = nullptr;
+    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next, n++) {
+        if (before != nullptr) {
+            EXPECT_EQ(b->list_prev, before);
+        }
+        before = b;
+        EXPECT_EQ(find_box(b->x, b->y), b);
+    }
+    EXPECT_EQ(n, universe.box_count);
+    uint32_t chained = 0;
+    for (int i = 0; i < hash_table_size; i++) {
+        const Box* prev = nullptr;
+        for (const Box* b = universe.hash_table[i]; b != nullptr; b = b->hash_next, chained++) {
+            EXPECT_EQ(box_hash(b->x, b->y), static_cast<uint32_t>(i));
+            if (prev != nullptr) {
+                EXPECT_EQ(b->hash_prev, prev);
+            }
+            prev = b;
+        }
+    }
+    EXPECT_EQ(chained, universe.box_count);
+}
+
+TEST_F(BoxStore, CellLayoutIsOneByteARowLowBitLeftmost) {
+    struct Case {
+        int dx, dy;
+        uint32_t lo, hi;
+    } cases[] = {
+        {0, 0, 0x1, 0},          {7, 0, 0x80, 0},         {0, 1, 0x100, 0},
+        {7, 3, 0x80000000u, 0},  {0, 4, 0, 0x1},          {3, 5, 0, 0x800},
+        {7, 7, 0, 0x80000000u},
+    };
+    for (const Case& c : cases) {
+        reset_engine();
+        set_cell(0x1000 + c.dx, 0x2000 + c.dy);
+        Box* b = find_box(0x1000, 0x2000);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->x, 0x1000u);
+        EXPECT_EQ(b->y, 0x2000u);
+        EXPECT_EQ(b->live_lo, c.lo) << c.dx << "," << c.dy;
+        EXPECT_EQ(b->live_hi, c.hi) << c.dx << "," << c.dy;
+        EXPECT_TRUE(cell_alive(0x1000 + c.dx, 0x2000 + c.dy).live);
+        box_put_cell(b, c.dx, c.dy, 0);
+        EXPECT_EQ(b->live_lo | b->live_hi, 0u);
+    }
+}
+
+TEST_F(BoxStore, BoxesAreListedNewestFirstAndChainsAreSeparatedByOrigin) {
+    // 1024 cells apart in x, and in both x and y: the same chain.
+    const Cells cells = {{0x5000, 0x6000}, {0x5000 + 1024, 0x6000}, {0x5000 + 1024, 0x6000 + 1024}};
+    place(cells);
+    EXPECT_EQ(universe.box_count, 3u);
+    EXPECT_EQ(box_hash(0x5000, 0x6000), box_hash(0x5400, 0x6000));
+    EXPECT_EQ(box_hash(0x5000, 0x6000), box_hash(0x5400, 0x6400));
+    for (const Cell& c : cells) {
+        Box* b = find_box(c.first + 3, c.second + 5);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->x, c.first);
+        EXPECT_EQ(b->y, c.second);
+    }
+    EXPECT_EQ(find_box(0x5000 + 2048, 0x6000), nullptr);
+    const std::vector<Cell> newest_first = {cells[2], cells[1], cells[0]};
+    EXPECT_EQ(box_origins(), newest_first);
+    // The chain is newest first too.
+    const Box* head = universe.hash_table[box_hash(0x5000, 0x6000)];
+    EXPECT_EQ(head, find_box(cells[2].first, cells[2].second));
+    EXPECT_EQ(head->hash_next->hash_next, find_box(cells[0].first, cells[0].second));
+    expect_lists_consistent();
+}
+
+TEST_F(BoxStore, NeighbouringCoordinatesAcrossTheCentreAndTheSeamGetSeparateBoxes) {
+    set_cell(0x7FFFFFFF, 0x100);
+    set_cell(0x80000000, 0x100);
+    set_cell(0xFFFFFFFF, 0xFFFFFFFF);
+    set_cell(0, 0);
+    ASSERT_EQ(universe.box_count, 4u);
+    EXPECT_EQ(find_box(0x7FFFFFFF, 0x100)->x, 0x7FFFFFF8u);
+    EXPECT_EQ(find_box(0x80000000, 0x100)->x, 0x80000000u);
+    EXPECT_EQ(find_box(0xFFFFFFFF, 0xFFFFFFFF)->x, 0xFFFFFFF8u);
+    EXPECT_EQ(find_box(0xFFFFFFFF, 0xFFFFFFFF)->y, 0xFFFFFFF8u);
+    EXPECT_EQ(find_box(7, 7)->x, 0u);
+}
+
+TEST_F(BoxStore, SetCellOnALiveCellOnlyResetsTheIdleCount) {
+    set_cell(0x40, 0x40);
+    Box* b = find_box(0x40, 0x40);
+    b->idle_generations = 7;
+    set_cell(0x40, 0x40);
+    EXPECT_EQ(b->idle_generations, 0u);
+    EXPECT_EQ(b->live_lo, 1u);
+    EXPECT_EQ(universe.box_count, 1u);
+    b->idle_generations = 5;
+    clear_cell(0x40, 0x40);
+    EXPECT_EQ(b->idle_generations, 5u);
+    EXPECT_EQ(b->live_lo, 0u);
+    EXPECT_EQ(universe.box_count, 1u);
+}
+
+TEST_F(BoxStore, ClearCellNeverCreatesABox) {
+    clear_cell(0x10, 0x10);
+    EXPECT_EQ(universe.box_count, 0u);
+    EXPECT_EQ(universe.live_boxes, nullptr);
+    EXPECT_EQ(cell_alive(0x10, 0x10).box_exists, false);
+    // Also with boxes waiting on the free list.
+    set_cell(0x14, 0x14);
+    for (int i = 0; i < 11; i++) next_generation();
+    ASSERT_NE(universe.free_boxes, nullptr);
+    clear_cell(0x10, 0x10);
+    EXPECT_EQ(universe.box_count, 0u);
+    EXPECT_EQ(universe.live_boxes, nullptr);
+}
+
+TEST_F(BoxStore, CellAliveTellsABoxWithADeadCellFromNoBox) {
+    set_cell(0x100, 0x100);
+    CellState in_box = cell_alive(0x101, 0x100);
+    EXPECT_TRUE(in_box.box_exists);
+    EXPECT_FALSE(in_box.live);
+    CellState no_box = cell_alive(0x108, 0x100);
+    EXPECT_FALSE(no_box.box_exists);
+    EXPECT_FALSE(no_box.live);
+}
+
+TEST_F(BoxStore, CellInRectIncludesItsBoundsAndComparesUnsigned) {
+    set_cell(0xFFFFFFF9, 0x10);
+    Box* b = find_box(0xFFFFFFF9, 0x10);
+    struct Case {
+        WorldCoord xmin, ymin, xmax, ymax;
+        bool inside;
+    } cases[] = {
+        {0, 0, 0xFFFFFFFF, 0xFFFFFFFF, true},
+        {0xFFFFFFF9, 0x10, 0xFFFFFFF9, 0x10, true},
+        {0xFFFFFFFA, 0x10, 0xFFFFFFFF, 0x10, false},
+        {0, 0, 0xFFFFFFF8, 0xFFFF, false},
+        {0, 0x11, 0xFFFFFFFF, 0x20, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(box_cell_in_rect(b, 1, 0, c.xmin, c.ymin, c.xmax, c.ymax) != 0, c.inside)
+            << std::hex << c.xmin << " " << c.xmax;
+    EXPECT_EQ(box_cell_in_rect(b, 2, 0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF), 0u);
+}
+
+TEST_F(BoxStore, FreeingHeadMiddleAndTailKeepsBothListsConsistent) {
+    // Five boxes, all in the same chain (origins 1024 apart): freeing the
+    // list head is freeing the chain head, and so on.
+    for (int which : {0, 2, 4}) {
+        reset_engine();
+        std::vector<Box*> boxes;
+        for (int i = 0; i < 5; i++) {
+            set_cell(0x3000 + 1024 * i, 0x3000);
+            boxes.push_back(find_box(0x3000 + 1024 * i, 0x3000));
+        }
+        // newest first: the list head is boxes[4]
+        Box* victim = boxes[4 - which];
+        free_box(victim);
+        EXPECT_EQ(universe.box_count, 4u);
+        EXPECT_EQ(universe.free_boxes, victim);
+        EXPECT_EQ(find_box(victim->x, victim->y), nullptr);
+        expect_lists_consistent();
+    }
+}
+
+TEST_F(BoxStore, FreeingNullsTheNeighboursLinks) {
+    place({{0x800, 0x800}, {0x808, 0x800}, {0x800, 0x808}, {0x7F8, 0x800}, {0x800, 0x7F8}});
+    Box* p = find_box(0x800, 0x800);
+    Box* r = find_box(0x808, 0x800);
+    Box* d = find_box(0x800, 0x808);
+    Box* l = find_box(0x7F8, 0x800);
+    Box* u = find_box(0x800, 0x7F8);
+    p->right = r, r->left = p, p->down = d, d->up = p, p->left = l, l->right = p, p->up = u, u->down = p;
+    free_box(p);
+    EXPECT_EQ(r->left, nullptr);
+    EXPECT_EQ(l->right, nullptr);
+    EXPECT_EQ(u->down, nullptr);
+    EXPECT_EQ(d->up, nullptr);
+    expect_lists_consistent();
+}
+
+TEST_F(BoxStore, ClearUniverseZeroesCountersAndKeepsTheFreeListForReuse) {
+    // A lone cell whose box retires, beside a block that stays.
+    set_cell(0x24, 0x24);
+    place({{0x903, 0x903}, {0x904, 0x903}, {0x903, 0x904}, {0x904, 0x904}});
+    for (int i = 0; i < 11; i++) next_generation();
+    ASSERT_EQ(universe.box_count, 1u);
+    Box* retired = universe.free_boxes;
+    ASSERT_NE(retired, nullptr);
+    ASSERT_EQ(retired->list_next, nullptr);
+    universe.cell_count = 5;
+    universe.change_count = 9;
+    clear_universe();
+    EXPECT_EQ(universe.box_count, 0u);
+    EXPECT_EQ(universe.generation, 0u);
+    EXPECT_EQ(universe.cell_count, 0u);
+    EXPECT_EQ(universe.change_count, 9u);
+    EXPECT_EQ(universe.live_boxes, nullptr);
+    EXPECT_EQ(find_box(0x900, 0x900), nullptr);
+    // The one box retired before is still waiting and comes back zeroed.
+    ASSERT_EQ(universe.free_boxes, retired);
+    set_cell(0x4444, 0x4444);
+    Box* b = find_box(0x4444, 0x4444);
+    EXPECT_EQ(b, retired);
+    EXPECT_EQ(universe.free_boxes, nullptr);
+    EXPECT_EQ(b->idle_generations, 0u);
+    EXPECT_EQ(b->prev_lo | b->prev_hi, 0u);
+    EXPECT_EQ(b->up, nullptr);
+    EXPECT_EQ(b->live_lo, 0u);
+    EXPECT_EQ(b->live_hi, 1u << 4);
+    expect_lists_consistent();
+}
+
+TEST_F(BoxStore, ThePatternSetIsSeparateFromTheUniverse) {
+    set_cell(0x100, 0x100);
+    universe.generation = 42;
+    universe.cell_count = 1;
+    Box* universe_box = find_box(0x100, 0x100);
+
+    enter_pattern_set(true);
+    EXPECT_EQ(universe.box_count, 0u);
+    EXPECT_EQ(universe.generation, 0u);
+    EXPECT_EQ(find_box(0x100, 0x100), nullptr);
+    set_cell(0x80000000, 0x80000000);
+    set_cell(0x80000001, 0x80000000);
+    set_cell(0x80000002, 0x80000000);
+    next_generation();
+    leave_pattern_set();
+
+    EXPECT_EQ(universe.box_count, 1u);
+    EXPECT_EQ(universe.generation, 42u);
+    EXPECT_EQ(universe.cell_count, 1u);
+    EXPECT_EQ(universe.live_boxes, universe_box);
+    EXPECT_EQ(find_box(0x100, 0x100), universe_box);
+    EXPECT_EQ(find_box(0x80000000, 0x80000000), nullptr);
+    EXPECT_EQ(loaded_pattern.generation, 1u);
+    EXPECT_EQ(static_cast<int>(loaded_pattern.box_count), list_length(loaded_pattern.live_boxes));
+
+    // Back to the pattern: its cells (a vertical blinker now) and chains.
+    enter_pattern_set(false);
+    EXPECT_EQ(universe.generation, 1u);
+    EXPECT_TRUE(cell_alive(0x80000001, 0x7FFFFFFF).live);
+    EXPECT_TRUE(cell_alive(0x80000001, 0x80000001).live);
+    EXPECT_FALSE(cell_alive(0x80000000, 0x80000000).live);
+    EXPECT_EQ(find_box(0x100, 0x100), nullptr);
+    next_generation();
+    leave_pattern_set();
+    EXPECT_EQ(loaded_pattern.generation, 2u);
+    EXPECT_EQ(universe.generation, 42u);
+
+    clear_universe();
+    EXPECT_EQ(loaded_pattern.live_boxes, nullptr);
+}
+
+}  // namespace

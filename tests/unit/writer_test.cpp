@@ -1,0 +1,222 @@
+// The pattern file writer: exact lines of every format, the header and rule
+// lines, round trips through the reader, and failed writes.
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/rules.h"
+#include "patternfiles/load_mode.h"
+#include "patternfiles/writer.h"
+#include "pattern_file_fixture.h"
+
+namespace {
+
+using Points = std::vector<std::pair<int32_t, int32_t>>;
+using Lines = std::vector<std::string>;
+
+const WorldCoord whole_x2 = 0xFFFFFFFFu, whole_y2 = 0xFFFFFFFFu;
+
+class WriterTest : public PatternFileTest {
+protected:
+    static Lines lines_of(const std::string& text) {
+        Lines lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    static Lines save(char format, WorldCoord x1 = 0, WorldCoord y1 = 0, WorldCoord x2 = whole_x2,
+                      WorldCoord y2 = whole_y2, const char* name = "out.life") {
+        FILE* file = std::fopen(name, "w");
+        EXPECT_NE(file, nullptr);
+        EXPECT_TRUE(save_pattern(file, format, x1, y1, x2, y2));
+        std::fclose(file);
+        return lines_of(read_file(name));
+    }
+
+    // The lines after the owner line (all of them when there is none).
+    static Lines body(const Lines& lines) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind("#O ", 0) == 0) return Lines(lines.begin() + i + 1, lines.end());
+        return lines;
+    }
+};
+
+const Points glider = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+
+struct FormatCase {
+    char format;
+    Lines lines;
+};
+
+TEST_F(WriterTest, GliderInEveryFormat) {
+    const FormatCase cases[] = {
+        {'M', {"#M  x = 3 , y = 3", "bo$2bo$3o!"}},
+        {'P', {"#P", ".*.", "..*", "***"}},
+        {'R', {"#R -1 -1", "0 2", "1 0", "1 2", "2 1", "2 2"}},
+        {'D', {"#D", "0 2", "1 -2", "0 2", "1 -1", "0 1"}},
+        {'A', {"#A", "0 2", "1 0", "1 2", "2 1", "2 2"}},
+        {'\0', {"#P", ".*.", "..*", "***"}},  // 9 is not greater than 6 * 5
+        {'B', {"#P -1 -1", ".*.", "..*", "***"}},
+    };
+    set_cells(glider);
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(std::string("format ") + (c.format ? c.format : '0'));
+        Lines lines = save(c.format);
+        EXPECT_EQ(body(lines), c.lines);
+        bool has_owner = lines.size() > c.lines.size();
+        EXPECT_EQ(has_owner, c.format != 'B') << "box pictures have no header";
+    }
+}
+
+TEST_F(WriterTest, SparsePatternsAreListedAndOthersPictured) {
+    set_cells({{0, 0}, {6, 0}});  // 7 x 1 = 7 is not greater than 12
+    EXPECT_EQ(body(save('\0')), (Lines{"#P", "*.....*"}));
+    clear_universe();
+    set_cells({{13, 0}, {0, 0}});  // 14 x 1 is greater than 12; the newer box is listed first
+    EXPECT_EQ(body(save('\0')), (Lines{"#D", "0 0", "13 0"}));
+}
+
+TEST_F(WriterTest, HeaderAndRuleLines) {
+    std::strcpy(pattern_name, " my\rglider\r");
+    std::strcpy(comments[0], " first");
+    std::strcpy(comments[1], "second");
+    comment_count = 2;
+    set_rule("23/36");
+    set_cells(glider);
+    Lines lines = save('M');
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "#N  myglider");
+    EXPECT_STREQ(pattern_name, " myglider") << "carriage returns are removed from the name itself";
+    const struct passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(lines[1].rfind("#O " + std::string(user->pw_name) + " \"", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("\"@"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "#C  first ");
+    EXPECT_EQ(lines[3], "#C second ");
+    EXPECT_EQ(lines[4], "#r 23/36");
+    EXPECT_EQ(lines[5], "#M  x = 3 , y = 3");
+
+    set_rule("23/3");
+    EXPECT_EQ(save('B'), (Lines{"#P -1 -1", ".*.", "..*", "***"})) << "no rule line for the default rule";
+}
+
+TEST_F(WriterTest, BoxPictureOffsets) {
+    // 4 x 5: half the width and half the height, no extra row.
+    set_cells({{0, 0}, {3, 4}});
+    EXPECT_EQ(save('B')[0], "#P -2 -2");
+    // A region whose centre lies right of and below the cells.
+    EXPECT_EQ(save('b', world_centre - 2, world_centre - 2, world_centre + 20, world_centre + 11)[0], "#P -9 -5");
+    // ... and one whose centre lies left of its first live cell.
+    clear_universe();
+    set_cells({{8, 0}});
+    EXPECT_EQ(save('b', world_centre, world_centre, world_centre + 9, world_centre)[0], "#P 3 -0");
+}
+
+TEST_F(WriterTest, EmptyRegionWritesNoCells) {
+    set_cells(glider);
+    const WorldCoord x = world_centre + 100;
+    EXPECT_EQ(body(save('M', x, x, x + 5, x + 5)), (Lines{"#M  x = 0 , y = 0", "!"}));
+    EXPECT_EQ(body(save('P', x, x, x + 5, x + 5)), (Lines{"#P"}));
+    EXPECT_EQ(body(save('R', x, x, x + 5, x + 5)), (Lines{"#R -0 -0"}));
+}
+
+// Cells scattered over a 40 x 30 area that straddles box edges.
+Points random_pattern(uint32_t seed) {
+    Points cells;
+    for (int i = 0; i < 300; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        int32_t x = static_cast<int32_t>((seed >> 16) % 40) - 13;
+        seed = seed * 1103515245u + 12345u;
+        int32_t y = static_cast<int32_t>((seed >> 16) % 30) + 7;
+        cells.push_back({x, y});
+    }
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    return cells;
+}
+
+struct Bounds {
+    int32_t xmin, ymin, width, height;
+};
+
+Bounds bounds_of(const Points& cells) {
+    int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
+    for (auto [x, y] : cells) {
+        x1 = std::min(x1, x);
+        y1 = std::min(y1, y);
+        x2 = std::max(x2, x);
+        y2 = std::max(y2, y);
+    }
+    return {x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+}
+
+TEST_F(WriterTest, EveryFormatReadsBackWhereItsHeaderSays) {
+    const int32_t ax = 300, ay = -200;  // the load point
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        const Points original = random_pattern(seed);
+        const Bounds b = bounds_of(original);
+        for (char format : {'A', 'R', 'D', 'P', 'M', '\0', 'B'}) {
+            SCOPED_TRACE(std::string("seed ") + std::to_string(seed) + " format " + (format ? format : '0'));
+            clear_universe();
+            set_cells(original);
+            save(format);
+            clear_universe();
+            load("out", ax, ay);
+            incorporate_pattern();
+            Points expected;
+            switch (format) {
+            case 'A': expected = original; break;  // absolute: exactly where it was saved
+            case 'R':
+            case 'B': expected = shifted(original, ax - b.xmin - b.width / 2, ay - b.ymin - b.height / 2); break;
+            default: expected = shifted(original, ax - b.xmin, ay - b.ymin); break;
+            }
+            EXPECT_EQ(universe_cells(), expected);
+        }
+    }
+}
+
+TEST_F(WriterTest, LiftedBoxLandsWhereItWasTaken) {
+    const Points original = random_pattern(7);
+    struct Region {
+        int32_t x1, y1, x2, y2;
+    };
+    // Odd and even sizes, and a region that cuts through the pattern.
+    for (Region r : {Region{-20, 0, 40, 50}, Region{-13, 7, 26, 36}, Region{-5, 10, 10, 20}}) {
+        SCOPED_TRACE(std::to_string(r.x1) + "," + std::to_string(r.y1) + " " + std::to_string(r.x2) + "," +
+                     std::to_string(r.y2));
+        clear_universe();
+        set_cells(original);
+        WorldCoord x1 = world_centre + r.x1, y1 = world_centre + r.y1;
+        WorldCoord x2 = world_centre + r.x2, y2 = world_centre + r.y2;
+        save('b', x1, y1, x2, y2, ".boxcontents.life");
+        for (WorldCoord y = y1; y <= y2; ++y)
+            for (WorldCoord x = x1; x <= x2; ++x) clear_cell(x, y);
+        WorldCoord cx = x1 + ((x2 - x1 + 1) >> 1), cy = y1 + ((y2 - y1 + 1) >> 1);
+        load(".boxcontents", static_cast<int32_t>(cx - world_centre), static_cast<int32_t>(cy - world_centre));
+        incorporate_pattern();
+        EXPECT_EQ(universe_cells(), original);
+    }
+}
+
+TEST_F(WriterTest, FailedWritesShowTheSystemError) {
+    set_cells(glider);
+    EXPECT_FALSE(save_universe_to("no-such-directory/x.life", 'M'));
+    EXPECT_STREQ(message, std::strerror(ENOENT));
+    if (FILE* full = std::fopen("/dev/full", "w")) {
+        std::fclose(full);
+        message[0] = '\0';
+        EXPECT_FALSE(save_universe_to("/dev/full", 'P'));
+        EXPECT_STREQ(message, std::strerror(ENOSPC));
+    }
+    EXPECT_TRUE(save_universe_to("good.life", 'R'));
+    EXPECT_EQ(body(lines_of(read_file("good.life"))).size(), 6u);
+}
+
+}  // namespace
