@@ -82,6 +82,17 @@ TEST_F(LoadScriptTest, DiscardEmptiesTheScript) {
     EXPECT_EQ(script_length(), 0);
     EXPECT_STREQ(message, "Load script discarded");
     EXPECT_EQ(written_script(0, 0), "");
+
+    // With a pattern floating, D drops it too and says so.
+    append_script_entry("c", 0, {0, 0, 1, 0, 0, 1});
+    enter_pattern_set(true);
+    set_cell(world_centre, world_centre);
+    leave_pattern_set();
+    discard_script_and_pattern();
+    EXPECT_EQ(script_length(), 0);
+    EXPECT_FALSE(load_mode_on());
+    EXPECT_TRUE(live_cells().empty());
+    EXPECT_STREQ(message, "Load script (and latest load) discarded");
 }
 
 TEST_F(LoadScriptTest, NamesAreCutAtTheirLimit) {
