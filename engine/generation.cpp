@@ -1,5 +1,8 @@
 #include "engine/generation.h"
 
+#include <cstring>
+#include <vector>
+
 #include "engine/period_trace.h"
 #include "engine/rules.h"
 #include "engine/universe.h"
@@ -55,166 +58,255 @@ namespace {
 constexpr uint32_t column7_one = 0x10000000;
 constexpr uint32_t column0_one = 0x00000001;
 
-inline uint32_t row_byte(uint32_t word, int r) { return (word >> (8 * r)) & 0xFF; }
-
 // Column `c` of the four rows of a word as a nibble, bit r = row r: the
 // multiplication moves bit 8r + c to bit 24 + r without carries.
 inline uint32_t column_nibble(uint32_t word, int c) {
     return (((word >> c) & 0x01010101u) * 0x01020408u) >> 24;
 }
 
-Box* ensure_up(Box* p, Box* u) {
-    if (u == nullptr) {
-        u = find_or_create_box(p->x, p->y - 8);
-        u->down = p;
-    }
+// Creating a neighbour is rare next to finding it through a link, so the
+// creating paths stay out of the loop.
+[[gnu::noinline]] Box* create_up(Box* p) {
+    Box* u = find_or_create_box(p->x, p->y - 8);
+    u->down = p;
     return u;
 }
 
-Box* ensure_down(Box* p, Box* d) {
-    if (d == nullptr) {
-        d = find_or_create_box(p->x, p->y + 8);
-        d->up = p;
-    }
+[[gnu::noinline]] Box* create_down(Box* p) {
+    Box* d = find_or_create_box(p->x, p->y + 8);
+    d->up = p;
     return d;
 }
 
-Box* ensure_left(Box* p, Box* l) {
-    if (l == nullptr) {
-        l = find_or_create_box(p->x - 8, p->y);
-        l->right = p;
-    }
+[[gnu::noinline]] Box* create_left(Box* p) {
+    Box* l = find_or_create_box(p->x - 8, p->y);
+    l->right = p;
     return l;
 }
 
-Box* ensure_right(Box* p, Box* r) {
-    if (r == nullptr) {
-        r = find_or_create_box(p->x + 8, p->y);
-        r->left = p;
-    }
+[[gnu::noinline]] Box* create_right(Box* p) {
+    Box* r = find_or_create_box(p->x + 8, p->y);
+    r->left = p;
     return r;
 }
 
 // The corner neighbour above or below a side neighbour, linked to it.
-Box* ensure_corner_up(Box* side) {
+inline Box* corner_up(Box* side) {
     if (side->up == nullptr) side->up = find_or_create_box(side->x, side->y - 8);
     side->up->down = side;
     return side->up;
 }
 
-Box* ensure_corner_down(Box* side) {
+inline Box* corner_down(Box* side) {
     if (side->down == nullptr) side->down = find_or_create_box(side->x, side->y + 8);
     side->down->up = side;
     return side->down;
 }
 
-// Adds an edge column to a side neighbour's counts: nibble w of the spread
-// column (its triple count) is the number of live edge cells beside row w.
-inline void add_edge_column(Box* side, uint32_t column, uint32_t one) {
-    uint32_t spread = count_tables.triple_counts[column];
-    for (int w = 0; w < 8; w++) side->count[w] += ((spread >> (4 * w)) & 15) * one;
+// Count words are read and written four at a time, at the same two places
+// of a box (words 0-3 and 4-7): a narrower store followed by a wider load of
+// the same words would make the load wait until the store has left the core.
+typedef uint32_t Words4 __attribute__((vector_size(16)));
+
+inline Words4 load_words(const uint32_t* words) {
+    Words4 v;
+    std::memcpy(&v, words, sizeof v);
+    return v;
 }
+
+inline void add_words(uint32_t* words, Words4 v) {
+    const Words4 sum = load_words(words) + v;
+    std::memcpy(words, &sum, sizeof sum);
+}
+
+// The count words an edge column gives to the side neighbour, in nibble 0
+// (column 0 of a right neighbour): word w counts the live edge cells beside
+// row w, nibble w of the column's triple count. A left neighbour takes the
+// same words moved to nibble 7.
+struct EdgeCounts {
+    uint32_t words[256][8];
+};
+
+constexpr EdgeCounts make_edge_counts() {
+    EdgeCounts edges{};
+    for (uint32_t column = 0; column < 256; column++)
+        for (int w = 0; w < 8; w++) edges.words[column][w] = (count_tables.triple_counts[column] >> (4 * w)) & 15;
+    return edges;
+}
+
+constexpr EdgeCounts edge_counts = make_edge_counts();
 
 // The counts one box with live cells gives to itself and its neighbours.
 // The box creations keep the order up, down, left, up-left, down-left, right,
 // up-right, down-right: it decides the order of the box list.
-void count_box(Box* p) {
+inline void count_box(Box* p) {
     const uint32_t lo = p->live_lo;
     const uint32_t hi = p->live_hi;
-    Box* u = p->up;
-    Box* d = p->down;
-    Box* l = p->left;
-    Box* r = p->right;
     const uint32_t* triple = count_tables.triple_counts;
     const uint32_t* pair = count_tables.pair_counts;
 
-    uint32_t row[8];
-    for (int i = 0; i < 4; i++) {
-        row[i] = row_byte(lo, i);
-        row[i + 4] = row_byte(hi, i);
-    }
+    const uint32_t r0 = lo & 0xFF, r1 = (lo >> 8) & 0xFF, r2 = (lo >> 16) & 0xFF, r3 = lo >> 24;
+    const uint32_t r4 = hi & 0xFF, r5 = (hi >> 8) & 0xFF, r6 = (hi >> 16) & 0xFF, r7 = hi >> 24;
+    const uint32_t t0 = triple[r0], t1 = triple[r1], t2 = triple[r2], t3 = triple[r3];
+    const uint32_t t4 = triple[r4], t5 = triple[r5], t6 = triple[r6], t7 = triple[r7];
 
-    if (row[0] != 0) {
-        u = ensure_up(p, u);
-        u->count[7] += triple[row[0]];
+    if (r0 != 0) {
+        if (p->up == nullptr) p->up = create_up(p);
+        add_words(p->up->count + 4, Words4{0, 0, 0, t0});
     }
-    if (row[7] != 0) {
-        d = ensure_down(p, d);
-        d->count[0] += triple[row[7]];
+    if (r7 != 0) {
+        if (p->down == nullptr) p->down = create_down(p);
+        add_words(p->down->count, Words4{t7, 0, 0, 0});
     }
 
     const uint32_t left_column = column_nibble(lo, 0) | column_nibble(hi, 0) << 4;
     if (left_column != 0) {
-        l = ensure_left(p, l);
-        if (left_column & 0x01) ensure_corner_up(l)->count[7] += column7_one;
-        if (left_column & 0x80) ensure_corner_down(l)->count[0] += column7_one;
-        add_edge_column(l, left_column, column7_one);
+        if (p->left == nullptr) p->left = create_left(p);
+        Box* l = p->left;
+        if (left_column & 0x01) add_words(corner_up(l)->count + 4, Words4{0, 0, 0, column7_one});
+        if (left_column & 0x80) add_words(corner_down(l)->count, Words4{column7_one, 0, 0, 0});
+        const uint32_t* edge = edge_counts.words[left_column];
+        add_words(l->count, load_words(edge) << 28);
+        add_words(l->count + 4, load_words(edge + 4) << 28);
     }
     const uint32_t right_column = column_nibble(lo, 7) | column_nibble(hi, 7) << 4;
     if (right_column != 0) {
-        r = ensure_right(p, r);
-        if (right_column & 0x01) ensure_corner_up(r)->count[7] += column0_one;
-        if (right_column & 0x80) ensure_corner_down(r)->count[0] += column0_one;
-        add_edge_column(r, right_column, column0_one);
+        if (p->right == nullptr) p->right = create_right(p);
+        Box* r = p->right;
+        if (right_column & 0x01) add_words(corner_up(r)->count + 4, Words4{0, 0, 0, column0_one});
+        if (right_column & 0x80) add_words(corner_down(r)->count, Words4{column0_one, 0, 0, 0});
+        const uint32_t* edge = edge_counts.words[right_column];
+        add_words(r->count, load_words(edge));
+        add_words(r->count + 4, load_words(edge + 4));
     }
 
     // Empty rows read entry 0 of both tables, so every word is summed
     // without branches.
-    p->count[0] += pair[row[0]] + triple[row[1]];
-    for (int i = 1; i < 7; i++) p->count[i] += triple[row[i - 1]] + pair[row[i]] + triple[row[i + 1]];
-    p->count[7] += triple[row[6]] + pair[row[7]];
+    add_words(p->count, Words4{pair[r0] + t1, t0 + pair[r1] + t2, t1 + pair[r2] + t3, t2 + pair[r3] + t4});
+    add_words(p->count + 4, Words4{t3 + pair[r4] + t5, t4 + pair[r5] + t6, t5 + pair[r6] + t7, t6 + pair[r7]});
+}
 
-    p->up = u;
-    p->down = d;
-    p->left = l;
-    p->right = r;
+// The walk of the box list waits on memory, one box after the other. The
+// first pass therefore writes down the boxes it meets, and the second pass,
+// whose list is the boxes the first pass created followed by exactly those,
+// walks that array and fetches boxes well ahead. The second pass in turn
+// writes down the list it leaves, and the next first pass fetches ahead from
+// it for as long as the list still matches (a cell set between the steps
+// puts a box at the head and ends that for one step). Both arrays are kept
+// as long as the boxes ever allocated, so they grow only when the store does.
+constexpr uint32_t walk_ahead = 8;
+
+std::vector<Box*> met_boxes;     // the first pass's walk
+uint32_t met_count = 0;
+std::vector<Box*> left_boxes;    // the box list as the last second pass left it
+uint32_t left_count = 0;
+
+inline void prefetch_box(const Box* box) {
+    __builtin_prefetch(box);
+    __builtin_prefetch(reinterpret_cast<const char*>(box) + 64);
+}
+
+void make_room(std::vector<Box*>& boxes) {
+    if (boxes.size() < boxes_allocated()) boxes.resize(boxes_allocated() + boxes_allocated() / 2);
 }
 
 void count_neighbours() {
-    for (Box* p = universe.live_boxes; p != nullptr; p = p->list_next)
+    make_room(met_boxes);
+    uint32_t n = 0;
+    bool on_track = true;
+    Box* next;
+    for (Box* p = universe.live_boxes; p != nullptr; p = next) {
+        next = p->list_next;
+        if (next != nullptr) prefetch_box(next);
+        on_track = on_track && n < left_count && left_boxes[n] == p;
+        if (on_track && n + walk_ahead < left_count) prefetch_box(left_boxes[n + walk_ahead]);
+        met_boxes[n++] = p;
         if ((p->live_lo | p->live_hi) != 0) count_box(p);
-}
-
-// New states of four rows from their count words. A half-row whose four
-// counts are all 0 becomes dead whatever the table says; the mask does that
-// without a branch.
-inline uint32_t next_rows(uint32_t* count, uint32_t old) {
-    uint32_t result = 0;
-    for (int r = 0; r < 4; r++) {
-        const uint32_t word = count[r];
-        count[r] = 0;
-        const uint32_t states = old >> (8 * r);
-        const uint32_t n0 = word & 0xFFFF;
-        const uint32_t n1 = word >> 16;
-        const uint32_t cells0 = rule_table[n0 << 4 | (states & 15)] & -static_cast<uint32_t>(n0 != 0);
-        const uint32_t cells1 = rule_table[n1 << 4 | ((states >> 4) & 15)] & -static_cast<uint32_t>(n1 != 0);
-        result |= (cells0 | cells1 << 4) << (8 * r);
     }
-    return result;
+    met_count = n;
 }
 
+// New states of one row from its count word and old row byte, one table
+// read per half-row. A half-row whose four counts are all 0 becomes dead
+// whatever the table says; when the rule has no births or survivals on 0 the
+// table already says so and the mask is left out.
+template <bool mask_zero_counts>
+inline uint32_t next_row(uint32_t word, uint32_t old_row) {
+    uint32_t left = rule_table[(word << 4 & 0xFFFF0) | (old_row & 15)];
+    uint32_t right = rule_table[(word >> 12 & 0xFFFF0) | (old_row >> 4 & 15)];
+    if (mask_zero_counts) {
+        left &= -static_cast<uint32_t>((word & 0xFFFF) != 0);
+        right &= -static_cast<uint32_t>((word >> 16) != 0);
+    }
+    return left | right << 4;
+}
+
+template <bool mask_zero_counts>
+inline uint32_t next_four_rows(const uint32_t* count, uint32_t old) {
+    return next_row<mask_zero_counts>(count[0], old & 0xFF) |
+           next_row<mask_zero_counts>(count[1], old >> 8 & 0xFF) << 8 |
+           next_row<mask_zero_counts>(count[2], old >> 16 & 0xFF) << 16 |
+           next_row<mask_zero_counts>(count[3], old >> 24) << 24;
+}
+
+// The second pass on one box; false when the box was freed.
+template <bool mask_zero_counts>
+inline bool step_box(Box* b, bool count_changes, bool count_cells, uint32_t lifetime) {
+    const uint32_t old_lo = b->live_lo;
+    const uint32_t old_hi = b->live_hi;
+    b->prev_lo = old_lo;
+    b->prev_hi = old_hi;
+    uint32_t* count = b->count;
+    uint32_t lo = 0;
+    uint32_t hi = 0;
+    // A box without counts (an idle one) becomes empty without lookups.
+    if ((count[0] | count[1] | count[2] | count[3] | count[4] | count[5] | count[6] | count[7]) != 0) {
+        lo = next_four_rows<mask_zero_counts>(count, old_lo);
+        hi = next_four_rows<mask_zero_counts>(count + 4, old_hi);
+        std::memset(count, 0, 8 * sizeof *count);
+    }
+    b->live_lo = lo;
+    b->live_hi = hi;
+    if (count_changes)
+        universe.change_count += __builtin_popcount(lo ^ old_lo) + __builtin_popcount(hi ^ old_hi);
+    if (count_cells) universe.cell_count += __builtin_popcount(lo) + __builtin_popcount(hi);
+    if ((lo | hi) != 0) {
+        b->idle_generations = 0;
+    } else if (++b->idle_generations > lifetime) {
+        free_box(b);
+        return false;
+    }
+    return true;
+}
+
+template <bool mask_zero_counts>
 void apply_rule() {
     const bool count_changes = show_change_count != 0;
     const bool count_cells = show_cell_count != 0 || period_length != 0;
+    const uint32_t lifetime = universe.box_lifetime;
+    make_room(left_boxes);
+    uint32_t kept = 0;
+    // The boxes the first pass created, newest first, then the boxes it met.
+    Box* const first_met = met_count != 0 ? met_boxes[0] : nullptr;
     Box* next;
-    for (Box* b = universe.live_boxes; b != nullptr; b = next) {
+    for (Box* b = universe.live_boxes; b != first_met; b = next) {
         next = b->list_next;
-        const uint32_t old_lo = b->live_lo;
-        const uint32_t old_hi = b->live_hi;
-        b->prev_lo = old_lo;
-        b->prev_hi = old_hi;
-        const uint32_t lo = next_rows(b->count, old_lo);
-        const uint32_t hi = next_rows(b->count + 4, old_hi);
-        b->live_lo = lo;
-        b->live_hi = hi;
-        if (count_changes)
-            universe.change_count += __builtin_popcount(lo ^ old_lo) + __builtin_popcount(hi ^ old_hi);
-        if (count_cells) universe.cell_count += __builtin_popcount(lo) + __builtin_popcount(hi);
-        if ((lo | hi) != 0)
-            b->idle_generations = 0;
-        else if (++b->idle_generations > universe.box_lifetime)
-            free_box(b);
+        if (step_box<mask_zero_counts>(b, count_changes, count_cells, lifetime)) left_boxes[kept++] = b;
     }
+    for (uint32_t i = 0; i < met_count; i++) {
+        if (i + walk_ahead < met_count) prefetch_box(met_boxes[i + walk_ahead]);
+        Box* b = met_boxes[i];
+        if (step_box<mask_zero_counts>(b, count_changes, count_cells, lifetime)) left_boxes[kept++] = b;
+    }
+    left_count = kept;
+}
+
+// Whether the rule table gives life to a group of four cells with no
+// neighbours (birth or survival on 0).
+bool zero_counts_give_life() {
+    for (uint32_t states = 0; states < 16; states++)
+        if (rule_table[states] != 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -224,5 +316,8 @@ void next_generation() {
     universe.change_count = 0;
     universe.generation++;
     count_neighbours();
-    apply_rule();
+    if (zero_counts_give_life())
+        apply_rule<true>();
+    else
+        apply_rule<false>();
 }

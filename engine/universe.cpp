@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -10,8 +11,6 @@ Universe universe{{}, {}, nullptr, nullptr, 0, 0, 0, 0, 10};
 LoadedPattern loaded_pattern{nullptr, 0, 0, 0, {world_centre, world_centre, 1, 0, 0, 1}};
 
 namespace {
-
-constexpr std::align_val_t box_alignment{alignof(Box)};
 
 // The universe's list head and counters while the pattern is the active set.
 struct SavedSet {
@@ -22,17 +21,55 @@ struct SavedSet {
 };
 SavedSet saved_universe_set;
 
-Box* allocate_box() {
-    void* memory = ::operator new(sizeof(Box), box_alignment, std::nothrow);
-    if (memory == nullptr) {
-        if (errno == 0) errno = ENOMEM;
-        std::perror("create: malloc error: ");
-        std::exit(-1);
-    }
-    return static_cast<Box*>(memory);
+// Boxes come from the heap in slabs of 64 slots (8 KiB, aligned to their
+// size). Slot 0 holds the slab's count of boxes in use; the other 63 are
+// handed out in address order, so that boxes created one after the other lie
+// side by side and a walk of the box list runs through memory in one
+// direction. A slab goes back to the heap when its last box is released.
+constexpr int slab_slots = 64;
+constexpr size_t slab_bytes = slab_slots * sizeof(Box);
+constexpr std::align_val_t slab_alignment{slab_bytes};
+
+struct SlabHeader {
+    uint32_t boxes_in_use;
+};
+static_assert(sizeof(SlabHeader) <= sizeof(Box), "the header fits in slot 0");
+
+Box* carving_slab = nullptr;  // the slab whose slots are being handed out
+int next_slot = slab_slots;
+uint32_t heap_boxes = 0;  // boxes handed out and not yet released
+
+SlabHeader* slab_of(const Box* box) {
+    return reinterpret_cast<SlabHeader*>(reinterpret_cast<uintptr_t>(box) & ~(uintptr_t{slab_bytes} - 1));
 }
 
-void release_box(Box* box) { ::operator delete(box, box_alignment); }
+Box* allocate_box() {
+    if (next_slot == slab_slots) {
+        void* memory = ::operator new(slab_bytes, slab_alignment, std::nothrow);
+        if (memory == nullptr) {
+            if (errno == 0) errno = ENOMEM;
+            std::perror("create: malloc error: ");
+            std::exit(-1);
+        }
+        new (memory) SlabHeader{0};
+        carving_slab = static_cast<Box*>(memory);
+        next_slot = 1;
+    }
+    Box* box = carving_slab + next_slot++;
+    slab_of(box)->boxes_in_use++;
+    heap_boxes++;
+    return box;
+}
+
+void release_box(Box* box) {
+    heap_boxes--;
+    SlabHeader* slab = slab_of(box);
+    if (--slab->boxes_in_use != 0) return;
+    if (slab == slab_of(carving_slab))
+        next_slot = 1;  // hand out the emptied slab again from its start
+    else
+        ::operator delete(slab, slab_alignment);
+}
 
 void release_list(Box* box) {
     while (box != nullptr) {
@@ -58,6 +95,8 @@ void init_universe() {
     universe.box_lifetime = 10;
     loaded_pattern = LoadedPattern{nullptr, 0, 0, 0, {world_centre, world_centre, 1, 0, 0, 1}};
 }
+
+uint32_t boxes_allocated() { return heap_boxes; }
 
 uint32_t box_hash(WorldCoord x, WorldCoord y) { return ((x >> 3) & 127) * 128 + ((y >> 3) & 127); }
 

@@ -98,6 +98,10 @@ extern LoadedPattern loaded_pattern;
 // has nothing to release) and by tests.
 void init_universe();
 
+// Boxes taken from the heap and not returned: those of both sets and the
+// free list together, so never fewer than box_count.
+uint32_t boxes_allocated();
+
 // ((x >> 3) & 127) * 128 + ((y >> 3) & 127).
 uint32_t box_hash(WorldCoord x, WorldCoord y);
 

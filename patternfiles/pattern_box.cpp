@@ -73,8 +73,15 @@ void event_position(int* x, int* y) {
 
 bool box_chosen() { return box_x1 != box_x2 || box_y1 != box_y2; }
 
-WorldCoord box_centre_x() { return box_x1 + ((box_x2 - box_x1 + 1) >> 1); }
-WorldCoord box_centre_y() { return box_y1 + ((box_y2 - box_y1 + 1) >> 1); }
+// x1 + ((x2 - x1 + 1) >> 1), without the overflow of the + 1 for a box
+// spanning the whole range.
+static WorldCoord half_way(WorldCoord low, WorldCoord high) {
+    uint32_t d = high - low;
+    return low + (d >> 1) + (d & 1);
+}
+
+WorldCoord box_centre_x() { return half_way(box_x1, box_x2); }
+WorldCoord box_centre_y() { return half_way(box_y1, box_y2); }
 
 void order_box_corners() {
     if (box_x1 > box_x2) std::swap(box_x1, box_x2);
@@ -176,6 +183,10 @@ bool move_box_contents() {
     return true;
 }
 
+void fill_box_at_random() {
+    if (box_chosen()) random_fill(box_x1, box_y1, box_x2 - box_x1, box_y2 - box_y1);
+}
+
 void box_save_name(const char* reply, char* out) {
     char answer[99];
     int n = 0;
@@ -253,6 +264,6 @@ void save_box_to_file() {
 void random_fill_box() {
     incorporate_pattern();
     select_box();
-    if (box_chosen()) random_fill(box_x1, box_y1, box_x2 - box_x1, box_y2 - box_y1);
+    fill_box_at_random();
     clear_and_redraw();
 }

@@ -59,6 +59,9 @@ int write_box_file(const char* name, char format);
 // could not be written; errno tells why.
 bool move_box_contents();
 
+// "*" without the selection: random cells in the box less its last column
+// and row; nothing when no box is chosen.
+void fill_box_at_random();
 // "T" without the selection: asks "Save to: " and writes the box. 0 when
 // saved or refused, else the error number to report.
 int save_box();

@@ -121,7 +121,12 @@ void add_comments() {
     message[0] = 0;
 }
 
-bool comment_page_full(int k, int height) { return line_pitch * (k + 2) > height - 24; }
+// A comment line's baseline is 13 * (k + 2) + 1 and the font reaches 2
+// pixels below it; the life window is 26 pixels shorter than the main window.
+bool comment_page_full(int k, int height) {
+    int next_bottom = line_pitch * (k + 3) + 1 + 2;
+    return next_bottom > height - 26;
+}
 
 bool output_page_full(int k, int height) { return line_pitch * (k + 1) > height - 24; }
 
@@ -181,21 +186,24 @@ std::vector<std::string> list_directory(const char* pattern) {
     return std::vector<std::string>(names.begin(), names.end());
 }
 
+std::vector<std::string> listing_for_reply(const char* reply) {
+    char text[name_size];
+    expand_tilde(reply, text);
+    char directory[name_size], base[name_size];
+    snprintf(directory, sizeof directory, "%s", text);
+    split_directory(directory, base);
+    copy_cut(list_prompt_default, sizeof list_prompt_default, directory);
+    return list_directory((std::string(text) + listing_suffix).c_str());
+}
+
 void list_pattern_files() {
     snprintf(message, message_size, "Filenames:%s", list_prompt_default);
     prompt_length = static_cast<int32_t>(strlen("Filenames:"));
     draw_input_text(message);
     edit_line();
-
-    char text[name_size];
-    expand_tilde(message + prompt_length, text);
-    char directory[name_size], base[name_size];
-    snprintf(directory, sizeof directory, "%s", text);
-    split_directory(directory, base);
-    copy_cut(list_prompt_default, sizeof list_prompt_default, directory);
+    std::vector<std::string> names = listing_for_reply(message + prompt_length);
     message[0] = 0;
-
-    show_output_lines(list_directory((std::string(text) + listing_suffix).c_str()));
+    show_output_lines(names);
 }
 
 void build_command(const char* prefix, const char* text, const char* forbidden,

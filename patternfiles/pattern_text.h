@@ -24,7 +24,8 @@ void rename_prompt(char* out);
 bool add_comment_reply(const char* reply);
 
 // Whether a page of comments ends after the line at page line k (0 at the
-// top), in a main window `height` pixels high.
+// top), in a main window `height` pixels high: when the next line would not
+// lie wholly inside the life window.
 bool comment_page_full(int k, int height);
 // Whether a page of output is full when the next line would go to page line
 // k (2 for the first line), in a main window `height` pixels high.
@@ -37,6 +38,10 @@ bool name_matches(const char* pattern, const char* name);
 // part, without the directory, in ascending byte order, each once. A pattern
 // without "/" lists the current directory. No shell is involved.
 std::vector<std::string> list_directory(const char* pattern);
+// What "F" lists for the answer typed after "Filenames:": the answer with
+// "~" expanded and ".life" appended, matched by list_directory. The answer's
+// directory part becomes list_prompt_default.
+std::vector<std::string> listing_for_reply(const char* reply);
 
 // Runs prefix + text + suffix through popen, with every character of
 // `forbidden` removed from `text` (the command is cut to 254 characters), and

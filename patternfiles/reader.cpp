@@ -142,6 +142,12 @@ void read_picture_line(const FileReader& r, const char* line) {
 
 uint32_t run_length(uint32_t count) { return count == 0 ? 1 : count; }
 
+// The longest run of live cells one item may give. Longer runs are not
+// patterns but damaged files: a count of a few billion would fill memory
+// with boxes before the load could end. Such an item is taken as an
+// unknown one.
+constexpr uint32_t max_live_run = 1u << 20;
+
 // Run-length items; returns whether the line counts as a row (it ended at
 // "!" or at a character that is not an item).
 bool read_run_length_line(FileReader& r, const char* line) {
@@ -153,7 +159,7 @@ bool read_run_length_line(FileReader& r, const char* line) {
         } else if (c == 'b') {
             r.column = add32(r.column, static_cast<int32_t>(run_length(r.repeat)));
             r.repeat = 0;
-        } else if (c == 'o') {
+        } else if (c == 'o' && run_length(r.repeat) <= max_live_run) {
             int32_t n = static_cast<int32_t>(run_length(r.repeat));
             for (int32_t k = 0; k < n; ++k) put_point(r, add32(r.xoff, add32(r.column, k)), add32(r.yoff, r.row));
             r.column = add32(r.column, n);

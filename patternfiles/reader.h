@@ -15,8 +15,8 @@ constexpr int comment_slots = 50;      // the last slot is scratch space
 constexpr int max_comments = 49;
 constexpr int loaded_name_limit = 100; // loading grows pattern_name below this length
 constexpr int max_inclusion_depth = 64;
-// Files queued by one load at most; a file that includes itself more than
-// once would otherwise multiply its requests at every level.
+// Inclusions queued by one load at most; a file that includes itself more
+// than once would otherwise multiply its requests at every level.
 constexpr long max_requests_per_load = 65536;
 
 extern const char* const default_pattern_directory;  // "./patterns/"
@@ -52,13 +52,15 @@ void queue_load(LoadRequest** queue, uint32_t loadtime, const char* name,
 // Frees every request of the queue.
 void drop_load_queue(LoadRequest** queue);
 
-// The load command: commits a floating pattern, asks for the name when
-// `name` is empty, anchors the pattern at `position` (or at the cell under
-// the pointer when `position` is null) and loads.
+// A world cell (8 bytes).
 struct CellPosition {
     WorldCoord x;
     WorldCoord y;
 };
+
+// The load command: commits a floating pattern, asks for the name when
+// `name` is empty, anchors the pattern at `position` (or at the cell under
+// the pointer when `position` is null) and loads.
 void load_pattern(const char* name, const CellPosition* position);
 
 // Builds the LoadedPattern from the queue (which it empties), reading

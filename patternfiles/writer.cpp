@@ -35,13 +35,25 @@ uint32_t cell_of(const Box* box, int dx, int dy, const SavedArea& r) {
     return box_cell_in_rect(box, dx, dy, r.x1, r.y1, r.x2, r.y2);
 }
 
+// The reader keeps the blank that follows "#N" and "#C", and a comment's
+// trailing blank, as part of the text. Writing the separating blanks only
+// where the text lacks them keeps a name or comment unchanged however often
+// a pattern is saved and loaded again, instead of growing by a blank each
+// time.
+const char* tag_blank(const char* text) { return text[0] == ' ' ? "" : " "; }
+
+bool ends_with_blank(const char* text) {
+    size_t n = std::strlen(text);
+    return n > 0 && text[n - 1] == ' ';
+}
+
 void write_header(FILE* file) {
     if (pattern_name[0] != '\0') {
         char* out = pattern_name;
         for (const char* in = pattern_name; *in; ++in)
             if (*in != '\r') *out++ = *in;
         *out = '\0';
-        std::fprintf(file, "#N %s\n", pattern_name);
+        std::fprintf(file, "#N%s%s\n", tag_blank(pattern_name), pattern_name);
     }
     if (struct passwd* user = getpwuid(getuid())) {
         char host[80] = {0};
@@ -52,7 +64,9 @@ void write_header(FILE* file) {
         std::fprintf(file, "#O %s \"%s\"@%s %s", user->pw_name ? user->pw_name : "",
                      user->pw_gecos ? user->pw_gecos : "", host, when ? when : "\n");
     }
-    for (int i = 0; i < comment_count; ++i) std::fprintf(file, "#C %s \n", comments[i]);
+    for (int i = 0; i < comment_count; ++i)
+        std::fprintf(file, "#C%s%s%s\n", tag_blank(comments[i]), comments[i],
+                     ends_with_blank(comments[i]) ? "" : " ");
 }
 
 void write_rule(FILE* file) {

@@ -556,7 +556,10 @@ CellSet Session::cells(int scale, int c0, int r0, int w, int h) {
     CellSet live;
     for (int r = r0; r < r0 + h; ++r)
         for (int c = c0; c < c0 + w; ++c) {
-            int px = c << scale, py = r << scale;
+            // One pixel right of the top-left corner: inside the square
+            // at scales 1 and up, and off the diagonals of the mark that
+            // the floating pattern's anchor gets.
+            int px = (c << scale) + (scale >= 1 ? 1 : 0), py = r << scale;
             if (px >= 0 && py >= 0 && px < life.w && py < life.h && img.lit(life.x + px, life.y + py))
                 live.insert({c, r});
         }

@@ -176,7 +176,7 @@ class Session {
     bool lit(int px, int py);
 
     // Live cells at scale s ≥ 0 in the cell rectangle (c0, r0, w, h) counted
-    // from the life window's top-left cell, sampled at each cell's top-left
+    // from the life window's top-left cell, sampled near each cell's top-left
     // pixel.
     CellSet cells(int scale, int c0, int r0, int w, int h);
     bool wait_cells(int scale, int c0, int r0, int w, int h, const CellSet& want,

@@ -143,8 +143,8 @@ TEST_F(BatchTest, SavesWithNameAndCommentsInTheChosenFormat) {
         std::string text = read_file("out.life");
         std::string expected_tail;
         for (const std::string& line : c.tail) expected_tail += line + "\n";
-        EXPECT_EQ(text.rfind("#N  Glider\n#O ", 0), 0u) << text;
-        EXPECT_NE(text.find("\n#C  travels \n"), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("#N Glider\n#O ", 0), 0u) << text;
+        EXPECT_NE(text.find("\n#C travels \n"), std::string::npos) << text;
         ASSERT_GE(text.size(), expected_tail.size());
         EXPECT_EQ(text.substr(text.size() - expected_tail.size()), expected_tail);
     }

@@ -131,6 +131,18 @@ TEST_F(GenerationStep, AnEmptyBoxIsFreedByTheEleventhEmptyStep) {
     }
 }
 
+TEST_F(GenerationStep, ATravellingGliderRunsOnRecycledBoxes) {
+    place({{0x101, 0x100}, {0x102, 0x101}, {0x100, 0x102}, {0x101, 0x102}, {0x102, 0x102}});
+    for (int i = 0; i < 200; i++) next_generation();
+    ASSERT_NE(universe.free_boxes, nullptr);
+    const uint32_t allocated = boxes_allocated();
+    for (int i = 0; i < 4000; i++) {
+        next_generation();
+        ASSERT_EQ(boxes_allocated(), allocated) << "generation " << universe.generation;
+    }
+    EXPECT_EQ(live_cells().size(), 5u);
+}
+
 TEST_F(GenerationStep, SetCellKeepsAnIdleBoxAlive) {
     set_cell(0x203, 0x205);
     for (int i = 0; i < 10; i++) next_generation();

@@ -491,6 +491,24 @@ TEST_F(Commands, SingleStepsKeepTheRunState) {
     EXPECT_EQ(universe.cell_count, 3u) << "the blinker was stepped";
 }
 
+// The display remembers what it drew in each box's previous state: a full
+// redraw forgets it, drawing only the changes keeps it.
+TEST_F(Commands, TabKeyRedrawsAllButATabCharacterOnlyTheChanges) {
+    set_cell(centre + 3, centre + 3);
+    set_cell(centre + 4, centre + 3);
+    set_cell(centre + 5, centre + 3);
+    const Box* box = find_box(centre, centre);
+    ASSERT_NE(box, nullptr);
+    uint32_t before = box->live_lo;
+    press_text("\t");
+    EXPECT_EQ(box->prev_lo, before);
+    EXPECT_NE(box->live_lo, before);
+    handle_keysym(XK_Tab);
+    EXPECT_EQ(box->live_lo, before);
+    EXPECT_EQ(box->prev_lo, 0u);
+    EXPECT_EQ(box->prev_hi, 0u);
+}
+
 TEST_F(Commands, SpeedKeysSetTheDelay) {
     struct Case {
         const char* key;

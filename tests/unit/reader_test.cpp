@@ -37,6 +37,7 @@ const LineCase line_cases[] = {
      {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}, {11, 0}}},
     {"#M '!' counts as a row and keeps the column", "#M\no!\no!\n", {{0, 0}, {1, 1}}},
     {"#M other character resets the column and counts", "#M\n2oz\no!\n", {{0, 0}, {0, 1}, {1, 0}}},
+    {"#M a run too long for any pattern ends the line", "#M\n2o\n99999999o$o!\no!\n", {{0, 0}, {0, 1}, {1, 0}}},
     {"#M multi-row skip", "#M\no3$o!\n", {{0, 0}, {0, 3}}},
     {"skipped block counts as one row", "#P\n*\n#B x\n*\n*\n#E\n*\n", {{0, 0}, {0, 2}}},
     {"comments and rules are not rows", "#P\n*\n#C hi\n#r 23/3\n*\n", {{0, 0}, {0, 1}}},
@@ -273,6 +274,27 @@ TEST_F(ReaderTest, LoadMessagesShowTheNameAsWritten) {
     EXPECT_NE(shown.find("Generating: 100 steps left (type X to halt)\n"), std::string::npos);
     EXPECT_EQ(shown.find("Generating: 199 steps"), std::string::npos);
     EXPECT_NE(shown.find("Loading part (type X to halt)\n"), std::string::npos);
+}
+
+TEST_F(ReaderTest, LoadCommandCommitsThePreviousPatternAndAnchorsTheNewOne) {
+    write_file("dot.life", "#P\n*\n");
+    load("dot", 40, 40);
+    run_state = Running;
+    const CellPosition at = {world_centre + 7, world_centre - 3};
+    load_pattern("dot", &at);
+    EXPECT_EQ(universe_cells(), (Points{{40, 40}})) << "the floating pattern was incorporated first";
+    EXPECT_EQ(run_state, Stopped);
+    EXPECT_EQ(loaded_pattern.placement.anchor_x, at.x);
+    EXPECT_EQ(loaded_pattern.placement.anchor_y, at.y);
+    EXPECT_EQ(pattern_cells(), (Points{{0, 0}}));
+
+    // At scale 1 a cell is two pixels: the pointer at (10, 6) is cell (5, 3).
+    pointer_x = 10;
+    pointer_y = 6;
+    load_pattern("dot", nullptr);
+    EXPECT_EQ(universe_cells(), (Points{{7, -3}, {40, 40}}));
+    EXPECT_EQ(loaded_pattern.placement.anchor_x, viewport.origin_x + 5);
+    EXPECT_EQ(loaded_pattern.placement.anchor_y, viewport.origin_y + 3);
 }
 
 struct SuffixCase {

@@ -92,13 +92,13 @@ TEST_F(WriterTest, HeaderAndRuleLines) {
     set_cells(glider);
     Lines lines = save('M');
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[0], "#N  myglider");
+    EXPECT_EQ(lines[0], "#N myglider") << "the name's own leading blank separates it from the tag";
     EXPECT_STREQ(pattern_name, " myglider") << "carriage returns are removed from the name itself";
     const struct passwd* user = getpwuid(getuid());
     ASSERT_NE(user, nullptr);
     EXPECT_EQ(lines[1].rfind("#O " + std::string(user->pw_name) + " \"", 0), 0u) << lines[1];
     EXPECT_NE(lines[1].find("\"@"), std::string::npos) << lines[1];
-    EXPECT_EQ(lines[2], "#C  first ");
+    EXPECT_EQ(lines[2], "#C first ");
     EXPECT_EQ(lines[3], "#C second ");
     EXPECT_EQ(lines[4], "#r 23/36");
     EXPECT_EQ(lines[5], "#M  x = 3 , y = 3");
@@ -217,6 +217,33 @@ TEST_F(WriterTest, FailedWritesShowTheSystemError) {
     }
     EXPECT_TRUE(save_universe_to("good.life", 'R'));
     EXPECT_EQ(body(lines_of(read_file("good.life"))).size(), 6u);
+}
+
+TEST_F(WriterTest, NameAndCommentsSurviveRepeatedSaveAndLoad) {
+    const char* written[] = {"plain", " led by a blank", "ends with a blank "};
+    for (const char* text : written) {
+        SCOPED_TRACE(text);
+        clear_universe();
+        std::snprintf(pattern_name, sizeof pattern_name, "%s", text);
+        std::snprintf(comments[0], sizeof comments[0], "%s", text);
+        comment_count = 1;
+        set_cells(glider);
+        Lines first = save('M', 0, 0, whole_x2, whole_y2, "first.life");
+        for (int round = 0; round < 3; ++round) {
+            // Loading appends to the name and comments; start them empty so
+            // the file alone decides what they hold.
+            pattern_name[0] = '\0';
+            comment_count = 0;
+            load("first");
+            discard_pattern();
+            Lines again = save('M', 0, 0, whole_x2, whole_y2, "again.life");
+            ASSERT_GE(again.size(), 2u);
+            EXPECT_EQ(again.front(), first.front()) << "round " << round;
+            EXPECT_EQ(again.back(), first.back());
+            EXPECT_EQ(body(again), body(first));
+            write_file("first.life", read_file("again.life"));
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+// Speed of next_generation on known patterns and on random soups. Every case
+// reports generations per second, box-generations per second (the sum of
+// box_count over the generations), nanoseconds per box-generation and the
+// peak number of boxes; the program ends with one summary line per case.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/generation.h"
+#include "engine/period_trace.h"
+#include "engine/random_fill.h"
+#include "engine/rules.h"
+#include "engine/universe.h"
+#include "reference_generation.h"
+
+namespace {
+
+using Cells = std::vector<std::pair<int, int>>;
+
+// Cells of a picture, 'O' live, measured from its top-left corner.
+Cells picture(const std::vector<const char*>& rows) {
+    Cells cells;
+    for (size_t y = 0; y < rows.size(); y++)
+        for (size_t x = 0; rows[y][x] != '\0'; x++)
+            if (rows[y][x] == 'O') cells.emplace_back(static_cast<int>(x), static_cast<int>(y));
+    return cells;
+}
+
+const Cells r_pentomino = picture({
+    ".OO",
+    "OO.",
+    ".O.",
+});
+
+const Cells acorn = picture({
+    ".O.....",
+    "...O...",
+    "OO..OOO",
+});
+
+const Cells gosper_gun = picture({
+    "........................O...........",
+    "......................O.O...........",
+    "............OO......OO............OO",
+    "...........O...O....OO............OO",
+    "OO........O.....O...OO..............",
+    "OO........O...O.OO....O.O...........",
+    "..........O.....O.......O...........",
+    "...........O...O....................",
+    "............OO......................",
+});
+
+void place(const Cells& cells) {
+    for (const auto& c : cells) set_cell(world_centre + c.first, world_centre + c.second);
+}
+
+// A side x side square at 50 % density from the engine's generator, one
+// random bit per cell.
+void place_soup(uint32_t side) {
+    seed_random(default_random_state_hi, default_random_state_lo);
+    const WorldCoord x0 = world_centre - side / 2;
+    const WorldCoord y0 = world_centre - side / 2;
+    for (uint32_t y = 0; y < side; y++)
+        for (uint32_t x = 0; x < side; x += 32) {
+            const uint32_t bits = next_random();
+            for (uint32_t i = 0; i < 32 && x + i < side; i++)
+                if ((bits >> i) & 1) set_cell(x0 + x + i, y0 + y);
+        }
+}
+
+uint32_t population() {
+    uint32_t n = 0;
+    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
+        n += __builtin_popcount(b->live_lo) + __builtin_popcount(b->live_hi);
+    return n;
+}
+
+struct Figures {
+    double gens_per_s = 0;
+    double box_gens_per_s = 0;
+    double ns_per_box_gen = 0;
+    uint32_t peak_boxes = 0;
+};
+
+// Figures of the last run of each case, for the summary.
+std::vector<std::pair<std::string, Figures>> summary;
+
+void record(const std::string& name, const Figures& f) {
+    for (auto& entry : summary)
+        if (entry.first == name) {
+            entry.second = f;
+            return;
+        }
+    summary.emplace_back(name, f);
+}
+
+struct Case {
+    const char* name;
+    void (*setup)();
+    uint32_t generations;
+    uint32_t expected_population;  // 0: not checked
+    void (*step)();
+};
+
+// Each case runs a few times from the same start; the figures are those of
+// the fastest run, the one least disturbed by whatever else the machine does.
+void run_case(benchmark::State& state, const Case& c) {
+    Figures f;
+    double fastest = 0;
+    uint64_t box_generations = 0;
+    uint32_t heap_boxes = 0;
+    for (auto _ : state) {
+        init_universe();
+        init_rules();
+        init_counting_settings();
+        reset_period_trace(0);
+        c.setup();
+        const uint32_t boxes_before = boxes_allocated();
+        uint64_t sum = 0;
+        uint32_t peak = universe.box_count;
+        const auto start = std::chrono::steady_clock::now();
+        for (uint32_t g = 0; g < c.generations; g++) {
+            c.step();
+            sum += universe.box_count;
+            peak = std::max(peak, universe.box_count);
+        }
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();
+        box_generations = sum;
+        f.peak_boxes = peak;
+        heap_boxes = boxes_allocated() - boxes_before;
+        if (c.expected_population != 0 && population() != c.expected_population) {
+            state.SkipWithError(("population " + std::to_string(population()) + ", expected " +
+                                 std::to_string(c.expected_population))
+                                    .c_str());
+            break;
+        }
+    }
+    f.gens_per_s = c.generations / fastest;
+    f.box_gens_per_s = box_generations / fastest;
+    f.ns_per_box_gen = fastest * 1e9 / static_cast<double>(box_generations);
+    state.counters["gens_per_s"] = f.gens_per_s;
+    state.counters["box_gens_per_s"] = f.box_gens_per_s;
+    state.counters["ns_per_box_gen"] = f.ns_per_box_gen;
+    state.counters["peak_boxes"] = f.peak_boxes;
+    // Boxes the steps took from the heap: only growth beyond the free list.
+    state.counters["heap_boxes"] = heap_boxes;
+    record(c.name, f);
+    init_universe();
+}
+
+const Case cases[] = {
+    {"rpentomino", [] { place(r_pentomino); }, 1103, 116, next_generation},
+    {"acorn", [] { place(acorn); }, 5206, 633, next_generation},
+    {"gosper", [] { place(gosper_gun); }, 10000, 0, next_generation},
+    {"soup1024", [] { place_soup(1024); }, 1000, 0, next_generation},
+    {"soup2048", [] { place_soup(2048); }, 200, 0, next_generation},
+    {"soup1024_reference", [] { place_soup(1024); }, 1000, 0, reference::next_generation},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const Case& c : cases)
+        benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) { run_case(state, c); })
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::fflush(stdout);
+    for (const auto& [name, f] : summary)
+        std::printf("%s gens_per_s=%.0f box_gens_per_s=%.0f ns_per_box_gen=%.2f peak_boxes=%u\n", name.c_str(),
+                    f.gens_per_s, f.box_gens_per_s, f.ns_per_box_gen, f.peak_boxes);
+    return 0;
+}

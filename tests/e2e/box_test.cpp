@@ -1,0 +1,152 @@
+// The pattern box: two clicks choose a rectangle of the universe, then b
+// copies it to the box file, B brings the copy back at the pointer, M lifts
+// it out to float, u puts it back unchanged, T saves it under a name, d
+// empties it and * fills it at random.
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+const std::vector<std::string> glider_rows{".*.", "..*", "***"};
+const std::vector<std::string> block_rows{"**", "**"};
+
+std::pair<int, int> at(int column, int row) { return {column * 8 + 3, row * 8 + 3}; }
+
+class BoxTest : public ExplorerTest {
+  protected:
+    static constexpr int columns = 99, rows = 46;  // an 800 x 400 window at scale 3
+    // A glider inside the box (9,9)–(13,13) and a block outside it.
+    const CellSet glider = picture(glider_rows, 10, 10);
+    const CellSet block = picture(block_rows, 30, 10);
+
+    void SetUp() override {
+        start({"=800x400"});
+        zoom(1, 3);
+        Session& s = *session;
+        CellSet all = glider;
+        all.insert(block.begin(), block.end());
+        for (const Cell& c : all)
+            s.click(1, at(c.first, c.second).first, at(c.first, c.second).second);
+        ASSERT_TRUE(shows(all)) << shown();
+        s.point(400, 300);
+    }
+    bool shows(const CellSet& want) { return session->wait_cells(3, 0, 0, columns, rows, want); }
+    std::string shown() { return show(session->cells(3, 0, 0, columns, rows)); }
+    CellSet both() const {
+        CellSet all = glider;
+        all.insert(block.begin(), block.end());
+        return all;
+    }
+
+    // Chooses the box with its two corner clicks after the command key.
+    void select_box(KeySym command, Cell first = {9, 9}, Cell second = {13, 13}) {
+        Session& s = *session;
+        s.key(command);
+        std::string seen;
+        ASSERT_TRUE(s.wait_input("Click on first box corner   or  hit Escape to abort", &seen)) << seen;
+        s.click(1, at(first.first, first.second).first, at(first.first, first.second).second);
+        ASSERT_TRUE(s.wait_input("Click on second box corner   or  hit Escape to abort", &seen)) << seen;
+        s.click(1, at(second.first, second.second).first, at(second.first, second.second).second);
+    }
+
+    std::vector<std::string> wait_file(const std::string& name, const std::string& last_line) {
+        std::vector<std::string> lines;
+        poll_until(
+            [&] {
+                lines = lines_of(dir.read(name));
+                return !lines.empty() && lines.back() == last_line;
+            },
+            timeout(10000));
+        return lines;
+    }
+};
+
+TEST_F(BoxTest, BCopiesTheBoxAndShiftBBringsItBackAtThePointer) {
+    Session& s = *session;
+    select_box(XK_b);
+    // The picture is centred on its own cells: half the width and half the
+    // height before the first row.
+    EXPECT_EQ(wait_file(".boxcontents.life", "***"),
+              (std::vector<std::string>{"#P -1 -1", ".*.", "..*", "***"}));
+    EXPECT_TRUE(shows(both())) << "b changed the universe: " << shown();
+
+    s.point(at(50, 30).first, at(50, 30).second);
+    s.key(XK_B);
+    CellSet want = both();
+    CellSet copy = picture(glider_rows, 49, 29);
+    want.insert(copy.begin(), copy.end());
+    EXPECT_TRUE(shows(want)) << "the copy does not float centred on the pointer: " << shown();
+    // It floats until incorporated.
+    s.key(XK_U);
+    EXPECT_TRUE(shows(both())) << shown();
+}
+
+TEST_F(BoxTest, MLiftsTheBoxAndUPutsItBackWhereItWas) {
+    Session& s = *session;
+    select_box(XK_M);
+    // Lifted out and floating over the same place.
+    EXPECT_TRUE(poll_until([&] { return !dir.read(".boxcontents.life").empty(); }, timeout(10000)));
+    s.sync();
+    EXPECT_TRUE(shows(both())) << shown();
+    s.click(3, at(50, 30).first, at(50, 30).second);  // rotate it about the box centre (11, 11)
+    CellSet turned;
+    for (const Cell& c : glider)
+        turned.insert({11 - (c.second - 11), 11 + (c.first - 11)});
+    CellSet want = turned;
+    want.insert(block.begin(), block.end());
+    EXPECT_TRUE(shows(want)) << "the lifted box did not float: " << shown();
+    s.key(XK_u);
+    EXPECT_TRUE(shows(both())) << "u did not restore the lifted box: " << shown();
+    s.key(XK_I);
+    // Back in the universe exactly where it was taken.
+    s.key(XK_o);
+    CellSet next = life_step(glider);
+    CellSet block_next = life_step(block);
+    next.insert(block_next.begin(), block_next.end());
+    EXPECT_TRUE(shows(next)) << shown();
+}
+
+TEST_F(BoxTest, TSavesTheBoxUnderAName) {
+    Session& s = *session;
+    select_box(XK_T, {13, 13}, {9, 9});  // corners in either order
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Save to: ", &seen)) << seen;
+    s.answer("boxout");
+    EXPECT_EQ(wait_file("boxout.life", "***"), (std::vector<std::string>{"#P -1 -1", ".*.", "..*", "***"}));
+    EXPECT_TRUE(shows(both())) << shown();
+}
+
+TEST_F(BoxTest, DEmptiesTheBoxOnly) {
+    select_box(XK_d);
+    EXPECT_TRUE(shows(block)) << shown();
+}
+
+TEST_F(BoxTest, StarFillsTheBoxOnly) {
+    select_box(XK_asterisk, {60, 5}, {80, 25});
+    EXPECT_TRUE(poll_until(
+        [&] {
+            CellSet now = session->cells(3, 0, 0, columns, rows);
+            CellSet outside, inside;
+            for (const Cell& c : now)
+                (c.first >= 60 && c.first <= 80 && c.second >= 5 && c.second <= 25 ? inside : outside)
+                    .insert(c);
+            return outside == both() && inside.size() > 20;
+        },
+        timeout(10000)))
+        << shown();
+}
+
+TEST_F(BoxTest, EscapeAbortsTheSelection) {
+    Session& s = *session;
+    s.key(XK_d);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Click on first box corner   or  hit Escape to abort", &seen)) << seen;
+    s.click(1, at(9, 9).first, at(9, 9).second);
+    ASSERT_TRUE(s.wait_input("Click on second box corner   or  hit Escape to abort", &seen)) << seen;
+    s.key(XK_Escape);
+    s.sync();
+    EXPECT_TRUE(shows(both())) << "an aborted selection deleted cells: " << shown();
+}
+
+} // namespace
+} // namespace e2e

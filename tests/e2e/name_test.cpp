@@ -1,0 +1,58 @@
+// The pattern's name and comments (N, A, V), saved with S.
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+const std::string hit_return = "Hit   R e t u r n   to continue";
+
+TEST_F(ExplorerTest, NameAndCommentsAreEditedShownAndSaved) {
+    Session& s = start({"=800x400"});
+    s.click(1, 41, 41);
+    s.point(300, 200);
+    std::string seen;
+
+    s.key(XK_N);
+    EXPECT_TRUE(s.wait_input("New Name: ", &seen)) << seen;
+    s.answer("first");
+    s.key(XK_N);
+    EXPECT_TRUE(s.wait_input("Old Name: first, New Name: ", &seen)) << seen;
+    s.answer("renamed");
+
+    s.key(XK_A);
+    EXPECT_TRUE(s.wait_input("Comment: ", &seen)) << seen;
+    s.answer("one line");
+    EXPECT_TRUE(s.wait_input("Comment: ", &seen)) << "A asks again: " << seen;
+    s.answer("another line");
+    EXPECT_TRUE(s.wait_input("Comment: ", &seen)) << seen;
+    s.answer("");  // an empty comment ends A
+
+    s.sync();
+    Image cells = s.grab_life();
+    s.key(XK_V);
+    EXPECT_TRUE(s.wait_input(hit_return, &seen)) << seen;
+    EXPECT_TRUE(s.wait_life_text(10, 27, "one line", false, &seen)) << seen;
+    EXPECT_TRUE(s.wait_life_text(10, 40, "another line", false, &seen)) << seen;
+    s.key(XK_Return);
+    EXPECT_TRUE(poll_until([&] { return s.grab_life() == cells; }, timeout(10000)))
+        << "the cells were not restored after the comments";
+
+    s.key(XK_S);
+    EXPECT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
+    s.answer("named");
+    std::vector<std::string> lines;
+    EXPECT_TRUE(poll_until(
+        [&] {
+            lines = lines_of(dir.read("named.life"));
+            return lines.size() >= 5 && lines.back() == "o!";
+        },
+        timeout(10000)))
+        << dir.read("named.life");
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "#N renamed");
+    EXPECT_EQ(lines[2], "#C one line ");
+    EXPECT_EQ(lines[3], "#C another line ");
+}
+
+} // namespace
+} // namespace e2e

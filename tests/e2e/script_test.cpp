@@ -1,0 +1,73 @@
+// The load script: every incorporated load is recorded, W writes the record
+// relative to the pointer, and loading the written script rebuilds the
+// construction at the pointer.
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+std::pair<int, int> at(int column, int row) { return {column * 8 + 3, row * 8 + 3}; }
+
+// The load prompt offers the directory of the name typed last (at first the
+// pattern directory); it is replaced by `name`.
+void load_at(Session& s, const std::string& name, int column, int row, const std::string& offered) {
+    s.point(at(column, row).first, at(column, row).second);
+    s.key(XK_l);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Load from:" + offered, &seen)) << seen;
+    s.backspace(int(offered.size()));
+    s.answer(name);
+}
+
+TEST_F(ExplorerTest, WWritesTheLoadScriptAndLoadingItReplaysTheConstruction) {
+    dir.write("glider.life", "#P\n.*.\n..*\n***\n");
+    Session& s = start({"=800x400"});
+    zoom(1, 3);
+    const int columns = 99, rows = 46;
+    const CellSet glider = picture({".*.", "..*", "***"}, 0, 0);
+
+    load_at(s, "glider", 10, 10, "./patterns/");
+    ASSERT_TRUE(s.wait_cells(3, 0, 0, columns, rows, shift(glider, 10, 10)));
+    s.key(XK_I);
+    load_at(s, "glider", 20, 14, "");  // the directory of "glider" is empty
+    CellSet second;
+    for (const Cell& c : glider)  // a quarter turn clockwise about the anchor
+        second.insert({20 - c.second, 14 + c.first});
+    CellSet first = shift(glider, 10, 10);
+    CellSet both = first;
+    s.click(3, at(50, 40).first, at(50, 40).second);
+    both.insert(second.begin(), second.end());
+    ASSERT_TRUE(s.wait_cells(3, 0, 0, columns, rows, both)) << show(s.cells(3, 0, 0, columns, rows));
+
+    // W incorporates the floating load first, then asks; the answer's
+    // pointer is the reference cell.
+    s.point(at(5, 5).first, at(5, 5).second);
+    s.key(XK_W);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Save load script to:./", &seen)) << seen;
+    s.answer("script");
+    const std::vector<std::string> want{"#I glider 5 5 0 1 0", "#I glider 15 9 1 1 0"};
+    std::vector<std::string> lines;
+    EXPECT_TRUE(poll_until(
+        [&] {
+            lines = lines_of(dir.read("script.life"));
+            return lines.size() >= want.size();
+        },
+        timeout(10000)));
+    EXPECT_EQ(lines, want);
+
+    // Clear, then replay the script at another pointer.
+    s.key(XK_C);
+    ASSERT_TRUE(s.wait_cells(3, 0, 0, columns, rows, {}));
+    load_at(s, "script", 40, 20, "");
+    CellSet replayed = shift(both, 35, 15);
+    EXPECT_TRUE(s.wait_cells(3, 0, 0, columns, rows, replayed)) << show(s.cells(3, 0, 0, columns, rows));
+    // It floats like any load; I puts it in and o advances it.
+    s.key(XK_I);
+    s.key(XK_o);
+    EXPECT_TRUE(s.wait_cells(3, 0, 0, columns, rows, life_step(replayed)))
+        << show(s.cells(3, 0, 0, columns, rows));
+}
+
+} // namespace
+} // namespace e2e

@@ -1,0 +1,179 @@
+#include "load_mode_fixture.h"
+
+#include <cstring>
+
+#include "engine/generation.h"
+#include "frontend/input_line.h"
+#include "patternfiles/load_mode.h"
+#include "patternfiles/reader.h"
+
+namespace {
+
+using Offsets = std::vector<std::pair<int, int>>;
+
+// An L of four cells around the reference cell: no two orientations agree.
+const Offsets l_shape = {{0, 0}, {1, 0}, {2, 0}, {0, 1}};
+
+class LoadModeOps : public LoadModeTest {
+protected:
+    // Floats a pattern whose cells lie at `offsets` from its reference cell,
+    // anchored at (x, y) with the identity matrix.
+    static void float_pattern(const Offsets& offsets, WorldCoord x, WorldCoord y) {
+        enter_pattern_set(true);
+        for (auto [dx, dy] : offsets) set_cell(world_centre + dx, world_centre + dy);
+        leave_pattern_set();
+        loaded_pattern.placement = {x, y, 1, 0, 0, 1};
+    }
+};
+
+struct OrientationCase {
+    const char* buttons;  // r = button 3 (rotate), f = button 2 (flip), in order
+    WorldCoord anchor_x, anchor_y;
+    Offsets expected;     // where the L's cells land, from the anchor
+};
+
+const WorldCoord ax = world_centre + 16, ay = world_centre + 32;
+
+const OrientationCase orientation_cases[] = {
+    {"", ax, ay, {{0, 0}, {1, 0}, {2, 0}, {0, 1}}},
+    {"r", ax, ay, {{0, 0}, {0, 1}, {0, 2}, {-1, 0}}},
+    {"rr", ax, ay, {{0, 0}, {-1, 0}, {-2, 0}, {0, -1}}},
+    {"rrr", ax, ay, {{0, 0}, {0, -1}, {0, -2}, {1, 0}}},
+    {"f", ax, ay, {{0, 0}, {1, 0}, {2, 0}, {0, -1}}},
+    {"fr", ax, ay, {{0, 0}, {0, 1}, {0, 2}, {1, 0}}},
+    {"frr", ax, ay, {{0, 0}, {-1, 0}, {-2, 0}, {0, 1}}},
+    {"frrr", ax, ay, {{0, 0}, {0, -1}, {0, -2}, {-1, 0}}},
+    // Four turns and two flips give the start back; rotate then flip equals
+    // flip then three turns.
+    {"rrrr", ax, ay, {{0, 0}, {1, 0}, {2, 0}, {0, 1}}},
+    {"ff", ax, ay, {{0, 0}, {1, 0}, {2, 0}, {0, 1}}},
+    {"rf", ax, ay, {{0, 0}, {0, -1}, {0, -2}, {-1, 0}}},
+    // Cells past the end of the coordinate range land modulo 2^32.
+    {"", 0xFFFFFFFFu, 0, {{0, 0}, {1, 0}, {2, 0}, {0, 1}}},
+    {"rr", 1, 0, {{0, 0}, {-1, 0}, {-2, 0}, {0, -1}}},
+};
+
+TEST_F(LoadModeOps, EveryOrientationLandsTheCellsWhereTheButtonsPutThem) {
+    for (const OrientationCase& c : orientation_cases) {
+        SCOPED_TRACE(std::string("buttons \"") + c.buttons + "\" anchor " +
+                     std::to_string(c.anchor_x));
+        clear_universe();
+        discard_load_script();
+        set_cell(ax + 100, ay + 100);  // a cell of the universe that must stay
+        float_pattern(l_shape, c.anchor_x, c.anchor_y);
+        for (const char* b = c.buttons; *b; b++) (*b == 'r' ? rotate_pattern : flip_pattern)();
+        const PlacementTransform placed = loaded_pattern.placement;
+
+        incorporate_pattern();
+
+        std::vector<Cell> expected = cells_at(c.anchor_x, c.anchor_y, c.expected);
+        expected.push_back({ax + 100, ay + 100});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(live_cells(), expected);
+        EXPECT_FALSE(load_mode_on());
+        ASSERT_EQ(script_length(), 1);
+        const PlacementTransform& recorded = load_script.head.next->placement;
+        EXPECT_EQ(0, memcmp(&recorded, &placed, sizeof placed));
+    }
+}
+
+TEST_F(LoadModeOps, OneRotationGivesTheQuarterTurnMatrix) {
+    PlacementTransform p{0, 0, 1, 0, 0, 1};
+    rotate_placement(&p);
+    EXPECT_EQ((std::vector<int>{p.xx, p.xy, p.yx, p.yy}), (std::vector<int>{0, -1, 1, 0}));
+}
+
+TEST_F(LoadModeOps, MoveTakesTheAnchorToTheCellUnderThePointerAndKeepsTheTurn) {
+    float_pattern(l_shape, ax, ay);
+    rotate_pattern();
+    viewport.scale = 2;  // four pixels a cell
+    pointer_x = 41;
+    pointer_y = 18;
+    move_pattern();
+    incorporate_pattern();
+    EXPECT_EQ(live_cells(), cells_at(viewport.origin_x + 10, viewport.origin_y + 4,
+                                     {{0, 0}, {0, 1}, {0, 2}, {-1, 0}}));
+}
+
+TEST_F(LoadModeOps, IncorporationRecordsTheLoadTimeOnceWithTheLoadName) {
+    float_pattern(l_shape, ax, ay);
+    snprintf(last_load_name, sizeof last_load_name, "%s", "life/lshape");
+    loaded_pattern.generation = 7;
+    universe.generation = 100;
+    incorporate_pattern();
+    incorporate_pattern();  // finds nothing to record
+    ASSERT_EQ(script_length(), 1);
+    EXPECT_EQ(load_script.head.next->loadtime, 93);
+    EXPECT_STREQ(load_script.head.next->name, "life/lshape");
+
+    // A pattern advanced further than the universe records a negative time.
+    float_pattern(l_shape, ax, ay);
+    loaded_pattern.generation = 150;
+    incorporate_pattern();
+    ASSERT_EQ(script_length(), 2);
+    EXPECT_EQ(load_script.last->loadtime, -50);
+}
+
+TEST_F(LoadModeOps, DiscardReturnsThePatternsBoxesAndLeavesTheUniverse) {
+    set_cell(ax, ay);
+    float_pattern({{0, 0}, {20, 0}, {0, 20}}, ax, ay);  // three boxes
+    ASSERT_EQ(loaded_pattern.box_count, 3u);
+    Box* free_before = universe.free_boxes;
+
+    undo_and_clear();
+
+    EXPECT_FALSE(load_mode_on());
+    EXPECT_EQ(loaded_pattern.box_count, 0u);
+    EXPECT_EQ(universe.free_boxes, free_before);  // to the heap, not the pool
+    EXPECT_EQ(live_cells(), cells_at(ax, ay, {{0, 0}}));
+    EXPECT_EQ(script_length(), 0);
+    // No chain of the pattern's table still leads to a released box.
+    enter_pattern_set(false);
+    EXPECT_EQ(find_box(world_centre, world_centre), nullptr);
+    EXPECT_EQ(find_box(world_centre + 20, world_centre), nullptr);
+    leave_pattern_set();
+}
+
+TEST_F(LoadModeOps, TheGenerateCountComesFromTheReply) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"", 1}, {"x", 1}, {"0", 0}, {"-5", -5}, {"12 more", 12}, {"  30", 30},
+    };
+    for (auto [reply, count] : cases) EXPECT_EQ(read_generate_count(reply), count) << reply;
+}
+
+TEST_F(LoadModeOps, GeneratingAdvancesThePatternAloneAndOnlyForPositiveCounts) {
+    const Offsets blinker = {{-1, 0}, {0, 0}, {1, 0}};
+    set_cell(ax, ay);
+    universe.generation = 40;
+    float_pattern(blinker, ax, ay);
+
+    for (int32_t count : {0, -3}) {
+        advance_pattern(count);
+        EXPECT_EQ(loaded_pattern.generation, 0u) << count;
+        EXPECT_EQ(pattern_cells(), cells_at(world_centre, world_centre, blinker)) << count;
+    }
+
+    advance_pattern(1);
+    EXPECT_STREQ(message, "Generating: 0 steps left (type X to halt)");
+    EXPECT_EQ(loaded_pattern.generation, 1u);
+    EXPECT_EQ(pattern_cells(), cells_at(world_centre, world_centre, {{0, -1}, {0, 0}, {0, 1}}));
+
+    advance_pattern(101);
+    EXPECT_EQ(loaded_pattern.generation, 102u);
+    EXPECT_EQ(pattern_cells(), cells_at(world_centre, world_centre, blinker));
+
+    // The universe neither moved nor changed.
+    EXPECT_EQ(universe.generation, 40u);
+    EXPECT_EQ(live_cells(), cells_at(ax, ay, {{0, 0}}));
+}
+
+TEST_F(LoadModeOps, APatternThatDiesWhileGeneratedEndsLoadMode) {
+    float_pattern({{0, 0}}, ax, ay);
+    advance_pattern(20);  // the lone cell dies, its box retires
+    EXPECT_FALSE(load_mode_on());
+    incorporate_pattern();
+    EXPECT_EQ(script_length(), 0);
+    EXPECT_TRUE(live_cells().empty());
+}
+
+}  // namespace

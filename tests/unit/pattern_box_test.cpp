@@ -1,0 +1,190 @@
+#include "load_mode_fixture.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "frontend/input_line.h"
+#include "patternfiles/load_mode.h"
+#include "patternfiles/pattern_box.h"
+#include "patternfiles/reader.h"
+
+namespace {
+
+using PatternBoxTest = LoadModeTest;
+
+void set_box(WorldCoord x1, WorldCoord y1, WorldCoord x2, WorldCoord y2) {
+    box_x1 = x1;
+    box_y1 = y1;
+    box_x2 = x2;
+    box_y2 = y2;
+}
+
+const WorldCoord c = world_centre;
+const std::vector<std::pair<int, int>> glider = {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+
+void set_cells(WorldCoord x, WorldCoord y, const std::vector<std::pair<int, int>>& offsets) {
+    for (auto [dx, dy] : offsets) set_cell(x + dx, y + dy);
+}
+
+TEST_F(PatternBoxTest, CornersAreOrderedAndEqualCornersMeanNoBox) {
+    set_box(c + 10, c + 2, c - 5, c + 1);  // second click above and left of the first
+    order_box_corners();
+    EXPECT_EQ((std::vector<WorldCoord>{box_x1, box_y1, box_x2, box_y2}),
+              (std::vector<WorldCoord>{c - 5, c + 1, c + 10, c + 2}));
+    EXPECT_TRUE(box_chosen());
+    set_box(c, c, c, c);
+    EXPECT_FALSE(box_chosen());
+    set_box(c, c, c, c + 1);  // a one-column box is a box
+    EXPECT_TRUE(box_chosen());
+}
+
+TEST_F(PatternBoxTest, TheCentreIsHalfWayRoundedUpWithoutOverflow) {
+    struct {
+        WorldCoord x1, x2, centre;
+    } cases[] = {
+        {c - 3, c + 3, c},     // 7 columns
+        {c, c + 3, c + 2},     // 4 columns: the right one of the middle two
+        {0, 0xFFFFFFFFu, c},   // the whole range
+        {c - 1, c - 1, c - 1},
+    };
+    for (auto k : cases) {
+        set_box(k.x1, k.x1, k.x2, k.x2);
+        EXPECT_EQ(box_centre_x(), k.centre) << k.x1 << ".." << k.x2;
+        EXPECT_EQ(box_centre_y(), k.centre) << k.x1 << ".." << k.x2;
+    }
+}
+
+TEST_F(PatternBoxTest, BoxesOf512ColumnsOrMoreAreCutTo511) {
+    struct {
+        uint32_t difference, after;
+    } cases[] = {{599, 510}, {511, 510}, {510, 510}, {3, 3}};
+    for (auto k : cases) {
+        set_box(c, c, c + k.difference, c + 9);
+        apply_width_limit();
+        EXPECT_EQ(box_x2 - box_x1, k.after) << k.difference;
+        EXPECT_EQ(box_y2, c + 9);
+    }
+}
+
+TEST_F(PatternBoxTest, OnlyBoxesLargerThan101By101ShowTheWaitMessage) {
+    set_box(c, c, c + 101, c + 101);  // 102 x 102 cells
+    EXPECT_TRUE(box_needs_wait_message());
+    set_box(c, c, c + 100, c + 100);  // 101 x 101
+    EXPECT_FALSE(box_needs_wait_message());
+}
+
+TEST_F(PatternBoxTest, DeleteClearsTheBoxInclusiveAndNothingElse) {
+    set_cells(c, c, glider);
+    set_cells(c, c, {{-1, 0}, {3, 1}, {1, 3}, {1, -1}});  // just outside
+    set_box(c, c, c + 2, c + 2);
+    clear_box_cells();
+    EXPECT_EQ(live_cells(), cells_at(c, c, {{-1, 0}, {3, 1}, {1, 3}, {1, -1}}));
+}
+
+TEST_F(PatternBoxTest, ACopiedBoxComesBackCentredOnThePointer) {
+    set_cells(c + 100, c + 100, glider);
+    set_cell(c + 140, c + 100);  // outside the box
+    set_box(c + 99, c + 99, c + 104, c + 104);
+    ASSERT_EQ(write_box_file(box_file_name, 'B'), 0);
+    pointer_x = 2 * 7;  // scale 1: the cell (c + 7, c + 3)
+    pointer_y = 2 * 3;
+    copy_back_box();
+    ASSERT_TRUE(load_mode_on());
+    EXPECT_EQ(loaded_pattern.placement.anchor_x, c + 7);
+    EXPECT_EQ(loaded_pattern.placement.anchor_y, c + 3);
+    // The 3 x 3 glider's middle cell is the pattern's reference cell.
+    EXPECT_EQ(pattern_cells(), cells_at(world_centre - 1, world_centre - 1, glider));
+}
+
+TEST_F(PatternBoxTest, MovedBoxFloatsOverItselfAndDropsBackWhereItWas) {
+    struct {
+        WorldCoord x1, y1, x2, y2;  // box
+        WorldCoord gx, gy;          // the glider's top-left
+    } cases[] = {
+        {c - 4, c - 4, c + 4, c + 4, c - 1, c - 1},  // around the world centre
+        {c + 10, c + 20, c + 17, c + 24, c + 11, c + 21},  // even sizes
+        {c + 10, c + 20, c + 16, c + 23, c + 14, c + 21},
+    };
+    for (auto k : cases) {
+        SCOPED_TRACE(k.gx - c);
+        clear_universe();
+        set_cells(k.gx, k.gy, glider);
+        set_cell(k.x2 + 3, k.y1);  // outside the box: stays
+        set_box(k.x1, k.y1, k.x2, k.y2);
+        ASSERT_TRUE(move_box_contents());
+        EXPECT_EQ(live_cells(), cells_at(k.x2 + 3, k.y1, {{0, 0}}));
+        ASSERT_TRUE(load_mode_on());
+        EXPECT_EQ(loaded_pattern.placement.anchor_x, box_centre_x());
+        EXPECT_EQ(loaded_pattern.placement.anchor_y, box_centre_y());
+
+        // Turned, then put back unmanipulated with u, then dropped with I.
+        rotate_pattern();
+        undo_manipulation();
+        ASSERT_TRUE(load_mode_on());
+        incorporate_and_redraw();
+        std::vector<Cell> expected = cells_at(k.gx, k.gy, glider);
+        expected.push_back({k.x2 + 3, k.y1});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(live_cells(), expected);
+    }
+}
+
+TEST_F(PatternBoxTest, AMoveWhoseFileCannotBeWrittenKeepsTheCells) {
+    ASSERT_EQ(mkdir(box_file_name, 0700), 0);  // a directory cannot be opened for writing
+    set_cells(c, c, glider);
+    set_box(c, c, c + 2, c + 2);
+    errno = 0;
+    EXPECT_FALSE(move_box_contents());
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(live_cells(), cells_at(c, c, glider));
+    EXPECT_FALSE(load_mode_on());
+}
+
+TEST_F(PatternBoxTest, WriteFailuresGiveTheSystemsErrorNumber) {
+    set_cells(c, c, glider);
+    set_box(c, c, c + 2, c + 2);
+    EXPECT_EQ(write_box_file("/dev/full", 'B'), ENOSPC);
+    EXPECT_EQ(write_box_file("no-such-directory/box.life", 'B'), ENOENT);
+    EXPECT_EQ(write_box_file("box.life", 'B'), 0);
+    EXPECT_NE(read_file("box.life").find("*"), std::string::npos);
+}
+
+TEST_F(PatternBoxTest, TheSaveAnswerEndsAtControlOrNonAsciiBytesAndIsCut) {
+    struct {
+        std::string reply, name;
+    } cases[] = {
+        {"", ".life"},
+        {"gun", "gun.life"},
+        {"gun.rle", "gun.rle"},
+        {"gun\x01tail", "gun.life"},
+        {"g\xe9n", "g.life"},
+        {std::string(120, 'x'), std::string(98, 'x') + ".life"},
+    };
+    for (auto& k : cases) {
+        char name[256];
+        box_save_name(k.reply.c_str(), name);
+        EXPECT_EQ(std::string(name), k.name) << k.reply;
+    }
+}
+
+TEST_F(PatternBoxTest, RandomFillStaysInsideTheBoxLessItsLastColumnAndRow) {
+    viewport.scale = 7;  // one placement per cell of the filled area
+    set_box(c + 3, c + 5, c + 13, c + 15);
+    fill_box_at_random();
+    std::vector<Cell> cells = live_cells();
+    EXPECT_GT(cells.size(), 30u);
+    for (Cell cell : cells) {
+        EXPECT_GE(cell.first, c + 3);
+        EXPECT_LT(cell.first, c + 13);
+        EXPECT_GE(cell.second, c + 5);
+        EXPECT_LT(cell.second, c + 15);
+    }
+    clear_universe();
+    set_box(c, c, c, c);  // no box: nothing
+    fill_box_at_random();
+    EXPECT_TRUE(live_cells().empty());
+}
+
+}  // namespace
