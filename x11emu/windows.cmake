@@ -24,7 +24,7 @@ if(EXISTS ${TAMSO_ENTRY})
   # The core and the layer call each other: list the core again after the
   # layer so that a static link resolves both ways.
   target_link_libraries(tamso PRIVATE tamso_core_emu x11emu tamso_core_emu)
-  target_link_options(tamso PRIVATE -mwindows)
+  target_link_options(tamso PRIVATE -mwindows $<$<CONFIG:Release>:-s>)
 endif()
 
 # The layer's own tests: GoogleTest built from Debian's sources, one console
