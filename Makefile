@@ -6,10 +6,10 @@
 #   make windows  cross-compile build-windows/tamso.exe
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-BUILD_PACKAGES := cmake g++ make libx11-dev libxtst-dev libgtest-dev googletest libbenchmark-dev
+BUILD_PACKAGES := cmake g++ make libx11-dev libxtst-dev zlib1g-dev libgtest-dev googletest libbenchmark-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) xvfb xfonts-base xauth
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip
-WINE_PACKAGES := wine64
+WINE_PACKAGES := wine64 fonts-liberation
 PATTERN_DIR ?= ./patterns/
 
 .PHONY: all run build test test-build test-unit test-windows bench windows windows-package clean
@@ -49,6 +49,7 @@ windows-package: windows
 	@scripts/package-windows.sh
 
 bench: build
+	@scripts/ensure-packages.sh xvfb xfonts-base xauth
 	@scripts/run-bench.sh
 
 clean:

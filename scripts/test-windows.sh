@@ -32,6 +32,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   timeout 300 "$wine_loader" wineboot -i >/dev/null 2>&1
 fi
 
+# A fresh prefix has neither of the layer's font faces ("Lucida Console",
+# "Courier New") and would fall back to a proportional face. Windows ships
+# Courier New; here it is stood in for by Liberation Mono (Debian's
+# fonts-liberation), so the text keeps its 8-pixel cells as on Windows.
+"$wine_loader" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Courier New" \
+  /d "Liberation Mono" /f >/dev/null 2>&1
+
 status=0
 echo "test-windows: emulation layer unit tests"
 for test in "$build"/windows-tests/*.exe; do

@@ -24,7 +24,7 @@ if(EXISTS ${TAMSO_ENTRY})
   # The core and the layer call each other: list the core again after the
   # layer so that a static link resolves both ways.
   target_link_libraries(tamso PRIVATE tamso_core_emu x11emu tamso_core_emu)
-  target_link_options(tamso PRIVATE -mwindows)
+  target_link_options(tamso PRIVATE -mwindows $<$<CONFIG:Release>:-s>)
 endif()
 
 # The layer's own tests: GoogleTest built from Debian's sources, one console
@@ -40,7 +40,8 @@ if(WINDOWS_TEST_SOURCES AND EXISTS ${GOOGLETEST_SOURCES}/CMakeLists.txt)
   add_subdirectory(${GOOGLETEST_SOURCES} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   foreach(src ${WINDOWS_TEST_SOURCES})
     get_filename_component(area ${src} NAME_WE)
-    add_executable(${area} ${src})
+    # The application icon is linked in, so the frame class can be checked for it.
+    add_executable(${area} ${src} ${X11EMU_DIR}/tamso.rc)
     target_link_libraries(${area} PRIVATE x11emu gtest gtest_main)
     set_target_properties(${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/windows-tests)
   endforeach()

@@ -529,10 +529,21 @@ void Session::click(int button, int px, int py) {
 void Session::drag(int button, const std::vector<std::pair<int, int>>& path) {
     if (path.empty())
         return;
+    // Where motion is merged, each step waits (up to a time-out) until the
+    // life window shows its effect, so that no step is merged away.
+    auto step = [&](const std::function<void()>& act) {
+        if (!platform().merges_motion) {
+            act();
+            return;
+        }
+        Image before = x.grab(life);
+        act();
+        poll_until([&] { return x.grab(life) != before; }, timeout(2000));
+    };
     point(path.front().first, path.front().second);
-    x.button(x_button_for(button), true);
+    step([&] { x.button(x_button_for(button), true); });
     for (size_t i = 1; i < path.size(); ++i)
-        point(path[i].first, path[i].second);
+        step([&] { point(path[i].first, path[i].second); });
     x.button(x_button_for(button), false);
 }
 

@@ -20,6 +20,8 @@ PlatformTraits traits_for(const char* name) {
                               /*has_wm_hints=*/false,
                               /*checks_display_variable=*/false,
                               /*exits_on_close=*/true,
+                              /*merges_motion=*/true,
+                              /*clips_frame_to_screen=*/true,
                               /*timeout_factor=*/3};
     }
     if (name && *name && std::strcmp(name, "linux") != 0)
@@ -32,6 +34,8 @@ PlatformTraits traits_for(const char* name) {
                           /*has_wm_hints=*/true,
                           /*checks_display_variable=*/true,
                           /*exits_on_close=*/false,
+                          /*merges_motion=*/false,
+                          /*clips_frame_to_screen=*/false,
                           /*timeout_factor=*/1};
 }
 

@@ -33,6 +33,14 @@ struct PlatformTraits {
     bool checks_display_variable;
     // Closing the window (WM_DELETE_WINDOW) ends the process with status 0.
     bool exits_on_close;
+    // Pointer motion that arrives while the program is busy is merged into
+    // one event at the latest position (the Win32 message queue keeps only
+    // one mouse move), so a drag lets each step be handled before the next.
+    bool merges_motion;
+    // A main window asked for at the full screen size does not fit with its
+    // frame and is made smaller; the program then handles that resize (the
+    // origin moves by half the difference).
+    bool clips_frame_to_screen;
     // Generous multiplier for every time-out (Wine is slower to start).
     int timeout_factor;
 };

@@ -103,8 +103,16 @@ TEST_P(GeometryTest, LaysOutTheFourWindows) {
     EXPECT_EQ(at(s.input), (std::vector<int>{b, H - 24 + b, W - 4 - 162, 20})) << c.what;
     EXPECT_EQ(at(s.coord), (std::vector<int>{W - 164 + b, H - 24 + b, 160, 20})) << c.what;
 
+    // The pointer rests on the life window's top-left cell, the world centre,
+    // unless the program had to follow a clipped main window.
+    std::string at_start = "(0,0) S=1";
+    if (!c.width && platform().clips_frame_to_screen) {
+        int dx = (x.screen_width() - 2 * c.border - W) / 2;
+        int dy = (x.screen_height() - 2 * c.border - H) / 2;
+        at_start = "(" + std::to_string(dx) + "," + std::to_string(dy) + ") S=1";
+    }
     std::string seen;
-    EXPECT_TRUE(s.wait_coord("(0,0) S=1", &seen)) << c.what << ": " << seen;
+    EXPECT_TRUE(s.wait_coord(at_start, &seen)) << c.what << ": " << seen;
     if (platform().has_expose) {
         // The first exposure draws the (empty) universe and the status line.
         EXPECT_TRUE(s.wait_input("Generations:      0, Boxes:      0", &seen)) << c.what << ": " << seen;

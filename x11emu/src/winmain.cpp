@@ -3,11 +3,17 @@
 
 #include "emulation.h"
 
-#include <cstdlib>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 
 #include "frontend/startup.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitEmulation(instance);
+    // The core's messages and usage lines leave byte for byte as written,
+    // without the run-time's line-feed to CR LF translation.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     return tamso_main(__argc, __argv);
 }

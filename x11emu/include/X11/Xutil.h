@@ -4,6 +4,11 @@
 
 #include <X11/Xlib.h>
 
+// An opaque set of rectangles. Declared although the core uses none, so
+// that a name of the core that collides with it fails here as it does
+// against the real headers.
+typedef struct _XRegion* Region;
+
 // XParseGeometry result bits.
 #define NoValue 0x0000
 #define XValue 0x0001
