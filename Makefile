@@ -49,6 +49,7 @@ windows-package: windows
 	@scripts/package-windows.sh
 
 bench: build
+	@scripts/ensure-packages.sh xvfb xfonts-base xauth
 	@scripts/run-bench.sh
 
 clean:

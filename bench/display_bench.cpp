@@ -1,7 +1,7 @@
 // Generations per second of the explorer's main loop on a 1024 x 1024 soup,
 // with incremental drawing (run state Running) against the same run without
-// drawing (Hidden), at the scales of the cases. Needs an X display
-// (scripts/run-bench.sh starts a private Xvfb).
+// drawing (Hidden), whole at scales 0 and -2 and in part at scale 1. Needs an
+// X display (scripts/run-bench.sh starts a private Xvfb).
 #include <X11/Xlib.h>
 #include <sys/time.h>
 

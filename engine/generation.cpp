@@ -188,70 +188,60 @@ inline void count_box(Box* p) {
 
 // The walk of the box list waits on memory, one box after the other. The
 // first pass therefore writes down the boxes it meets, and the second pass,
-// whose list is the boxes the first pass created followed by exactly those,
-// walks that array and fetches boxes well ahead. The second pass in turn
-// writes down the list it leaves, and the next first pass fetches ahead from
-// it for as long as the list still matches (a cell set between the steps
-// puts a box at the head and ends that for one step). Both arrays are kept
-// as long as the boxes ever allocated, so they grow only when the store does.
+// whose list is the boxes the first pass created followed by exactly those
+// boxes in the same order, walks that array and fetches boxes well ahead.
+// The array is kept as long as the boxes ever allocated, so it grows only
+// when the store does.
 constexpr uint32_t walk_ahead = 8;
 
-std::vector<Box*> met_boxes;     // the first pass's walk
+std::vector<Box*> met_boxes;  // the first pass's walk
 uint32_t met_count = 0;
-std::vector<Box*> left_boxes;    // the box list as the last second pass left it
-uint32_t left_count = 0;
 
 inline void prefetch_box(const Box* box) {
     __builtin_prefetch(box);
     __builtin_prefetch(reinterpret_cast<const char*>(box) + 64);
 }
 
-void make_room(std::vector<Box*>& boxes) {
-    if (boxes.size() < boxes_allocated()) boxes.resize(boxes_allocated() + boxes_allocated() / 2);
-}
-
 void count_neighbours() {
-    make_room(met_boxes);
+    if (met_boxes.size() < boxes_allocated()) met_boxes.resize(boxes_allocated() + boxes_allocated() / 2);
     uint32_t n = 0;
-    bool on_track = true;
     Box* next;
     for (Box* p = universe.live_boxes; p != nullptr; p = next) {
         next = p->list_next;
         if (next != nullptr) prefetch_box(next);
-        on_track = on_track && n < left_count && left_boxes[n] == p;
-        if (on_track && n + walk_ahead < left_count) prefetch_box(left_boxes[n + walk_ahead]);
         met_boxes[n++] = p;
         if ((p->live_lo | p->live_hi) != 0) count_box(p);
     }
     met_count = n;
 }
 
-// New states of one row from its count word and old row byte, one table
-// read per half-row. A half-row whose four counts are all 0 becomes dead
-// whatever the table says; when the rule has no births or survivals on 0 the
-// table already says so and the mask is left out.
-template <bool mask_zero_counts>
-inline uint32_t next_row(uint32_t word, uint32_t old_row) {
-    uint32_t left = rule_table[(word << 4 & 0xFFFF0) | (old_row & 15)];
-    uint32_t right = rule_table[(word >> 12 & 0xFFFF0) | (old_row >> 4 & 15)];
-    if (mask_zero_counts) {
-        left &= -static_cast<uint32_t>((word & 0xFFFF) != 0);
-        right &= -static_cast<uint32_t>((word >> 16) != 0);
-    }
-    return left | right << 4;
-}
-
+// New states of four rows from their count words and old states, one table
+// read per half-row; the eight indices are formed four at a time. A
+// half-row whose four counts are all 0 becomes dead whatever the table says;
+// when the rule has no births or survivals on 0 the table already says so
+// and the mask is left out.
 template <bool mask_zero_counts>
 inline uint32_t next_four_rows(const uint32_t* count, uint32_t old) {
-    return next_row<mask_zero_counts>(count[0], old & 0xFF) |
-           next_row<mask_zero_counts>(count[1], old >> 8 & 0xFF) << 8 |
-           next_row<mask_zero_counts>(count[2], old >> 16 & 0xFF) << 16 |
-           next_row<mask_zero_counts>(count[3], old >> 24) << 24;
+    const Words4 words = load_words(count);
+    const Words4 rows = Words4{old, old >> 8, old >> 16, old >> 24} & 0xFF;
+    const Words4 left = ((words << 4) & 0xFFFF0) | (rows & 15);
+    const Words4 right = ((words >> 12) & 0xFFFF0) | (rows >> 4);
+    uint32_t result = 0;
+    for (int r = 0; r < 4; r++) {
+        uint32_t l = rule_table[left[r]];
+        uint32_t h = rule_table[right[r]];
+        if (mask_zero_counts) {
+            l &= -static_cast<uint32_t>((words[r] & 0xFFFF) != 0);
+            h &= -static_cast<uint32_t>((words[r] >> 16) != 0);
+        }
+        result |= (l | h << 4) << (8 * r);
+    }
+    return result;
 }
 
-// The second pass on one box; false when the box was freed.
+// The second pass on one box.
 template <bool mask_zero_counts>
-inline bool step_box(Box* b, bool count_changes, bool count_cells, uint32_t lifetime) {
+inline void step_box(Box* b, bool count_changes, bool count_cells, uint32_t lifetime) {
     const uint32_t old_lo = b->live_lo;
     const uint32_t old_hi = b->live_hi;
     b->prev_lo = old_lo;
@@ -274,9 +264,7 @@ inline bool step_box(Box* b, bool count_changes, bool count_cells, uint32_t life
         b->idle_generations = 0;
     } else if (++b->idle_generations > lifetime) {
         free_box(b);
-        return false;
     }
-    return true;
 }
 
 template <bool mask_zero_counts>
@@ -284,21 +272,17 @@ void apply_rule() {
     const bool count_changes = show_change_count != 0;
     const bool count_cells = show_cell_count != 0 || period_length != 0;
     const uint32_t lifetime = universe.box_lifetime;
-    make_room(left_boxes);
-    uint32_t kept = 0;
     // The boxes the first pass created, newest first, then the boxes it met.
     Box* const first_met = met_count != 0 ? met_boxes[0] : nullptr;
     Box* next;
     for (Box* b = universe.live_boxes; b != first_met; b = next) {
         next = b->list_next;
-        if (step_box<mask_zero_counts>(b, count_changes, count_cells, lifetime)) left_boxes[kept++] = b;
+        step_box<mask_zero_counts>(b, count_changes, count_cells, lifetime);
     }
     for (uint32_t i = 0; i < met_count; i++) {
         if (i + walk_ahead < met_count) prefetch_box(met_boxes[i + walk_ahead]);
-        Box* b = met_boxes[i];
-        if (step_box<mask_zero_counts>(b, count_changes, count_cells, lifetime)) left_boxes[kept++] = b;
+        step_box<mask_zero_counts>(met_boxes[i], count_changes, count_cells, lifetime);
     }
-    left_count = kept;
 }
 
 // Whether the rule table gives life to a group of four cells with no

@@ -189,13 +189,46 @@ void draw_row(uint8_t row, WorldCoord x, WorldCoord y, uint8_t prev) {
     }
 }
 
+// At scales 0 and up every cell has pixels of its own: the box's 64 change
+// bits are walked in one word, bit 8 * row + column, which keeps the order
+// row by row and column by column without a call per row.
+static void draw_box_cells(const Box* box) {
+    uint64_t live = static_cast<uint64_t>(box->live_hi) << 32 | box->live_lo;
+    uint64_t changed = live ^ (static_cast<uint64_t>(box->prev_hi) << 32 | box->prev_lo);
+    CellBatches& b = cell_batches;
+    int s = viewport.scale;
+    uint32_t dx = box->x - viewport.origin_x, dy = box->y - viewport.origin_y;
+    if (s == 0) {
+        do {
+            int bit = __builtin_ctzll(changed);
+            changed &= changed - 1;
+            XPoint p = {static_cast<int16_t>(dx + (bit & 7)), static_cast<int16_t>(dy + (bit >> 3))};
+            if (live >> bit & 1)
+                b.on_points[b.on_point_count++] = p;
+            else
+                b.off_points[b.off_point_count++] = p;
+        } while (changed);
+        return;
+    }
+    unsigned short side = static_cast<unsigned short>(cell_side(s));
+    do {
+        int bit = __builtin_ctzll(changed);
+        changed &= changed - 1;
+        XRectangle r = {static_cast<int16_t>((dx + (bit & 7)) << s),
+                        static_cast<int16_t>((dy + (bit >> 3)) << s), side, side};
+        if (live >> bit & 1)
+            b.on_rects[b.on_rect_count++] = r;
+        else
+            b.off_rects[b.off_rect_count++] = r;
+    } while (changed);
+}
+
 void draw_box(const Box* box) {
     // Most boxes of a settled pattern did not change at all.
     if (box->live_lo == box->prev_lo && box->live_hi == box->prev_hi) return;
     int group = rows_per_pixel();
     if (group == 1) {
-        for (int r = 0; r < 8; ++r)
-            draw_row(box_row(box, r, true), box->x, box->y + r, box_row(box, r, false));
+        draw_box_cells(box);
         return;
     }
     for (int r = 0; r < 8; r += group)
@@ -243,6 +276,7 @@ void draw_boxes() {
     int n = 0;
     const VisibleRange range = visible_range();
     for (const Box* b = universe.live_boxes; b; b = b->list_next) {
+        __builtin_prefetch(b->list_next);
         if (!inside(range, b->x, b->y)) continue;
         draw_box(b);
         if (representation == 0) cell_batches.off_point_count = cell_batches.off_rect_count = 0;

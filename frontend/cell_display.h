@@ -50,6 +50,8 @@ constexpr int rect_batch_size = 4096;
 constexpr int point_flush_threshold = 4000;
 constexpr int boxes_per_rect_flush = 64;
 
+// About 96 KiB: two point arrays of 4 bytes an element, two rectangle arrays
+// of 8, and the four fill counts.
 struct CellBatches {
     XPoint on_points[point_batch_size];
     XPoint off_points[point_batch_size];

@@ -25,7 +25,8 @@ struct Delay {
     int32_t microseconds;
 };
 
-// What the command line asked for. Texts point into argv.
+// What the command line asked for (four text pointers, the border width and
+// a flag). Texts point into argv.
 struct CommandLine {
     const char* geometry;      // "-geometry G" or "=G"; null when none
     const char* pattern_file;  // first argument not beginning with "-"; null when none

@@ -7,6 +7,11 @@ status=0
 for bench in build/bench/*_bench; do
   [ -x "$bench" ] || continue
   echo "== $(basename "$bench")"
-  "$bench" "$@" || status=1
+  case "$(basename "$bench")" in
+    # The display benchmark draws: it gets a private X server large enough
+    # for its 1024 x 1024 case.
+    display_bench) TAMSO_XVFB_SCREEN=1600x1200x24 scripts/with-xvfb.sh "$bench" || status=1 ;;
+    *) "$bench" "$@" || status=1 ;;
+  esac
 done
 exit $status

@@ -11,8 +11,7 @@ X11App x11_app;
 std::map<HWND, X11Wnd*> window_registry;
 X11Wnd* key_window = nullptr;
 
-static void WINAPI debugger_output(const char* line) { OutputDebugStringA(line); }
-void (*winshim_log_sink)(const char* line) = [](const char* line) { debugger_output(line); };
+void (*winshim_log_sink)(const char* line) = [](const char* line) { OutputDebugStringA(line); };
 
 void winshim_log(const char* line) { winshim_log_sink(line); }
 

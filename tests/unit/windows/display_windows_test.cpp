@@ -55,6 +55,26 @@ TEST_F(DisplayWindowsTest, FrameClientSizeIsTheRequestUnlessTheScreenIsSmaller) 
     EXPECT_EQ(bitmap.bmHeight, 200);
 }
 
+TEST_F(DisplayWindowsTest, FrameClassCarriesTheApplicationIconAndChildrenNone) {
+    Window frame = make_frame(0, 0, 60, 40);
+    Window child = make_child(frame, 0, 0, 10, 10);
+    HICON icon = reinterpret_cast<HICON>(GetClassLongPtrA(object(frame)->hwnd, GCLP_HICON));
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP picture{};
+    GetObject(info.hbmColor, sizeof picture, &picture);
+    EXPECT_EQ(picture.bmWidth, GetSystemMetrics(SM_CXICON));
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    EXPECT_EQ(GetClassLongPtrA(object(child)->hwnd, GCLP_HICON), 0);
+    char name[32];
+    GetClassNameA(object(frame)->hwnd, name, sizeof name);
+    EXPECT_STREQ(name, "X11FrameWnd");
+    GetClassNameA(object(child)->hwnd, name, sizeof name);
+    EXPECT_STREQ(name, "X11Wnd");
+}
+
 TEST_F(DisplayWindowsTest, ChildSitsInParentClientCoordinatesWithoutBorder) {
     Window frame = make_frame(0, 0, 400, 300);
     Window child = make_child(frame, 30, 40, 100, 50, 0x00FF00);

@@ -199,6 +199,19 @@ TEST_F(EventsTest, KeyDownsAtTheFrameGoToTheKeyWindowTranslated) {
     EXPECT_EQ(text[0], '#');  // the character comes from the keyboard layout
 }
 
+TEST_F(EventsTest, KeysOverAWindowWithoutKeyPressMaskAreQueuedForNobody) {
+    XSelectInput(display, left, KeyPressMask);
+    XSelectInput(display, right, ExposureMask);
+    send(right, WM_MOUSEMOVE, 0, 0);
+    send(frame, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_TRUE(x11_app.queue.empty());
+
+    XSelectInput(display, frame, KeyPressMask);  // unless the frame takes them itself
+    send(frame, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_EQ(x11_app.queue.size(), 1u);
+    EXPECT_EQ(x11_app.queue[0].window, object(frame));
+}
+
 TEST_F(EventsTest, KeyPositionIsConvertedToTheWindowsClientCoordinates) {
     POINT origin{0, 0};
     ClientToScreen(object(right)->hwnd, &origin);
