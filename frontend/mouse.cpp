@@ -64,7 +64,9 @@ void handle_button() {
                     rotate_pattern();
                 } else {
                     draw_cell_at_pointer(false);
-                    universe.cell_count -= 1;
+                    // The count follows clicks, not cells; it must not wrap
+                    // round to four billion below zero.
+                    if (universe.cell_count > 0) universe.cell_count -= 1;
                 }
                 break;
             default:

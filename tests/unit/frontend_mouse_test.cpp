@@ -54,6 +54,9 @@ TEST_F(MouseTest, CountFollowsEveryClickEvenOnTheSameCell) {
     press(life_window, 3, 21, 21);
     EXPECT_FALSE(alive(X(10), Y(10)));
     EXPECT_EQ(universe.cell_count, 1u);
+    press(life_window, 3, 21, 21);
+    press(life_window, 3, 21, 21);
+    EXPECT_EQ(universe.cell_count, 0u);  // erasing never counts below zero
 }
 
 TEST_F(MouseTest, ClicksOutsideTheLifeWindowDoNothing) {
