@@ -255,8 +255,13 @@ void XDriver::tap(KeySym sym) {
     KeyCode code = XKeysymToKeycode(dpy_, sym);
     if (!code)
         throw std::runtime_error("no key code for key symbol " + std::to_string(sym));
-    bool shifted = XkbKeycodeToKeysym(dpy_, code, 0, 0) != sym &&
-                   XkbKeycodeToKeysym(dpy_, code, 0, 1) == sym;
+    bool second_level = XkbKeycodeToKeysym(dpy_, code, 0, 0) != sym &&
+                        XkbKeycodeToKeysym(dpy_, code, 0, 1) == sym;
+    // The keypad's digits are its second level under Num Lock, not Shift.
+    bool num_lock = second_level && IsKeypadKey(sym);
+    bool shifted = second_level && !num_lock;
+    if (num_lock)
+        tap(XK_Num_Lock);
     if (shifted)
         key(XK_Shift_L, true);
     XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
@@ -264,6 +269,8 @@ void XDriver::tap(KeySym sym) {
     XSync(dpy_, False);
     if (shifted)
         key(XK_Shift_L, false);
+    if (num_lock)
+        tap(XK_Num_Lock);
 }
 
 void XDriver::type(const std::string& text) {

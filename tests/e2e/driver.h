@@ -107,8 +107,9 @@ class XDriver {
     void move_to(int x, int y);
     void button(unsigned x_button, bool press);
     void key(KeySym sym, bool press);
-    void tap(KeySym sym);        // press and release, with Shift when the
-                                 // key symbol is on the shifted level
+    void tap(KeySym sym);        // press and release, with Shift (Num Lock
+                                 // for the keypad) when the key symbol is
+                                 // on the key's second level
     void type(const std::string& text);
 
     Image grab(const Rect& r);

@@ -41,6 +41,9 @@ struct PlatformTraits {
     // frame and is made smaller; the program then handles that resize (the
     // origin moves by half the difference).
     bool clips_frame_to_screen;
+    // Keypad keys injected through XTest reach the program as the keypad key
+    // symbols (under Wine a keypad key may toggle Num Lock first).
+    bool keypad_through_xtest;
     // Generous multiplier for every time-out (Wine is slower to start).
     int timeout_factor;
 };

@@ -185,6 +185,13 @@ TEST_F(ExplorerTest, NamesTheWindowAndItsIcon) {
 
 // ------------------------------------------------------------ ending
 
+TEST_F(ExplorerTest, QuitsWithStatusZero) {
+    Session& s = start({"=300x200"});
+    s.point(50, 50);
+    s.key(XK_Q);
+    EXPECT_EQ(s.wait_exit(), std::optional<int>(0)) << read_file(s.run.stderr_path);
+}
+
 TEST_F(ExplorerTest, ClosingTheWindowEndsWithStatusZero) {
     if (!platform().exits_on_close)
         GTEST_SKIP() << "on X11 the program does not take part in the close protocol";
