@@ -1,51 +1,18 @@
-// Start state for the reader and writer tests: the program's start-up values,
-// distinct window handles, and a fresh temporary working directory for the
-// pattern files the tests write and read.
+// Start state for the reader and writer tests: the shared start state in a
+// scratch directory for the pattern files the tests write and read, and ways
+// to place and read back cells as offsets from the world centre.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/universe.h"
-#include "frontend/cell_display.h"
-#include "frontend/input_line.h"
-#include "frontend/startup.h"
+#include "frontend_fixture.h"
 #include "patternfiles/load_mode.h"
-#include "patternfiles/load_script.h"
-#include "patternfiles/reader.h"
 
-class PatternFileTest : public ::testing::Test {
+class PatternFileTest : public ScratchDirectoryTest {
 protected:
-    void SetUp() override {
-        clear_universe();
-        set_start_values(default_pattern_directory);
-        viewport.width = 400;
-        viewport.height = 300;
-        main_window = 101;
-        input_window = 102;
-        life_window = 103;
-        coord_window = 104;
-        old_directory_ = std::filesystem::current_path();
-        char name[] = "/tmp/tamso-patternfiles-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        directory_ = name;
-        std::filesystem::current_path(directory_);
-    }
-    void TearDown() override {
-        clear_universe();
-        discard_load_script();
-        std::filesystem::current_path(old_directory_);
-        std::filesystem::remove_all(directory_);
-    }
-
     // A cell as an offset from the world centre.
     using Point = std::pair<int32_t, int32_t>;
 
@@ -89,18 +56,4 @@ protected:
     static void set_cells(const std::vector<Point>& cells) {
         for (auto [x, y] : cells) set_cell(world_centre + x, world_centre + y);
     }
-
-    static void write_file(const std::string& name, const std::string& text) {
-        std::filesystem::path path(name);
-        if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-        std::ofstream(name, std::ios::binary) << text;
-    }
-
-    static std::string read_file(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::filesystem::path old_directory_;
-    std::filesystem::path directory_;
 };
