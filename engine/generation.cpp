@@ -187,11 +187,13 @@ inline void count_box(Box* p) {
 }
 
 // The walk of the box list waits on memory, one box after the other. The
-// first pass therefore writes down the boxes it meets, and the second pass,
-// whose list is the boxes the first pass created followed by exactly those
-// boxes in the same order, walks that array and fetches boxes well ahead.
-// The array is kept as long as the boxes ever allocated, so it grows only
-// when the store does.
+// first pass therefore follows the list a few boxes in front of its work,
+// writing the boxes down and fetching them, and fetches the box above each
+// (the one it adds row-0 counts to, which lies far ahead in the list) before
+// the work reaches it. The second pass's list is the boxes the first pass
+// created followed by exactly the boxes it wrote down, in the same order, so
+// it walks that array and fetches well ahead. The array is kept as long as
+// the boxes ever allocated, so it grows only when the store does.
 constexpr uint32_t walk_ahead = 8;
 
 std::vector<Box*> met_boxes;  // the first pass's walk
@@ -203,16 +205,30 @@ inline void prefetch_box(const Box* box) {
 }
 
 void count_neighbours() {
-    if (met_boxes.size() < boxes_allocated()) met_boxes.resize(boxes_allocated() + boxes_allocated() / 2);
-    uint32_t n = 0;
-    Box* next;
-    for (Box* p = universe.live_boxes; p != nullptr; p = next) {
-        next = p->list_next;
-        if (next != nullptr) prefetch_box(next);
-        met_boxes[n++] = p;
+    if (met_boxes.size() < boxes_allocated() + walk_ahead)
+        met_boxes.resize(boxes_allocated() + walk_ahead + boxes_allocated() / 2);
+    Box** met = met_boxes.data();
+    uint32_t found = 0;
+    Box* ahead = universe.live_boxes;
+    while (ahead != nullptr && found < walk_ahead) {
+        prefetch_box(ahead);
+        met[found++] = ahead;
+        ahead = ahead->list_next;
+    }
+    for (uint32_t n = 0; n < found; n++) {
+        if (ahead != nullptr) {
+            prefetch_box(ahead);
+            met[found++] = ahead;
+            ahead = ahead->list_next;
+        }
+        if (n + walk_ahead / 2 < found) {
+            const Box* above = met[n + walk_ahead / 2]->up;
+            if (above != nullptr) __builtin_prefetch(above);
+        }
+        Box* p = met[n];
         if ((p->live_lo | p->live_hi) != 0) count_box(p);
     }
-    met_count = n;
+    met_count = found;
 }
 
 // New states of four rows from their count words and old states, one table
