@@ -1,0 +1,128 @@
+// How runs are shown: the hidden run draws only the status line, the two
+// other representations show every cell that ever lived or only the
+// changes, and the view centres on the pointer.
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+const CellSet blinker_row{{5, 5}, {6, 5}, {7, 5}};
+const CellSet blinker_column{{6, 4}, {6, 5}, {6, 6}};
+
+class BlinkerTest : public ExplorerTest {
+  protected:
+    void SetUp() override {
+        Session& s = start({"=400x300"});
+        zoom(1, 3);
+        for (const Cell& c : blinker_row)
+            s.click(1, c.first * 8 + 3, c.second * 8 + 3);
+        ASSERT_TRUE(shows(blinker_row)) << shown();
+        s.point(200, 150);
+    }
+    bool shows(const CellSet& want) { return session->wait_cells(3, 0, 0, 40, 30, want); }
+    std::string shown() { return show(session->cells(3, 0, 0, 40, 30)); }
+};
+
+TEST_F(BlinkerTest, HiddenRunDrawsOnlyTheStatusLine) {
+    Session& s = *session;
+    Image status = s.x.grab(s.input);
+    s.key(XK_h);
+    EXPECT_TRUE(s.wait_input_changes(status)) << "h started no run";
+    Image running = s.x.grab(s.input);
+    EXPECT_TRUE(s.wait_input_changes(running)) << "the hidden run does not count";
+    EXPECT_EQ(s.cells(3, 0, 0, 40, 30), blinker_row) << "the hidden run drew cells";
+    // h again stops and redraws the phase reached.
+    s.key(XK_h);
+    s.sync();
+    s.sync();
+    CellSet now = s.cells(3, 0, 0, 40, 30);
+    EXPECT_TRUE(now == blinker_row || now == blinker_column) << show(now);
+    Image stopped = s.x.grab(s.input);
+    s.sync();
+    EXPECT_TRUE(s.x.grab(s.input) == stopped) << "the run went on after the second h";
+}
+
+TEST_F(BlinkerTest, RepresentationsShowTheChangesOrTraceEveryCell) {
+    Session& s = *session;
+    auto shows_a_phase = [&] {
+        return poll_until(
+            [&] {
+                CellSet now = s.cells(3, 0, 0, 40, 30);
+                return now == blinker_row || now == blinker_column;
+            },
+            timeout(10000));
+    };
+    // 1 → 2: while running, each generation shows only the cells that
+    // changed, and the blinker's centre never does.
+    s.key(XK_asciitilde);
+    s.key(XK_g);
+    EXPECT_TRUE(shows({{5, 5}, {7, 5}, {6, 4}, {6, 6}})) << shown();
+    s.key(XK_g);
+    EXPECT_TRUE(shows_a_phase()) << "stopped, the cells should show again: " << shown();
+    // 2 → 0: while running, cells that die stay on the window.
+    s.key(XK_asciitilde);
+    s.key(XK_g);
+    CellSet both = blinker_row;
+    both.insert(blinker_column.begin(), blinker_column.end());
+    EXPECT_TRUE(shows(both)) << shown();
+    s.key(XK_g);
+    EXPECT_TRUE(shows_a_phase()) << shown();
+    // 0 → 1: normal again, a run shows the phases.
+    s.key(XK_asciitilde);
+    s.key(XK_o);
+    EXPECT_TRUE(shows_a_phase()) << shown();
+}
+
+struct CentreCase {
+    const char* what;
+    bool by_button;  // button 2 instead of the . key
+};
+
+void PrintTo(const CentreCase& c, std::ostream* os) { *os << c.what; }
+
+class CentreTest : public ExplorerTest, public ::testing::WithParamInterface<CentreCase> {};
+
+TEST_P(CentreTest, ThePointersCellComesToTheCentre) {
+    Session& s = start({"=400x300"});
+    s.click(1, 101, 61);
+    ASSERT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {{100, 60, 2, 2}}));
+    if (GetParam().by_button) {
+        s.click(2, 101, 61);
+    } else {
+        s.point(101, 61);
+        s.key(XK_period);
+    }
+    // Half the main window's 400 x 300 pixels.
+    EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {{200, 150, 2, 2}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CentreTest,
+                         ::testing::Values(CentreCase{"the . key", false}, CentreCase{"button 2", true}));
+
+TEST_F(ExplorerTest, PositionDisplayOffWidensTheInputWindow) {
+    if (!platform().children_are_x_windows)
+        GTEST_SKIP() << "the children are not X windows here";
+    Session& s = start({"=400x300"});
+    s.point(100, 100);
+    s.key(XK_p);
+    EXPECT_TRUE(poll_until(
+        [&] {
+            s.refresh_layout();
+            return s.input.w == 400 - 4;
+        },
+        timeout(10000)))
+        << "input window " << s.input.w << " wide";
+    s.key(XK_p);
+    EXPECT_TRUE(poll_until(
+        [&] {
+            s.refresh_layout();
+            return s.input.w == 400 - 4 - 162;
+        },
+        timeout(10000)))
+        << "input window " << s.input.w << " wide";
+    std::string seen;
+    EXPECT_TRUE(s.wait_coord("(50,50) S=1", &seen)) << "the position display did not come back: " << seen;
+}
+
+} // namespace
+} // namespace e2e
