@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-Universe universe{{}, {}, nullptr, nullptr, 0, 0, 0, 0, 10};
-LoadedPattern loaded_pattern{nullptr, 0, 0, 0, {world_centre, world_centre, 1, 0, 0, 1}};
+Universe universe{{}, {}, nullptr, nullptr, 0, 0, 0, 0, start_box_lifetime};
+LoadedPattern loaded_pattern{nullptr, 0, 0, 0, identity_placement};
 
 namespace {
 
@@ -47,7 +47,7 @@ Box* allocate_box() {
     if (next_slot == slab_slots) {
         void* memory = ::operator new(slab_bytes, slab_alignment, std::nothrow);
         if (memory == nullptr) {
-            if (errno == 0) errno = ENOMEM;
+            errno = ENOMEM;
             std::perror("create: malloc error: ");
             std::exit(-1);
         }
@@ -92,8 +92,8 @@ void init_universe() {
     release_list(loaded_pattern.live_boxes);
     release_list(universe.free_boxes);
     std::memset(&universe, 0, sizeof universe);
-    universe.box_lifetime = 10;
-    loaded_pattern = LoadedPattern{nullptr, 0, 0, 0, {world_centre, world_centre, 1, 0, 0, 1}};
+    universe.box_lifetime = start_box_lifetime;
+    loaded_pattern = LoadedPattern{nullptr, 0, 0, 0, identity_placement};
 }
 
 uint32_t boxes_allocated() { return heap_boxes; }

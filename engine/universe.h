@@ -62,8 +62,10 @@ struct Universe {
     uint32_t generation;    // generation counter ("Generations")
     uint32_t cell_count;    // live cells after the last step, when counted
     uint32_t change_count;  // cells changed by the last step, when counted
-    uint32_t box_lifetime;  // empty steps a box survives; 10
+    uint32_t box_lifetime;  // empty steps a box survives; start_box_lifetime
 };
+
+constexpr uint32_t start_box_lifetime = 10;
 
 extern Universe universe;
 
@@ -79,6 +81,10 @@ struct PlacementTransform {
     int32_t yx;
     int32_t yy;
 };
+
+// The pattern's own space placed unturned with its reference cell on the
+// centre of the world.
+constexpr PlacementTransform identity_placement{world_centre, world_centre, 1, 0, 0, 1};
 
 // The one floating pattern. Its counters are kept here while the universe is
 // the active set; its hash chains then live in universe.spare_hash_table.
