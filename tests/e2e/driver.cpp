@@ -523,8 +523,8 @@ void Session::refresh_layout() {
 
 void Session::point(int px, int py) {
     x.move_to(life.x + px, life.y + py);
-    position_shown_x = px;
-    position_shown_y = py;
+    pointer_px = px;
+    pointer_py = py;
 }
 
 void Session::click(int button, int px, int py) {
@@ -592,15 +592,6 @@ std::string Session::input_text() {
     return x.read_text(x.grab(input), input.x + 2, input.y + 13);
 }
 
-std::string Session::coord_text() {
-    return x.read_text(x.grab(coord), coord.x + 2, coord.y + 13);
-}
-
-std::string Session::life_text(int x0, int baseline, bool bold) {
-    Rect row{life.x, life.y + baseline - 16, life.w, 20};
-    return x.read_text(x.grab(row), life.x + x0, life.y + baseline, bold);
-}
-
 bool Session::text_matches(const Rect& area, int x0, int baseline, bool bold,
                            const std::string& want, std::string* seen) {
     Image img = x.grab(area);
@@ -659,7 +650,7 @@ void Session::sync() {
     // cells at every scale. The display changes at least twice after the
     // grab below: the second change shows a position at or after the first
     // stop, so every event sent before it has been handled.
-    int px = position_shown_x, py = position_shown_y;
+    int px = pointer_px, py = pointer_py;
     const std::pair<int, int> corners[] = {
         {life.w - 3, 2}, {life.w - 3, life.h - 3}, {2, life.h - 3}, {2, 2}};
     auto far = [](std::pair<int, int> a, std::pair<int, int> b) {

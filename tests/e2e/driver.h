@@ -121,9 +121,6 @@ class XDriver {
     // Which cells of such a row hold any lit pixel (for the loose comparison).
     std::vector<bool> ink_cells(const Image& img, int x, int baseline, int cells) const;
 
-    int font_ascent() const { return ascent_; }
-    int font_descent() const { return descent_; }
-
   private:
     using Glyph = std::array<uint8_t, 16>;  // one byte per row, bit 7 = left
     void build_glyphs(const char* font_name, std::map<Glyph, char>& table);
@@ -183,10 +180,8 @@ class Session {
     bool wait_cells(int scale, int c0, int r0, int w, int h, const CellSet& want,
                     int ms = 10000);
 
-    // Text of the input window, the coordinate window, or a life-window row.
+    // Text of the input window, read exactly (X11 fonts only).
     std::string input_text();
-    std::string coord_text();
-    std::string life_text(int x0, int baseline, bool bold = false);
     // Waits until the window shows `want` (exactly, or loosely where the
     // platform draws TrueType text). On failure `seen` holds the last read.
     bool wait_input(const std::string& want, std::string* seen = nullptr, int ms = 10000);
@@ -204,8 +199,8 @@ class Session {
     // Waits for the program to exit; its status.
     std::optional<int> wait_exit(int ms = 10000);
 
-    int position_shown_x = 0;  // last life-window pointer position
-    int position_shown_y = 0;
+    int pointer_px = 0;  // where the pointer was put last, life-window pixels
+    int pointer_py = 0;
 
   private:
     bool text_matches(const Rect& area, int x0, int baseline, bool bold, const std::string& want,
