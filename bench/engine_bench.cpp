@@ -16,44 +16,15 @@
 #include "engine/random_fill.h"
 #include "engine/rules.h"
 #include "engine/universe.h"
+#include "known_patterns.h"
 #include "reference_generation.h"
 
 namespace {
 
-using Cells = std::vector<std::pair<int, int>>;
-
-// Cells of a picture, 'O' live, measured from its top-left corner.
-Cells picture(const std::vector<const char*>& rows) {
-    Cells cells;
-    for (size_t y = 0; y < rows.size(); y++)
-        for (size_t x = 0; rows[y][x] != '\0'; x++)
-            if (rows[y][x] == 'O') cells.emplace_back(static_cast<int>(x), static_cast<int>(y));
-    return cells;
-}
-
-const Cells r_pentomino = picture({
-    ".OO",
-    "OO.",
-    ".O.",
-});
-
-const Cells acorn = picture({
-    ".O.....",
-    "...O...",
-    "OO..OOO",
-});
-
-const Cells gosper_gun = picture({
-    "........................O...........",
-    "......................O.O...........",
-    "............OO......OO............OO",
-    "...........O...O....OO............OO",
-    "OO........O.....O...OO..............",
-    "OO........O...O.OO....O.O...........",
-    "..........O.....O.......O...........",
-    "...........O...O....................",
-    "............OO......................",
-});
+using Cells = known_patterns::Offsets;
+using known_patterns::acorn;
+using known_patterns::gosper_gun;
+using known_patterns::r_pentomino;
 
 void place(const Cells& cells) {
     for (const auto& c : cells) set_cell(world_centre + c.first, world_centre + c.second);

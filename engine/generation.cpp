@@ -202,9 +202,13 @@ uint32_t met_count = 0;
 inline void prefetch_box(const Box* box) {
     __builtin_prefetch(box);
     __builtin_prefetch(reinterpret_cast<const char*>(box) + 64);
+    __builtin_prefetch(reinterpret_cast<const char*>(box) + 128);
 }
 
-void count_neighbours() {
+// Walks the list as the first pass does and calls `visit` on every box the
+// pass meets, in list order; boxes the visits create are not met.
+template <typename Visit>
+inline void walk_met_boxes(Visit visit) {
     if (met_boxes.size() < boxes_allocated() + walk_ahead)
         met_boxes.resize(boxes_allocated() + walk_ahead + boxes_allocated() / 2);
     Box** met = met_boxes.data();
@@ -225,10 +229,37 @@ void count_neighbours() {
             const Box* above = met[n + walk_ahead / 2]->up;
             if (above != nullptr) __builtin_prefetch(above);
         }
-        Box* p = met[n];
-        if ((p->live_lo | p->live_hi) != 0) count_box(p);
+        visit(met[n]);
     }
     met_count = found;
+}
+
+void count_neighbours() {
+    walk_met_boxes([](Box* p) {
+        if ((p->live_lo | p->live_hi) != 0) count_box(p);
+    });
+}
+
+// The boxes a box with live cells makes sure of, in the order and with the
+// links count_box leaves, without adding counts: a box whose neighbours need
+// none of its counts still creates what the first pass would create.
+inline void ensure_neighbours(Box* p) {
+    const uint32_t lo = p->live_lo;
+    const uint32_t hi = p->live_hi;
+    if ((lo & 0xFF) != 0 && p->up == nullptr) p->up = create_up(p);
+    if ((hi >> 24) != 0 && p->down == nullptr) p->down = create_down(p);
+    const uint32_t left_column = column_nibble(lo, 0) | column_nibble(hi, 0) << 4;
+    if (left_column != 0) {
+        if (p->left == nullptr) p->left = create_left(p);
+        if (left_column & 0x01) corner_up(p->left);
+        if (left_column & 0x80) corner_down(p->left);
+    }
+    const uint32_t right_column = column_nibble(lo, 7) | column_nibble(hi, 7) << 4;
+    if (right_column != 0) {
+        if (p->right == nullptr) p->right = create_right(p);
+        if (right_column & 0x01) corner_up(p->right);
+        if (right_column & 0x80) corner_down(p->right);
+    }
 }
 
 // New states of four rows from their count words and old states, one table
@@ -255,50 +286,271 @@ inline uint32_t next_four_rows(const uint32_t* count, uint32_t old) {
     return result;
 }
 
-// The second pass on one box.
+// ---------------------------------------------------------------------------
+// Skipping what is known. A box's next state is a function of the rule and
+// of the cells of the box and its eight neighbours (a missing box holding no
+// cells). So when none of the nine boxes differs from two steps back, the
+// box takes the cells the last step started from (a still box keeps its
+// cells, a period-2 box flips back). Only the other boxes are worked out,
+// each by gathering its neighbours' edges; everything else the passes do
+// (box creation, links, previous states, idle counts, freeing, cell and
+// change counts) still happens box by box in list order.
+//
+// Box::history bits.
+constexpr uint32_t changed_before = 1;  // its cells differ from two steps back
+constexpr uint32_t near_changed = 2;    // this step: changed_before within the nine boxes
+constexpr uint32_t worked_out = 4;      // this step: next_lo/next_hi hold the result
+// Something other than the step touched the box or its surroundings since
+// the step last ran on it (cells set or cleared, a neighbour with a recent
+// past vanished): its record says nothing until two steps have run.
+constexpr uint32_t disturbed = 8;
+
+// Bumped whenever a step runs under another rule than the one before; a box
+// whose rule_epoch differs was last stepped under another rule (or never).
+uint32_t current_epoch = 0;
+uint32_t epoch_survival = 0;
+uint32_t epoch_birth = 0;
+
+void follow_rule() {
+    if (current_epoch != 0 && epoch_survival == survival_mask && epoch_birth == birth_mask) return;
+    epoch_survival = survival_mask;
+    epoch_birth = birth_mask;
+    if (++current_epoch == 0) current_epoch = 1;
+}
+
+// Whether the last step changed few enough boxes for skipping to pay: each
+// changed mark costs the marking of nine boxes, and the boxes worked out
+// cost about what counting them would.
+bool skipping_pays = false;
+#ifndef SKIP_MARKS_PER_BOX
+#define SKIP_MARKS_PER_BOX 0.1
+#endif
+constexpr double skip_marks_per_box = SKIP_MARKS_PER_BOX;
+inline bool few_marks(uint64_t marks) { return marks < skip_marks_per_box * universe.box_count; }
+
+// The box at (dx, dy) boxes from b, dx and dy in -1 .. 1, through the links
+// where they are set; the links themselves stay as they are.
+Box* box_beside(Box* b, int dx, int dy) {
+    const WorldCoord x = b->x + static_cast<WorldCoord>(8 * dx);
+    const WorldCoord y = b->y + static_cast<WorldCoord>(8 * dy);
+    Box* side = dx < 0 ? b->left : dx > 0 ? b->right : b;
+    Box* level = dy < 0 ? b->up : dy > 0 ? b->down : b;
+    if (dy == 0) return side != nullptr ? side : find_box(x, y);
+    if (dx == 0) return level != nullptr ? level : find_box(x, y);
+    if (level != nullptr) {
+        Box* corner = dx < 0 ? level->left : level->right;
+        if (corner != nullptr) return corner;
+    }
+    if (side != nullptr) {
+        Box* corner = dy < 0 ? side->up : side->down;
+        if (corner != nullptr) return corner;
+    }
+    return find_box(x, y);
+}
+
+// The new cells of b from its own cells and its neighbours' edges: the same
+// counts the first pass would give it, gathered instead of spread.
 template <bool mask_zero_counts>
-inline void step_box(Box* b, bool count_changes, bool count_cells, uint32_t lifetime) {
+void work_out(Box* b) {
+    const uint32_t* triple = count_tables.triple_counts;
+    const uint32_t* pair = count_tables.pair_counts;
+    const uint32_t lo = b->live_lo;
+    const uint32_t hi = b->live_hi;
+    const uint32_t r0 = lo & 0xFF, r1 = (lo >> 8) & 0xFF, r2 = (lo >> 16) & 0xFF, r3 = lo >> 24;
+    const uint32_t r4 = hi & 0xFF, r5 = (hi >> 8) & 0xFF, r6 = (hi >> 16) & 0xFF, r7 = hi >> 24;
+    const uint32_t t0 = triple[r0], t1 = triple[r1], t2 = triple[r2], t3 = triple[r3];
+    const uint32_t t4 = triple[r4], t5 = triple[r5], t6 = triple[r6], t7 = triple[r7];
+    Words4 top{pair[r0] + t1, t0 + pair[r1] + t2, t1 + pair[r2] + t3, t2 + pair[r3] + t4};
+    Words4 bottom{t3 + pair[r4] + t5, t4 + pair[r5] + t6, t5 + pair[r6] + t7, t6 + pair[r7]};
+    if (const Box* u = box_beside(b, 0, -1)) top[0] += triple[u->live_hi >> 24];
+    if (const Box* d = box_beside(b, 0, 1)) bottom[3] += triple[d->live_lo & 0xFF];
+    if (const Box* l = box_beside(b, -1, 0)) {
+        const uint32_t* edge = edge_counts.words[column_nibble(l->live_lo, 7) | column_nibble(l->live_hi, 7) << 4];
+        top += load_words(edge);
+        bottom += load_words(edge + 4);
+    }
+    if (const Box* r = box_beside(b, 1, 0)) {
+        const uint32_t* edge = edge_counts.words[column_nibble(r->live_lo, 0) | column_nibble(r->live_hi, 0) << 4];
+        top += load_words(edge) << 28;
+        bottom += load_words(edge + 4) << 28;
+    }
+    if (const Box* c = box_beside(b, -1, -1)) top[0] += (c->live_hi >> 31) * column0_one;
+    if (const Box* c = box_beside(b, 1, -1)) top[0] += ((c->live_hi >> 24) & 1) * column7_one;
+    if (const Box* c = box_beside(b, -1, 1)) bottom[3] += ((c->live_lo >> 7) & 1) * column0_one;
+    if (const Box* c = box_beside(b, 1, 1)) bottom[3] += (c->live_lo & 1) * column7_one;
+    uint32_t words[8];
+    std::memcpy(words, &top, sizeof top);
+    std::memcpy(words + 4, &bottom, sizeof bottom);
+    b->next_lo = next_four_rows<mask_zero_counts>(words, lo);
+    b->next_hi = next_four_rows<mask_zero_counts>(words + 4, hi);
+    b->history |= worked_out;
+}
+
+// Whether the step's record of the box still describes it: same rule, cells
+// as the last step left them, nothing disturbed around it.
+inline bool record_holds(const Box* b) {
+    return b->rule_epoch == current_epoch && b->live_lo == b->seen_lo && b->live_hi == b->seen_hi &&
+           (b->history & disturbed) == 0;
+}
+
+std::vector<Box*> changed_boxes;  // this step's boxes with changed_before
+std::vector<Box*> boxes_to_work_out;
+
+inline void keep_room(std::vector<Box*>& boxes) {
+    if (boxes.capacity() < boxes_allocated()) boxes.reserve(boxes_allocated() + boxes_allocated() / 2);
+    boxes.clear();
+}
+
+// The first pass when skipping: creates and links what the first pass would,
+// and notes the boxes whose change reaches their neighbours.
+void survey_boxes() {
+    keep_room(changed_boxes);
+    walk_met_boxes([](Box* p) {
+        if (!record_holds(p)) p->history |= changed_before | disturbed;
+        if (p->history & changed_before) changed_boxes.push_back(p);
+        if ((p->live_lo | p->live_hi) != 0) ensure_neighbours(p);
+    });
+}
+
+// Marks the nine boxes around every changed box; they are worked out.
+void mark_around_changes() {
+    for (Box* b : changed_boxes)
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+                Box* n = box_beside(b, dx, dy);
+                if (n == nullptr || (n->history & near_changed) != 0) continue;
+                n->history |= near_changed;
+                boxes_to_work_out.push_back(n);
+            }
+}
+
+// Boxes that vanished this step while their recent past held cells, or
+// while disturbed: their neighbours' records no longer say what changed.
+struct Vanished {
+    WorldCoord x, y;
+};
+std::vector<Vanished> vanished;
+
+// Boxes the second pass left marked changed_before: the marking work the
+// next step would have if it skipped.
+uint32_t changed_marks = 0;
+
+// The second pass's bookkeeping for one box, whichever way its new cells
+// were found.
+inline void finish_box(Box* b, uint32_t lo, uint32_t hi, bool count_changes, bool count_cells,
+                       uint32_t lifetime) {
     const uint32_t old_lo = b->live_lo;
     const uint32_t old_hi = b->live_hi;
+    const bool upset = !record_holds(b);
+    const bool differs_from_before = upset || ((lo ^ b->back_lo) | (hi ^ b->back_hi)) != 0;
+    const bool recent_cells = upset || (old_lo | old_hi | b->back_lo | b->back_hi) != 0;
     b->prev_lo = old_lo;
     b->prev_hi = old_hi;
-    uint32_t* count = b->count;
-    uint32_t lo = 0;
-    uint32_t hi = 0;
-    // A box without counts (an idle one) becomes empty without lookups.
-    if ((count[0] | count[1] | count[2] | count[3] | count[4] | count[5] | count[6] | count[7]) != 0) {
-        lo = next_four_rows<mask_zero_counts>(count, old_lo);
-        hi = next_four_rows<mask_zero_counts>(count + 4, old_hi);
-        std::memset(count, 0, 8 * sizeof *count);
-    }
     b->live_lo = lo;
     b->live_hi = hi;
+    b->back_lo = old_lo;
+    b->back_hi = old_hi;
+    b->seen_lo = lo;
+    b->seen_hi = hi;
+    b->rule_epoch = current_epoch;
+    b->history = differs_from_before ? changed_before : 0;
+    changed_marks += differs_from_before;
     if (count_changes)
         universe.change_count += __builtin_popcount(lo ^ old_lo) + __builtin_popcount(hi ^ old_hi);
     if (count_cells) universe.cell_count += __builtin_popcount(lo) + __builtin_popcount(hi);
     if ((lo | hi) != 0) {
         b->idle_generations = 0;
     } else if (++b->idle_generations > lifetime) {
+        if (recent_cells) vanished.push_back({b->x, b->y});
         free_box(b);
     }
 }
 
+// The second pass on one box from its counts.
 template <bool mask_zero_counts>
-void apply_rule() {
-    const bool count_changes = show_change_count != 0;
-    const bool count_cells = show_cell_count != 0 || period_length != 0;
-    const uint32_t lifetime = universe.box_lifetime;
-    // The boxes the first pass created, newest first, then the boxes it met.
+inline void step_box(Box* b, bool count_changes, bool count_cells, uint32_t lifetime) {
+    uint32_t* count = b->count;
+    uint32_t lo = 0;
+    uint32_t hi = 0;
+    // A box without counts (an idle one) becomes empty without lookups.
+    if ((count[0] | count[1] | count[2] | count[3] | count[4] | count[5] | count[6] | count[7]) != 0) {
+        lo = next_four_rows<mask_zero_counts>(count, b->live_lo);
+        hi = next_four_rows<mask_zero_counts>(count + 4, b->live_hi);
+        std::memset(count, 0, 8 * sizeof *count);
+    }
+    finish_box(b, lo, hi, count_changes, count_cells, lifetime);
+}
+
+// The second pass on one box when skipping: its counts are all zero.
+inline void step_known_box(Box* b, bool count_changes, bool count_cells, uint32_t lifetime) {
+    if (b->history & worked_out)
+        finish_box(b, b->next_lo, b->next_hi, count_changes, count_cells, lifetime);
+    else
+        finish_box(b, b->back_lo, b->back_hi, count_changes, count_cells, lifetime);
+}
+
+// A vanished box's neighbours: their records are void until two steps
+// have run, as if their cells had been touched.
+void disturb_around_vanished() {
+    for (const Vanished& v : vanished)
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++) {
+                Box* n = find_box(v.x + static_cast<WorldCoord>(8 * dx), v.y + static_cast<WorldCoord>(8 * dy));
+                if (n != nullptr) n->history |= changed_before | disturbed;
+            }
+}
+
+// Runs `step` on every box of the list: the boxes the first pass created,
+// newest first, then the boxes it met.
+template <typename Step>
+inline void second_pass(Step step) {
+    vanished.clear();
+    changed_marks = 0;
     Box* const first_met = met_count != 0 ? met_boxes[0] : nullptr;
     Box* next;
     for (Box* b = universe.live_boxes; b != first_met; b = next) {
         next = b->list_next;
-        step_box<mask_zero_counts>(b, count_changes, count_cells, lifetime);
+        step(b);
     }
     for (uint32_t i = 0; i < met_count; i++) {
         if (i + walk_ahead < met_count) prefetch_box(met_boxes[i + walk_ahead]);
-        step_box<mask_zero_counts>(met_boxes[i], count_changes, count_cells, lifetime);
+        step(met_boxes[i]);
     }
+    disturb_around_vanished();
+    skipping_pays = few_marks(changed_marks);
+}
+
+template <bool mask_zero_counts>
+void full_step() {
+    const bool count_changes = show_change_count != 0;
+    const bool count_cells = show_cell_count != 0 || period_length != 0;
+    const uint32_t lifetime = universe.box_lifetime;
+    second_pass([&](Box* b) { step_box<mask_zero_counts>(b, count_changes, count_cells, lifetime); });
+}
+
+template <bool mask_zero_counts>
+void skipping_step() {
+    const bool count_changes = show_change_count != 0;
+    const bool count_cells = show_cell_count != 0 || period_length != 0;
+    const uint32_t lifetime = universe.box_lifetime;
+    survey_boxes();
+    if (!few_marks(changed_boxes.size())) {
+        // Too much changes for skipping to pay: count as usual. The survey
+        // already created and linked every neighbour count_box needs.
+        for (uint32_t i = 0; i < met_count; i++) {
+            Box* p = met_boxes[i];
+            if ((p->live_lo | p->live_hi) != 0) count_box(p);
+        }
+        full_step<mask_zero_counts>();
+        return;
+    }
+    keep_room(boxes_to_work_out);
+    mark_around_changes();
+    // Boxes the survey created have no record: they are worked out.
+    Box* const first_met = met_count != 0 ? met_boxes[0] : nullptr;
+    for (Box* b = universe.live_boxes; b != first_met; b = b->list_next) work_out<mask_zero_counts>(b);
+    for (Box* b : boxes_to_work_out) work_out<mask_zero_counts>(b);
+    second_pass([&](Box* b) { step_known_box(b, count_changes, count_cells, lifetime); });
 }
 
 // Whether the rule table gives life to a group of four cells with no
@@ -309,15 +561,25 @@ bool zero_counts_give_life() {
     return false;
 }
 
+template <bool mask_zero_counts>
+void step() {
+    if (skipping_pays) {
+        skipping_step<mask_zero_counts>();
+    } else {
+        count_neighbours();
+        full_step<mask_zero_counts>();
+    }
+}
+
 }  // namespace
 
 void next_generation() {
     universe.cell_count = 0;
     universe.change_count = 0;
     universe.generation++;
-    count_neighbours();
+    follow_rule();
     if (zero_counts_give_life())
-        apply_rule<true>();
+        step<true>();
     else
-        apply_rule<false>();
+        step<false>();
 }

@@ -21,14 +21,15 @@ struct SavedSet {
 };
 SavedSet saved_universe_set;
 
-// Boxes come from the heap in slabs of 64 slots (8 KiB, aligned to their
-// size). Slot 0 holds the slab's count of boxes in use; the other 63 are
-// handed out in address order, so that boxes created one after the other lie
-// side by side and a walk of the box list runs through memory in one
-// direction. A slab goes back to the heap when its last box is released.
-constexpr int slab_slots = 64;
-constexpr size_t slab_bytes = slab_slots * sizeof(Box);
+// Boxes come from the heap in slabs of 16 KiB, aligned to their size. Slot 0
+// holds the slab's count of boxes in use; the other slots are handed out in
+// address order, so that boxes created one after the other lie side by side
+// and a walk of the box list runs through memory in one direction. A slab
+// goes back to the heap when its last box is released.
+constexpr size_t slab_bytes = 16384;
+constexpr int slab_slots = static_cast<int>(slab_bytes / sizeof(Box));
 constexpr std::align_val_t slab_alignment{slab_bytes};
+static_assert((slab_bytes & (slab_bytes - 1)) == 0, "a box finds its slab by masking its address");
 
 struct SlabHeader {
     uint32_t boxes_in_use;

@@ -12,8 +12,9 @@ using WorldCoord = uint32_t;
 
 constexpr WorldCoord world_centre = 0x80000000u;
 
-// One 8x8 block of cells: 128 bytes, aligned to 64 so that everything the
-// second generation pass reads except list_next lies in the first cache line.
+// One 8x8 block of cells: 192 bytes, aligned to 64 so that everything the
+// second generation pass reads except list_next lies in the first cache line
+// and the step's own history of the box in the third.
 //
 // Cell (dx, dy) is bit 8*dy + dx of live_lo for dy <= 3 and bit 8*(dy-4) + dx
 // of live_hi for dy >= 4: each byte is one row (byte 0 of live_lo is row 0,
@@ -30,6 +31,15 @@ constexpr WorldCoord world_centre = 0x80000000u;
 //  64     up, down, left, right   neighbour cache (null or the adjacent box)
 //  96     list_prev, list_next    box list (list_next also chains free boxes)
 // 112     hash_prev, hash_next    hash chain
+// 128     seen_lo, seen_hi        the generation step's own record, read and
+// 136     back_lo, back_hi        written by it alone (a new box starts with
+// 144     next_lo, next_hi        all of it zero): what it made of the box
+// 152     rule_epoch              last time, what it took in, the result it
+// 156     history                 worked out ahead, the rule it ran under and
+//                                 which of those states differed. With it the
+//                                 step skips boxes whose result is known; the
+//                                 fields keep their own copies because prev
+//                                 is the display's and may be zeroed.
 struct alignas(64) Box {
     WorldCoord x;
     WorldCoord y;
@@ -47,8 +57,16 @@ struct alignas(64) Box {
     Box* list_next;
     Box* hash_prev;
     Box* hash_next;
+    uint32_t seen_lo;     // the cells the last step left in the box
+    uint32_t seen_hi;
+    uint32_t back_lo;     // the cells the last step started from
+    uint32_t back_hi;
+    uint32_t next_lo;     // the result, when worked out before the second pass
+    uint32_t next_hi;
+    uint32_t rule_epoch;  // the rule of the last step on the box (0: none yet)
+    uint32_t history;     // flag bits of generation.cpp
 };
-static_assert(sizeof(Box) == 128, "Box is two cache lines");
+static_assert(sizeof(Box) == 192, "Box is three cache lines");
 
 constexpr int hash_table_size = 16384;
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine_fixture.h"
+#include "known_patterns.h"
 #include "reference_generation.h"
 
 namespace {
@@ -83,29 +84,43 @@ void expect_same(const Snapshot& production, const Snapshot& reference, const st
     EXPECT_EQ(production.free_boxes, reference.free_boxes) << where;
 }
 
-// The two universes; the active one is swapped in and out of `universe`.
+// The two universes, each with its own floating pattern; the active pair is
+// swapped in and out of `universe` and `loaded_pattern`.
 Universe production_world;
 Universe reference_world;
+LoadedPattern production_pattern;
+LoadedPattern reference_pattern;
 
 template <typename Operation>
 void on_both(Operation operation, void (*step)(), void (*reference_step)()) {
     universe = production_world;
-    operation();
+    loaded_pattern = production_pattern;
+    operation(step);
     if (step) step();
     production_world = universe;
+    production_pattern = loaded_pattern;
     universe = reference_world;
-    operation();
+    loaded_pattern = reference_pattern;
+    operation(reference_step);
     if (reference_step) reference_step();
     reference_world = universe;
+    reference_pattern = loaded_pattern;
 }
 
 class AgainstReference : public EngineTest {
 protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        production_world = reference_world = universe;
+        production_pattern = reference_pattern = loaded_pattern;
+    }
     void TearDown() override {
         // Give each world's boxes back through the store itself.
         universe = reference_world;
+        loaded_pattern = reference_pattern;
         init_universe();
         universe = production_world;
+        loaded_pattern = production_pattern;
         EngineTest::TearDown();
     }
 };
@@ -148,7 +163,7 @@ TEST_F(AgainstReference, EveryFieldMatchesAfterEveryGeneration) {
                     const bool scattered = ((cx >> 3) + (cy >> 3)) % 3 == 0;
                     if (!sc.edges_only || (on_edge && scattered)) start.emplace_back(cx, cy);
                 }
-        on_both([&] { place(start); }, nullptr, nullptr);
+        on_both([&](auto) { place(start); }, nullptr, nullptr);
         for (int g = 1; g <= sc.generations; g++) {
             // Counting switched on and off, tracing now and then.
             show_cell_count = random() % 3 == 0;
@@ -161,7 +176,7 @@ TEST_F(AgainstReference, EveryFieldMatchesAfterEveryGeneration) {
                 (random() % 3 == 0 ? cleared : set).push_back(c);
             }
             on_both(
-                [&] {
+                [&](auto) {
                     place(set);
                     for (const Cell& c : cleared) clear_cell(c.first, c.second);
                 },
@@ -187,16 +202,136 @@ TEST_F(AgainstReference, DeathAndRebirthReuseBoxesAlike) {
     production_world = universe;
     reference_world = universe;
     const Cells r_pentomino = {{0x101, 0x100}, {0x102, 0x100}, {0x100, 0x101}, {0x101, 0x101}, {0x101, 0x102}};
-    on_both([&] { place(r_pentomino); }, nullptr, nullptr);
+    on_both([&](auto) { place(r_pentomino); }, nullptr, nullptr);
     for (int g = 1; g <= 1200; g++) {
-        if (g == 300) on_both([] { set_rule("/"); }, nullptr, nullptr);  // everything dies
-        if (g == 320) on_both([&] { set_rule("23/3"); place(shifted(r_pentomino, 0x400, 0)); }, nullptr, nullptr);
+        if (g == 300) on_both([](auto) { set_rule("/"); }, nullptr, nullptr);  // everything dies
+        if (g == 320) on_both([&](auto) { set_rule("23/3"); place(shifted(r_pentomino, 0x400, 0)); }, nullptr, nullptr);
         show_cell_count = g % 2;
-        on_both([] {}, next_generation, reference::next_generation);
+        on_both([](auto) {}, next_generation, reference::next_generation);
         expect_same(snapshot(production_world), snapshot(reference_world), "generation " + std::to_string(g));
         if (HasFatalFailure()) return;
     }
     EXPECT_GT(snapshot(production_world).free_boxes, 0);
+}
+
+Cells picture_at(const known_patterns::Offsets& offsets, WorldCoord x, WorldCoord y) {
+    Cells cells;
+    for (const auto& o : offsets) cells.emplace_back(x + o.first, y + o.second);
+    return cells;
+}
+
+Cells soup(WorldCoord x0, WorldCoord y0, int side, int density, std::mt19937& random) {
+    Cells cells;
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++)
+            if (static_cast<int>(random() % 100) < density) cells.emplace_back(x0 + x, y0 + y);
+    return cells;
+}
+
+// Still lifes across box edges and corners, a blinker on a corner and a
+// lone cell: under a rule without births their empty neighbours are freed
+// after their eleventh empty step and created again at the head of the list.
+Cells still_lifes_on_edges(WorldCoord x, WorldCoord y) {
+    return {{x + 7, y + 7}, {x + 8, y + 7}, {x + 7, y + 8}, {x + 8, y + 8},                 // block on a corner
+            {x + 32, y + 15}, {x + 33, y + 15}, {x + 32, y + 16}, {x + 33, y + 16},         // block on an edge
+            {x + 47, y + 40}, {x + 47, y + 41}, {x + 47, y + 39},                           // blinker on an edge
+            {x + 63, y + 63}, {x + 20, y + 50}};
+}
+
+// Long runs in which most boxes come to rest, so that what is known about
+// unchanged boxes is used, and then upset: cells set and cleared, the
+// pattern's boxes stepped in between, rule changes (births on 0 among
+// them), every combination of the counting settings.
+TEST_F(AgainstReference, SettledBoxesMatchThroughEditsSwapsAndRuleChanges) {
+    struct RuleChange {
+        int generation;
+        const char* rule;
+    };
+    struct Scenario {
+        const char* name;
+        const char* rule;
+        Cells (*start)(std::mt19937&);
+        int generations;
+        int edit_every;     // 0: no edits
+        int pattern_every;  // 0: the pattern's boxes are never stepped
+        std::vector<RuleChange> rule_changes;
+    };
+    const Scenario scenarios[] = {
+        {"soup settling", "23/3", [](std::mt19937& r) { return soup(0xFFFFFFE4, 0x3C, 56, 40, r); }, 700, 97, 0,
+         {}},
+        {"soup with swaps and rules", "23/3", [](std::mt19937& r) { return soup(0x7FFFFFF0, 0x80000000, 40, 35, r); },
+         500, 61, 45, {{250, "23/36"}, {300, "023/3"}, {330, "23/3"}, {420, "12345678/0"}, {424, "23/3"}}},
+        {"gosper gun", "23/3", [](std::mt19937&) { return picture_at(known_patterns::gosper_gun, 0x1003, 0x2005); },
+         400, 83, 0, {}},
+        {"still lifes without births", "23/", [](std::mt19937&) { return still_lifes_on_edges(0x400, 0x400); }, 120,
+         37, 29, {{60, "/0"}, {61, "23/"}, {90, "023/0"}, {93, "23/"}}},
+        {"ash and gliders", "23/3",
+         [](std::mt19937& r) {
+             Cells cells = soup(0x200, 0x200, 24, 45, r);
+             for (const Cell& c : picture_at(known_patterns::r_pentomino, 0x260, 0x1F8)) cells.push_back(c);
+             return cells;
+         },
+         600, 0, 70, {}},
+    };
+    std::mt19937 random(77);
+    for (const Scenario& sc : scenarios) {
+        reset_engine();
+        ASSERT_TRUE(set_rule(sc.rule));
+        production_world = reference_world = universe;
+        production_pattern = reference_pattern = loaded_pattern;
+        const Cells start = sc.start(random);
+        on_both([&](auto) { place(start); }, nullptr, nullptr);
+        WorldCoord x_min = start.front().first, y_min = start.front().second;
+        for (const Cell& c : start) {
+            if (c.first - start.front().first < 0x80000000u) x_min = std::min(x_min, c.first);
+            if (c.second - start.front().second < 0x80000000u) y_min = std::min(y_min, c.second);
+        }
+        bool pattern_started = false;
+        for (int g = 1; g <= sc.generations; g++) {
+            const std::string where = std::string(sc.name) + " generation " + std::to_string(g);
+            for (const RuleChange& change : sc.rule_changes)
+                if (change.generation == g) on_both([&](auto) { ASSERT_TRUE(set_rule(change.rule)); }, nullptr, nullptr);
+            show_cell_count = g & 1;
+            show_change_count = (g >> 1) & 1;
+            period_length = (g >> 2) & 1 ? 5 : 0;
+            Cells set, cleared;
+            if (sc.edit_every != 0 && g % sc.edit_every == 0)
+                for (int e = 0; e < 8; e++) {
+                    const Cell c{x_min + random() % 72, y_min + random() % 72};
+                    (e % 2 ? cleared : set).push_back(c);
+                }
+            const bool step_pattern = sc.pattern_every != 0 && g % sc.pattern_every == 0;
+            Snapshot pattern_after[2];
+            int world = 0;
+            on_both(
+                [&](void (*step)()) {
+                    place(set);
+                    for (const Cell& c : cleared) clear_cell(c.first, c.second);
+                    if (!step_pattern) return;
+                    enter_pattern_set(!pattern_started);
+                    if (!pattern_started) place(picture_at(known_patterns::acorn, world_centre, world_centre));
+                    for (int k = 0; k < 3; k++) step();
+                    pattern_after[world++] = snapshot(universe);
+                    leave_pattern_set();
+                },
+                next_generation, reference::next_generation);
+            pattern_started = pattern_started || step_pattern;
+            if (step_pattern) expect_same(pattern_after[0], pattern_after[1], where + " (pattern)");
+            expect_same(snapshot(production_world), snapshot(reference_world), where);
+            if (HasFatalFailure()) return;
+        }
+        period_length = 0;
+        universe = reference_world;
+        loaded_pattern = reference_pattern;
+        init_universe();
+        reference_world = universe;
+        reference_pattern = loaded_pattern;
+        universe = production_world;
+        loaded_pattern = production_pattern;
+        init_universe();
+        production_world = universe;
+        production_pattern = loaded_pattern;
+    }
 }
 
 }  // namespace
