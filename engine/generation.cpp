@@ -288,22 +288,20 @@ inline uint32_t next_four_rows(const uint32_t* count, uint32_t old) {
 
 // ---------------------------------------------------------------------------
 // Skipping what is known. A box's next state is a function of the rule and
-// of the cells of the box and its eight neighbours (a missing box holding no
-// cells). So when none of the nine boxes differs from two steps back, the
-// box takes the cells the last step started from (a still box keeps its
+// of its own cells and the cells of its neighbours that touch it (a missing
+// box holding no cells). So when none of these differs from two steps back,
+// the box takes the cells the last step started from (a still box keeps its
 // cells, a period-2 box flips back). Only the other boxes are worked out,
 // each by gathering its neighbours' edges; everything else the passes do
 // (box creation, links, previous states, idle counts, freeing, cell and
 // change counts) still happens box by box in list order.
 //
 // Box::history bits.
-constexpr uint32_t changed_before = 1;  // its cells differ from two steps back
-constexpr uint32_t near_changed = 2;    // this step: changed_before within the nine boxes
-constexpr uint32_t worked_out = 4;      // this step: next_lo/next_hi hold the result
+constexpr uint32_t worked_out = 1;  // this step: next_lo/next_hi hold the result
 // Something other than the step touched the box or its surroundings since
 // the step last ran on it (cells set or cleared, a neighbour with a recent
 // past vanished): its record says nothing until two steps have run.
-constexpr uint32_t disturbed = 8;
+constexpr uint32_t disturbed = 2;
 
 // Bumped whenever a step runs under another rule than the one before; a box
 // whose rule_epoch differs was last stepped under another rule (or never).
@@ -318,15 +316,13 @@ void follow_rule() {
     if (++current_epoch == 0) current_epoch = 1;
 }
 
-// Whether the last step changed few enough boxes for skipping to pay: each
-// changed mark costs the marking of nine boxes, and the boxes worked out
-// cost about what counting them would.
+// Whether the last step changed few enough boxes for skipping to pay. A
+// worked-out box costs several times what counting it does (its neighbours
+// are read one by one), so skipping wins only while a fifth of the boxes
+// or fewer differ from two steps back; either way the results are the same.
 bool skipping_pays = false;
-#ifndef SKIP_MARKS_PER_BOX
-#define SKIP_MARKS_PER_BOX 0.1
-#endif
-constexpr double skip_marks_per_box = SKIP_MARKS_PER_BOX;
-inline bool few_marks(uint64_t marks) { return marks < skip_marks_per_box * universe.box_count; }
+constexpr double skip_changed_share = 0.2;
+inline bool few_marks(uint64_t marks) { return marks < skip_changed_share * universe.box_count; }
 
 // The box at (dx, dy) boxes from b, dx and dy in -1 .. 1, through the links
 // where they are set; the links themselves stay as they are.
@@ -348,6 +344,16 @@ Box* box_beside(Box* b, int dx, int dy) {
     return find_box(x, y);
 }
 
+// The box at (dx, dy) boxes from b through the links alone, or null. After
+// the survey that is every neighbour whose cells touch b: a box with live
+// cells on an edge or corner links the boxes there, in pairs, and through
+// them the corner box.
+inline Box* linked_beside(const Box* b, int dx, int dy) {
+    const Box* level = dy < 0 ? b->up : b->down;
+    if (level == nullptr) return nullptr;
+    return dx < 0 ? level->left : level->right;
+}
+
 // The new cells of b from its own cells and its neighbours' edges: the same
 // counts the first pass would give it, gathered instead of spread.
 template <bool mask_zero_counts>
@@ -362,22 +368,22 @@ void work_out(Box* b) {
     const uint32_t t4 = triple[r4], t5 = triple[r5], t6 = triple[r6], t7 = triple[r7];
     Words4 top{pair[r0] + t1, t0 + pair[r1] + t2, t1 + pair[r2] + t3, t2 + pair[r3] + t4};
     Words4 bottom{t3 + pair[r4] + t5, t4 + pair[r5] + t6, t5 + pair[r6] + t7, t6 + pair[r7]};
-    if (const Box* u = box_beside(b, 0, -1)) top[0] += triple[u->live_hi >> 24];
-    if (const Box* d = box_beside(b, 0, 1)) bottom[3] += triple[d->live_lo & 0xFF];
-    if (const Box* l = box_beside(b, -1, 0)) {
+    if (const Box* u = b->up) top[0] += triple[u->live_hi >> 24];
+    if (const Box* d = b->down) bottom[3] += triple[d->live_lo & 0xFF];
+    if (const Box* l = b->left) {
         const uint32_t* edge = edge_counts.words[column_nibble(l->live_lo, 7) | column_nibble(l->live_hi, 7) << 4];
         top += load_words(edge);
         bottom += load_words(edge + 4);
     }
-    if (const Box* r = box_beside(b, 1, 0)) {
+    if (const Box* r = b->right) {
         const uint32_t* edge = edge_counts.words[column_nibble(r->live_lo, 0) | column_nibble(r->live_hi, 0) << 4];
         top += load_words(edge) << 28;
         bottom += load_words(edge + 4) << 28;
     }
-    if (const Box* c = box_beside(b, -1, -1)) top[0] += (c->live_hi >> 31) * column0_one;
-    if (const Box* c = box_beside(b, 1, -1)) top[0] += ((c->live_hi >> 24) & 1) * column7_one;
-    if (const Box* c = box_beside(b, -1, 1)) bottom[3] += ((c->live_lo >> 7) & 1) * column0_one;
-    if (const Box* c = box_beside(b, 1, 1)) bottom[3] += (c->live_lo & 1) * column7_one;
+    if (const Box* c = linked_beside(b, -1, -1)) top[0] += (c->live_hi >> 31) * column0_one;
+    if (const Box* c = linked_beside(b, 1, -1)) top[0] += ((c->live_hi >> 24) & 1) * column7_one;
+    if (const Box* c = linked_beside(b, -1, 1)) bottom[3] += ((c->live_lo >> 7) & 1) * column0_one;
+    if (const Box* c = linked_beside(b, 1, 1)) bottom[3] += (c->live_lo & 1) * column7_one;
     uint32_t words[8];
     std::memcpy(words, &top, sizeof top);
     std::memcpy(words + 4, &bottom, sizeof bottom);
@@ -387,13 +393,16 @@ void work_out(Box* b) {
 }
 
 // Whether the step's record of the box still describes it: same rule, cells
-// as the last step left them, nothing disturbed around it.
+// as the last step left them, nothing disturbed around it. A box no step has
+// run on yet (rule_epoch 0) has the record of a missing box, no cells now or
+// before, which is true of it as long as its cells were not touched: a
+// missing box's cells are dead under any rule, since all its counts are 0.
 inline bool record_holds(const Box* b) {
-    return b->rule_epoch == current_epoch && b->live_lo == b->seen_lo && b->live_hi == b->seen_hi &&
-           (b->history & disturbed) == 0;
+    return (b->rule_epoch == current_epoch || b->rule_epoch == 0) && b->live_lo == b->seen_lo &&
+           b->live_hi == b->seen_hi && (b->history & disturbed) == 0;
 }
 
-std::vector<Box*> changed_boxes;  // this step's boxes with changed_before
+std::vector<Box*> changed_boxes;  // this step's boxes with cells that differ from two steps back
 std::vector<Box*> boxes_to_work_out;
 
 inline void keep_room(std::vector<Box*>& boxes) {
@@ -406,22 +415,39 @@ inline void keep_room(std::vector<Box*>& boxes) {
 void survey_boxes() {
     keep_room(changed_boxes);
     walk_met_boxes([](Box* p) {
-        if (!record_holds(p)) p->history |= changed_before | disturbed;
-        if (p->history & changed_before) changed_boxes.push_back(p);
+        if (!record_holds(p)) {
+            p->history |= disturbed;
+            p->diff_lo = p->diff_hi = ~0u;
+        }
+        if ((p->diff_lo | p->diff_hi) != 0) changed_boxes.push_back(p);
         if ((p->live_lo | p->live_hi) != 0) ensure_neighbours(p);
     });
 }
 
-// Marks the nine boxes around every changed box; they are worked out.
+inline void mark_to_work_out(Box* n) {
+    if (n == nullptr || (n->history & worked_out) != 0) return;
+    n->history |= worked_out;
+    boxes_to_work_out.push_back(n);
+}
+
+// Every changed box is worked out, and so is each neighbour its changed
+// cells touch: the edge row or column facing it, or the corner cell.
 void mark_around_changes() {
-    for (Box* b : changed_boxes)
-        for (int dy = -1; dy <= 1; dy++)
-            for (int dx = -1; dx <= 1; dx++) {
-                Box* n = box_beside(b, dx, dy);
-                if (n == nullptr || (n->history & near_changed) != 0) continue;
-                n->history |= near_changed;
-                boxes_to_work_out.push_back(n);
-            }
+    for (Box* b : changed_boxes) {
+        const uint32_t lo = b->diff_lo;
+        const uint32_t hi = b->diff_hi;
+        const uint32_t left = (lo | hi) & 0x01010101u;
+        const uint32_t right = (lo | hi) & 0x80808080u;
+        mark_to_work_out(b);
+        if (lo & 0xFF) mark_to_work_out(box_beside(b, 0, -1));
+        if (hi >> 24) mark_to_work_out(box_beside(b, 0, 1));
+        if (left) mark_to_work_out(box_beside(b, -1, 0));
+        if (right) mark_to_work_out(box_beside(b, 1, 0));
+        if (lo & 0x01) mark_to_work_out(box_beside(b, -1, -1));
+        if (lo & 0x80) mark_to_work_out(box_beside(b, 1, -1));
+        if (hi & 0x01000000u) mark_to_work_out(box_beside(b, -1, 1));
+        if (hi & 0x80000000u) mark_to_work_out(box_beside(b, 1, 1));
+    }
 }
 
 // Boxes that vanished this step while their recent past held cells, or
@@ -431,8 +457,7 @@ struct Vanished {
 };
 std::vector<Vanished> vanished;
 
-// Boxes the second pass left marked changed_before: the marking work the
-// next step would have if it skipped.
+// Boxes the second pass left with cells that differ from two steps back.
 uint32_t changed_marks = 0;
 
 // The second pass's bookkeeping for one box, whichever way its new cells
@@ -442,19 +467,20 @@ inline void finish_box(Box* b, uint32_t lo, uint32_t hi, bool count_changes, boo
     const uint32_t old_lo = b->live_lo;
     const uint32_t old_hi = b->live_hi;
     const bool upset = !record_holds(b);
-    const bool differs_from_before = upset || ((lo ^ b->back_lo) | (hi ^ b->back_hi)) != 0;
     const bool recent_cells = upset || (old_lo | old_hi | b->back_lo | b->back_hi) != 0;
     b->prev_lo = old_lo;
     b->prev_hi = old_hi;
     b->live_lo = lo;
     b->live_hi = hi;
+    b->diff_lo = upset ? ~0u : lo ^ b->back_lo;
+    b->diff_hi = upset ? ~0u : hi ^ b->back_hi;
     b->back_lo = old_lo;
     b->back_hi = old_hi;
     b->seen_lo = lo;
     b->seen_hi = hi;
     b->rule_epoch = current_epoch;
-    b->history = differs_from_before ? changed_before : 0;
-    changed_marks += differs_from_before;
+    b->history = 0;
+    changed_marks += (b->diff_lo | b->diff_hi) != 0;
     if (count_changes)
         universe.change_count += __builtin_popcount(lo ^ old_lo) + __builtin_popcount(hi ^ old_hi);
     if (count_cells) universe.cell_count += __builtin_popcount(lo) + __builtin_popcount(hi);
@@ -496,7 +522,7 @@ void disturb_around_vanished() {
         for (int dy = -1; dy <= 1; dy++)
             for (int dx = -1; dx <= 1; dx++) {
                 Box* n = find_box(v.x + static_cast<WorldCoord>(8 * dx), v.y + static_cast<WorldCoord>(8 * dy));
-                if (n != nullptr) n->history |= changed_before | disturbed;
+                if (n != nullptr) n->history |= disturbed;
             }
 }
 
@@ -535,7 +561,7 @@ void skipping_step() {
     const uint32_t lifetime = universe.box_lifetime;
     survey_boxes();
     if (!few_marks(changed_boxes.size())) {
-        // Too much changes for skipping to pay: count as usual. The survey
+        // Too many changes for skipping to pay: count as usual. The survey
         // already created and linked every neighbour count_box needs.
         for (uint32_t i = 0; i < met_count; i++) {
             Box* p = met_boxes[i];
@@ -546,9 +572,6 @@ void skipping_step() {
     }
     keep_room(boxes_to_work_out);
     mark_around_changes();
-    // Boxes the survey created have no record: they are worked out.
-    Box* const first_met = met_count != 0 ? met_boxes[0] : nullptr;
-    for (Box* b = universe.live_boxes; b != first_met; b = b->list_next) work_out<mask_zero_counts>(b);
     for (Box* b : boxes_to_work_out) work_out<mask_zero_counts>(b);
     second_pass([&](Box* b) { step_known_box(b, count_changes, count_cells, lifetime); });
 }

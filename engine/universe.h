@@ -34,12 +34,13 @@ constexpr WorldCoord world_centre = 0x80000000u;
 // 128     seen_lo, seen_hi        the generation step's own record, read and
 // 136     back_lo, back_hi        written by it alone (a new box starts with
 // 144     next_lo, next_hi        all of it zero): what it made of the box
-// 152     rule_epoch              last time, what it took in, the result it
-// 156     history                 worked out ahead, the rule it ran under and
-//                                 which of those states differed. With it the
-//                                 step skips boxes whose result is known; the
-//                                 fields keep their own copies because prev
-//                                 is the display's and may be zeroed.
+// 152     diff_lo, diff_hi        last time, what it took in, the result it
+// 160     rule_epoch              worked out ahead, which cells differ from
+// 164     history                 two steps back, the rule it ran under and
+//                                 flags. With it the step skips boxes whose
+//                                 result is known; the fields keep their own
+//                                 copies because prev is the display's and
+//                                 may be zeroed.
 struct alignas(64) Box {
     WorldCoord x;
     WorldCoord y;
@@ -63,6 +64,8 @@ struct alignas(64) Box {
     uint32_t back_hi;
     uint32_t next_lo;     // the result, when worked out before the second pass
     uint32_t next_hi;
+    uint32_t diff_lo;     // the cells that differ from two steps back
+    uint32_t diff_hi;
     uint32_t rule_epoch;  // the rule of the last step on the box (0: none yet)
     uint32_t history;     // flag bits of generation.cpp
 };
