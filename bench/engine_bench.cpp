@@ -126,14 +126,26 @@ void run_case(benchmark::State& state, const Case& c) {
     init_universe();
 }
 
+// Every pattern runs under the production step and under the plain
+// reference step of the unit tests; the summary gives the ratio of the two.
 const Case cases[] = {
     {"rpentomino", [] { place(r_pentomino); }, 1103, 116, next_generation},
     {"acorn", [] { place(acorn); }, 5206, 633, next_generation},
     {"gosper", [] { place(gosper_gun); }, 10000, 0, next_generation},
     {"soup1024", [] { place_soup(1024); }, 1000, 0, next_generation},
     {"soup2048", [] { place_soup(2048); }, 200, 0, next_generation},
+    {"rpentomino_reference", [] { place(r_pentomino); }, 1103, 116, reference::next_generation},
+    {"acorn_reference", [] { place(acorn); }, 5206, 633, reference::next_generation},
+    {"gosper_reference", [] { place(gosper_gun); }, 10000, 0, reference::next_generation},
     {"soup1024_reference", [] { place_soup(1024); }, 1000, 0, reference::next_generation},
+    {"soup2048_reference", [] { place_soup(2048); }, 200, 0, reference::next_generation},
 };
+
+const Figures* figures_of(const std::string& name) {
+    for (const auto& entry : summary)
+        if (entry.first == name) return &entry.second;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -151,5 +163,12 @@ int main(int argc, char** argv) {
     for (const auto& [name, f] : summary)
         std::printf("%s gens_per_s=%.0f box_gens_per_s=%.0f ns_per_box_gen=%.2f peak_boxes=%u\n", name.c_str(),
                     f.gens_per_s, f.box_gens_per_s, f.ns_per_box_gen, f.peak_boxes);
+    // Both steps of a pattern ran in this process, so the ratio compares
+    // them under the same load.
+    for (const auto& [name, f] : summary) {
+        const Figures* reference = figures_of(name + "_reference");
+        if (reference == nullptr || f.gens_per_s == 0) continue;
+        std::printf("%s speedup_over_reference=%.2f\n", name.c_str(), f.gens_per_s / reference->gens_per_s);
+    }
     return 0;
 }
