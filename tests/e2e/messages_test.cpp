@@ -12,6 +12,8 @@ TEST_F(ExplorerTest, UnknownKeysAreNamed) {
     std::string seen;
     s.key(XK_k);
     EXPECT_TRUE(s.wait_input("unknown key: k", &seen)) << seen;
+    if (!platform().control_characters_as_text)
+        return;
     // A control character shows its code.
     s.x.key(XK_Control_L, true);
     s.x.tap(XK_a);
@@ -38,11 +40,24 @@ TEST_F(ExplorerTest, BoundingBoxIsCountedFromTheOrigin) {
     EXPECT_TRUE(s.wait_input("   Life is inside   -144 <= x <= -120  -40 <= y <= -30", &seen)) << seen;
 }
 
-TEST_F(ExplorerTest, MarkerBringsItsCellBackUnderThePointer) {
+struct MarkerCase {
+    const char* what;
+    KeySym set, jump;
+    bool shifted_digit;  // typed as Shift with 9 or 0 on a US keyboard
+};
+
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.what; }
+
+class MarkerTest : public ExplorerTest, public ::testing::WithParamInterface<MarkerCase> {};
+
+TEST_P(MarkerTest, BringsItsCellBackUnderThePointer) {
+    const MarkerCase& c = GetParam();
+    if (c.shifted_digit && !platform().shifted_nine_and_zero)
+        GTEST_SKIP() << "( and ) do not arrive on this platform";
     Session& s = start({"=400x300"});
     s.click(1, 101, 61);  // the cell (50, 30)
     s.point(101, 61);
-    s.key(XK_parenleft);
+    s.key(c.set);
     std::string seen;
     EXPECT_TRUE(s.wait_input("Marker set to current cell", &seen)) << seen;
     s.key(XK_Right);
@@ -50,9 +65,15 @@ TEST_F(ExplorerTest, MarkerBringsItsCellBackUnderThePointer) {
     EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {}));
     // Jump with the pointer elsewhere: the marked cell comes to it.
     s.point(301, 201);
-    s.key(XK_less);
+    s.key(c.jump);
     EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {{300, 200, 2, 2}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Markers, MarkerTest,
+                         ::testing::Values(MarkerCase{"( and <", XK_parenleft, XK_less, true},
+                                           MarkerCase{") and >", XK_parenright, XK_greater, true},
+                                           MarkerCase{"{ and [", XK_braceleft, XK_bracketleft, false},
+                                           MarkerCase{"} and ]", XK_braceright, XK_bracketright, false}));
 
 TEST_F(ExplorerTest, PatternOnTheCommandLineFloatsAtTheTopLeft) {
     dir.write("glider.life", "#P\n.*.\n..*\n***\n");
@@ -70,6 +91,8 @@ TEST_F(ExplorerTest, PatternOnTheCommandLineFloatsAtTheTopLeft) {
 }
 
 TEST_F(ExplorerTest, MissingPatternOnTheCommandLineIsReported) {
+    if (!platform().startup_message_stays)
+        GTEST_SKIP() << "the start-up resize draws the status line over the message";
     Session& s = start({"=800x300", "nosuchfile"});
     std::string seen;
     EXPECT_TRUE(s.wait_input("Can't load nosuchfile", &seen)) << seen;
