@@ -107,7 +107,7 @@ struct Case {
     void (*step)();
 };
 
-// Each case runs a few times from the same start; the figures are those of
+// Each case runs five times from the same start; the figures are those of
 // the fastest run, the one least disturbed by whatever else the machine does.
 void run_case(benchmark::State& state, const Case& c) {
     Figures f;
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
     for (const Case& c : cases)
         benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) { run_case(state, c); })
             ->UseManualTime()
-            ->Iterations(3)
+            ->Iterations(5)
             ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
