@@ -43,7 +43,6 @@ TEST_F(ExplorerTest, BoundingBoxIsCountedFromTheOrigin) {
 struct MarkerCase {
     const char* what;
     KeySym set, jump;
-    bool shifted_digit;  // typed as Shift with 9 or 0 on a US keyboard
 };
 
 void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.what; }
@@ -52,8 +51,6 @@ class MarkerTest : public ExplorerTest, public ::testing::WithParamInterface<Mar
 
 TEST_P(MarkerTest, BringsItsCellBackUnderThePointer) {
     const MarkerCase& c = GetParam();
-    if (c.shifted_digit && !platform().shifted_nine_and_zero)
-        GTEST_SKIP() << "( and ) do not arrive on this platform";
     Session& s = start({"=400x300"});
     s.click(1, 101, 61);  // the cell (50, 30)
     s.point(101, 61);
@@ -70,10 +67,10 @@ TEST_P(MarkerTest, BringsItsCellBackUnderThePointer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Markers, MarkerTest,
-                         ::testing::Values(MarkerCase{"( and <", XK_parenleft, XK_less, true},
-                                           MarkerCase{") and >", XK_parenright, XK_greater, true},
-                                           MarkerCase{"{ and [", XK_braceleft, XK_bracketleft, false},
-                                           MarkerCase{"} and ]", XK_braceright, XK_bracketright, false}));
+                         ::testing::Values(MarkerCase{"( and <", XK_parenleft, XK_less},
+                                           MarkerCase{") and >", XK_parenright, XK_greater},
+                                           MarkerCase{"{ and [", XK_braceleft, XK_bracketleft},
+                                           MarkerCase{"} and ]", XK_braceright, XK_bracketright}));
 
 TEST_F(ExplorerTest, PatternOnTheCommandLineFloatsAtTheTopLeft) {
     dir.write("glider.life", "#P\n.*.\n..*\n***\n");

@@ -22,9 +22,7 @@ PlatformTraits traits_for(const char* name) {
                               /*exits_on_close=*/true,
                               /*merges_motion=*/true,
                               /*clips_frame_to_screen=*/true,
-                              /*keypad_through_xtest=*/false,
                               /*control_characters_as_text=*/false,
-                              /*shifted_nine_and_zero=*/false,
                               /*startup_message_stays=*/false,
                               /*timeout_factor=*/3};
     }
@@ -40,9 +38,7 @@ PlatformTraits traits_for(const char* name) {
                           /*exits_on_close=*/false,
                           /*merges_motion=*/false,
                           /*clips_frame_to_screen=*/false,
-                          /*keypad_through_xtest=*/true,
                           /*control_characters_as_text=*/true,
-                          /*shifted_nine_and_zero=*/true,
                           /*startup_message_stays=*/true,
                           /*timeout_factor=*/1};
 }
