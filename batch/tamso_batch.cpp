@@ -171,10 +171,7 @@ int main(int argc, char** argv) {
     // pattern's reference cell on the world centre, then committed.
     ErrorStream errors;
     if (o.quiet) errors.mute();
-    loaded_pattern.placement = PlacementTransform{world_centre, world_centre, 1, 0, 0, 1};
-    const PlacementTransform centre = {world_centre, world_centre, 1, 0, 0, 1};
-    queue_load(&loadqueue, 0, o.pattern, 0, centre);
-    process_load_queue(&loadqueue);
+    load_floating_pattern(o.pattern, CellPosition{world_centre, world_centre});
     bool failed = starts_with(message, "Can't load ");
     if (failed && !pattern_has_cells()) {
         errors.restore();

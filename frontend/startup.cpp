@@ -189,17 +189,7 @@ void report_period(uint32_t period) {
 }
 
 void load_start_pattern(const char* name) {
-    PlacementTransform& p = loaded_pattern.placement;
-    p.anchor_x = viewport.origin_x;
-    p.anchor_y = viewport.origin_y;
-    p.xx = 1;
-    p.xy = 0;
-    p.yx = 0;
-    p.yy = 1;
-    PlacementTransform centre = {world_centre, world_centre, 1, 0, 0, 1};
-    LoadRequest* queue = nullptr;
-    queue_load(&queue, 0, name, 0, centre);
-    process_load_queue(&queue);
+    load_floating_pattern(name, CellPosition{viewport.origin_x, viewport.origin_y});
 }
 
 }  // namespace
@@ -266,7 +256,7 @@ void set_start_values(const char* directory) {
     viewport.scale = 1;
     viewport.origin_x = world_centre;
     viewport.origin_y = world_centre;
-    universe.box_lifetime = 10;
+    universe.box_lifetime = start_box_lifetime;
     universe.generation = 0;
     universe.box_count = 0;
     universe.cell_count = 0;

@@ -525,10 +525,14 @@ void load_pattern(const char* name, const CellPosition* position) {
         message[0] = '\0';
     }
 
-    PlacementTransform& p = loaded_pattern.placement;
-    p = PlacementTransform{at.x, at.y, 1, 0, 0, 1};
-    const PlacementTransform centre = {world_centre, world_centre, 1, 0, 0, 1};
-    queue_load(&loadqueue, 0, chosen, 0, centre);
+    load_floating_pattern(chosen, at);
+}
+
+void load_floating_pattern(const char* name, CellPosition at) {
+    loaded_pattern.placement = identity_placement;
+    loaded_pattern.placement.anchor_x = at.x;
+    loaded_pattern.placement.anchor_y = at.y;
+    queue_load(&loadqueue, 0, name, 0, identity_placement);
     process_load_queue(&loadqueue);
 }
 

@@ -63,6 +63,11 @@ struct CellPosition {
 // the pointer when `position` is null) and loads.
 void load_pattern(const char* name, const CellPosition* position);
 
+// Reads `name` as a new floating pattern whose reference cell lands on
+// `at`, unturned: one request on the load queue, then process_load_queue.
+// The end of load_pattern, and the pattern named on a command line.
+void load_floating_pattern(const char* name, CellPosition at);
+
 // Builds the LoadedPattern from the queue (which it empties), reading
 // inclusions in loadtime order and advancing the pattern where they are
 // delayed. Reports the last failure with "Can't load ".

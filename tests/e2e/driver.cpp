@@ -251,8 +251,23 @@ void XDriver::key(KeySym sym, bool press) {
     XSync(dpy_, False);
 }
 
+KeyCode XDriver::typing_key(KeySym sym) {
+    // The key a person would use: the lowest key that has the symbol on one
+    // of two different levels (so "(" is Shift with 9, not the extra
+    // parenthesis key some keymaps add, which Wine does not translate).
+    int first = 0, last = 0;
+    XDisplayKeycodes(dpy_, &first, &last);
+    for (int code = first; code <= last; ++code) {
+        KeySym low = XkbKeycodeToKeysym(dpy_, KeyCode(code), 0, 0);
+        KeySym high = XkbKeycodeToKeysym(dpy_, KeyCode(code), 0, 1);
+        if (low != high && (low == sym || high == sym))
+            return KeyCode(code);
+    }
+    return XKeysymToKeycode(dpy_, sym);
+}
+
 void XDriver::tap(KeySym sym) {
-    KeyCode code = XKeysymToKeycode(dpy_, sym);
+    KeyCode code = typing_key(sym);
     if (!code)
         throw std::runtime_error("no key code for key symbol " + std::to_string(sym));
     bool second_level = XkbKeycodeToKeysym(dpy_, code, 0, 0) != sym &&

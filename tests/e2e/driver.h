@@ -122,6 +122,7 @@ class XDriver {
     std::vector<bool> ink_cells(const Image& img, int x, int baseline, int cells) const;
 
   private:
+    KeyCode typing_key(KeySym sym);
     using Glyph = std::array<uint8_t, 16>;  // one byte per row, bit 7 = left
     void build_glyphs(const char* font_name, std::map<Glyph, char>& table);
     Glyph glyph_at(const Image& img, int x, int top) const;

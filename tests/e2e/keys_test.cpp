@@ -9,7 +9,6 @@ struct MoveCase {
     const char* what;
     KeySym key;
     int columns, rows;  // how far the view moves, in quarters of the window
-    bool keypad;        // sent as a keypad key
 };
 
 void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.what; }
@@ -18,8 +17,6 @@ class MoveTest : public ExplorerTest, public ::testing::WithParamInterface<MoveC
 
 TEST_P(MoveTest, MovesTheViewByAQuarterOfTheWindow) {
     const MoveCase& c = GetParam();
-    if (c.keypad && !platform().keypad_through_xtest)
-        GTEST_SKIP() << "keypad keys do not reach the program unchanged here";
     Session& s = start({"=400x300"});
     // At scale 1 a quarter of 400 x 300 pixels is 50 columns and 37 rows.
     const int column = 60, row = 50;
@@ -34,13 +31,13 @@ TEST_P(MoveTest, MovesTheViewByAQuarterOfTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MoveTest,
-    ::testing::Values(MoveCase{"Up", XK_Up, 0, -1, false}, MoveCase{"Down", XK_Down, 0, 1, false},
-                      MoveCase{"Left", XK_Left, -1, 0, false}, MoveCase{"Right", XK_Right, 1, 0, false},
-                      MoveCase{"8", XK_8, 0, -1, false}, MoveCase{"2", XK_2, 0, 1, false},
-                      MoveCase{"4", XK_4, -1, 0, false}, MoveCase{"6", XK_6, 1, 0, false},
-                      MoveCase{"7", XK_7, -1, -1, false}, MoveCase{"9", XK_9, 1, -1, false},
-                      MoveCase{"1", XK_1, -1, 1, false}, MoveCase{"3", XK_3, 1, 1, false},
-                      MoveCase{"keypad 8", XK_KP_8, 0, -1, true}, MoveCase{"keypad 3", XK_KP_3, 1, 1, true}));
+    ::testing::Values(MoveCase{"Up", XK_Up, 0, -1}, MoveCase{"Down", XK_Down, 0, 1},
+                      MoveCase{"Left", XK_Left, -1, 0}, MoveCase{"Right", XK_Right, 1, 0},
+                      MoveCase{"8", XK_8, 0, -1}, MoveCase{"2", XK_2, 0, 1},
+                      MoveCase{"4", XK_4, -1, 0}, MoveCase{"6", XK_6, 1, 0},
+                      MoveCase{"7", XK_7, -1, -1}, MoveCase{"9", XK_9, 1, -1},
+                      MoveCase{"1", XK_1, -1, 1}, MoveCase{"3", XK_3, 1, 1},
+                      MoveCase{"keypad 8", XK_KP_8, 0, -1}, MoveCase{"keypad 3", XK_KP_3, 1, 1}));
 
 TEST_F(ExplorerTest, GridFillsTheGapsAndThickensEveryFifthLine) {
     Session& s = start({"=400x300"});

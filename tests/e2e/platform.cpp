@@ -22,7 +22,8 @@ PlatformTraits traits_for(const char* name) {
                               /*exits_on_close=*/true,
                               /*merges_motion=*/true,
                               /*clips_frame_to_screen=*/true,
-                              /*keypad_through_xtest=*/false,
+                              /*control_characters_as_text=*/false,
+                              /*startup_message_stays=*/false,
                               /*timeout_factor=*/3};
     }
     if (name && *name && std::strcmp(name, "linux") != 0)
@@ -37,7 +38,8 @@ PlatformTraits traits_for(const char* name) {
                           /*exits_on_close=*/false,
                           /*merges_motion=*/false,
                           /*clips_frame_to_screen=*/false,
-                          /*keypad_through_xtest=*/true,
+                          /*control_characters_as_text=*/true,
+                          /*startup_message_stays=*/true,
                           /*timeout_factor=*/1};
 }
 

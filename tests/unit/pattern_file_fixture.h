@@ -47,10 +47,7 @@ protected:
     // reference cell on (x, y) from the world centre.
     static void load(const std::string& name, int32_t x = 0, int32_t y = 0) {
         discard_pattern();
-        loaded_pattern.placement = {world_centre + x, world_centre + y, 1, 0, 0, 1};
-        const PlacementTransform centre = {world_centre, world_centre, 1, 0, 0, 1};
-        queue_load(&loadqueue, 0, name.c_str(), 0, centre);
-        process_load_queue(&loadqueue);
+        load_floating_pattern(name.c_str(), CellPosition{world_centre + x, world_centre + y});
     }
 
     static void set_cells(const std::vector<Point>& cells) {

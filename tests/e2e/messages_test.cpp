@@ -1,0 +1,99 @@
+// What the input window tells the user: the unknown-key message, the
+// bounding box, markers and the coordinate origin, and a pattern named on the
+// command line.
+#include "fixture.h"
+
+namespace e2e {
+namespace {
+
+TEST_F(ExplorerTest, UnknownKeysAreNamed) {
+    Session& s = start({"=800x300"});
+    s.point(300, 100);
+    std::string seen;
+    s.key(XK_k);
+    EXPECT_TRUE(s.wait_input("unknown key: k", &seen)) << seen;
+    if (!platform().control_characters_as_text)
+        return;
+    // A control character shows its code.
+    s.x.key(XK_Control_L, true);
+    s.x.tap(XK_a);
+    s.x.key(XK_Control_L, false);
+    EXPECT_TRUE(s.wait_input("unknown key: 0x 1", &seen)) << seen;
+}
+
+TEST_F(ExplorerTest, BoundingBoxIsCountedFromTheOrigin) {
+    Session& s = start({"=800x300"});
+    s.point(300, 100);
+    std::string seen;
+    s.key(XK_a);
+    EXPECT_TRUE(s.wait_input("   Life is extinct", &seen)) << seen;
+    s.click(1, 13, 21);   // the cell (6, 10)
+    s.click(1, 61, 41);   // the cell (30, 20)
+    s.point(300, 100);
+    s.key(XK_a);
+    EXPECT_TRUE(s.wait_input("   Life is inside   6 <= x <= 30  10 <= y <= 20", &seen)) << seen;
+    // O moves the origin to the pointer's cell (150, 50).
+    s.key(XK_O);
+    EXPECT_TRUE(s.wait_input("Origin set to current cell", &seen)) << seen;
+    EXPECT_TRUE(s.wait_coord("(0,0) S=1", &seen)) << seen;
+    s.key(XK_a);
+    EXPECT_TRUE(s.wait_input("   Life is inside   -144 <= x <= -120  -40 <= y <= -30", &seen)) << seen;
+}
+
+struct MarkerCase {
+    const char* what;
+    KeySym set, jump;
+};
+
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.what; }
+
+class MarkerTest : public ExplorerTest, public ::testing::WithParamInterface<MarkerCase> {};
+
+TEST_P(MarkerTest, BringsItsCellBackUnderThePointer) {
+    const MarkerCase& c = GetParam();
+    Session& s = start({"=400x300"});
+    s.click(1, 101, 61);  // the cell (50, 30)
+    s.point(101, 61);
+    s.key(c.set);
+    std::string seen;
+    EXPECT_TRUE(s.wait_input("Marker set to current cell", &seen)) << seen;
+    s.key(XK_Right);
+    s.key(XK_Down);
+    EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {}));
+    // Jump with the pointer elsewhere: the marked cell comes to it.
+    s.point(301, 201);
+    s.key(c.jump);
+    EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {{300, 200, 2, 2}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Markers, MarkerTest,
+                         ::testing::Values(MarkerCase{"( and <", XK_parenleft, XK_less},
+                                           MarkerCase{") and >", XK_parenright, XK_greater},
+                                           MarkerCase{"{ and [", XK_braceleft, XK_bracketleft},
+                                           MarkerCase{"} and ]", XK_braceright, XK_bracketright}));
+
+TEST_F(ExplorerTest, PatternOnTheCommandLineFloatsAtTheTopLeft) {
+    dir.write("glider.life", "#P\n.*.\n..*\n***\n");
+    Session& s = start({"=400x300", "glider", "-?", "ignored"});
+    EXPECT_TRUE(s.wait_cells(1, 0, 0, 40, 30, picture({".*.", "..*", "***"})))
+        << show(s.cells(1, 0, 0, 40, 30));
+    if (platform().exact_text) {
+        std::string seen;
+        EXPECT_TRUE(s.wait_input("Generations:      0, Boxes:      0", &seen)) << seen;
+    }
+    // Floating, not part of the universe.
+    s.point(200, 150);
+    s.key(XK_U);
+    EXPECT_TRUE(s.wait_cells(1, 0, 0, 40, 30, {})) << show(s.cells(1, 0, 0, 40, 30));
+}
+
+TEST_F(ExplorerTest, MissingPatternOnTheCommandLineIsReported) {
+    if (!platform().startup_message_stays)
+        GTEST_SKIP() << "the start-up resize draws the status line over the message";
+    Session& s = start({"=800x300", "nosuchfile"});
+    std::string seen;
+    EXPECT_TRUE(s.wait_input("Can't load nosuchfile", &seen)) << seen;
+}
+
+} // namespace
+} // namespace e2e
