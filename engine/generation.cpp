@@ -303,26 +303,56 @@ constexpr uint32_t worked_out = 1;  // this step: next_lo/next_hi hold the resul
 // past vanished): its record says nothing until two steps have run.
 constexpr uint32_t disturbed = 2;
 
-// Bumped whenever a step runs under another rule than the one before; a box
-// whose rule_epoch differs was last stepped under another rule (or never).
+// A box's record holds while its rule_epoch is the current one. The epoch
+// moves on when a step runs under another rule than the one before, and at
+// every step that keeps no records.
 uint32_t current_epoch = 0;
 uint32_t epoch_survival = 0;
 uint32_t epoch_birth = 0;
+
+void new_epoch() {
+    if (++current_epoch == 0) current_epoch = 1;
+}
 
 void follow_rule() {
     if (current_epoch != 0 && epoch_survival == survival_mask && epoch_birth == birth_mask) return;
     epoch_survival = survival_mask;
     epoch_birth = birth_mask;
-    if (++current_epoch == 0) current_epoch = 1;
+    new_epoch();
 }
 
-// Whether the last step changed few enough boxes for skipping to pay. A
-// worked-out box costs several times what counting it does (its neighbours
-// are read one by one), so skipping wins only while a fifth of the boxes
-// or fewer differ from two steps back; either way the results are the same.
-bool skipping_pays = false;
+// How the next step runs. Keeping the records costs a cache line per box
+// and step, and a worked-out box costs several times what counting it does
+// (its neighbours are read one by one), so skipping wins only while a fifth
+// of the boxes or fewer differ from two steps back. While many more change,
+// the step runs plainly and keeps no records, and every 64 steps keeps them
+// for a few steps to see whether things have calmed down. Whichever way a
+// step runs, its results are the same.
+enum class StepWay { Plain, Keeping, Skipping };
+StepWay next_way = StepWay::Plain;
+uint32_t plain_steps = 0;    // plain steps since records were last kept
+uint32_t keeping_steps = 0;  // steps in a row that kept records
+constexpr uint32_t plain_steps_between_looks = 64;
 constexpr double skip_changed_share = 0.2;
+constexpr double plain_changed_share = 0.3;
+
 inline bool few_marks(uint64_t marks) { return marks < skip_changed_share * universe.box_count; }
+
+// The way of the step after one that kept records and left `marks` boxes
+// differing from two steps back. The first step that keeps records finds
+// none to compare with, so it decides nothing.
+void choose_next_way(uint64_t marks) {
+    keeping_steps++;
+    plain_steps = 0;
+    if (keeping_steps < 2)
+        next_way = StepWay::Keeping;
+    else if (few_marks(marks))
+        next_way = StepWay::Skipping;
+    else if (marks > plain_changed_share * universe.box_count)
+        next_way = StepWay::Plain;
+    else
+        next_way = StepWay::Keeping;
+}
 
 // The box at (dx, dy) boxes from b, dx and dy in -1 .. 1, through the links
 // where they are set; the links themselves stay as they are.
@@ -392,14 +422,12 @@ void work_out(Box* b) {
     b->history |= worked_out;
 }
 
-// Whether the step's record of the box still describes it: same rule, cells
-// as the last step left them, nothing disturbed around it. A box no step has
-// run on yet (rule_epoch 0) has the record of a missing box, no cells now or
-// before, which is true of it as long as its cells were not touched: a
-// missing box's cells are dead under any rule, since all its counts are 0.
+// Whether the step's record of the box still describes it: kept by the
+// last step on it under the same rule, cells as that step left them,
+// nothing disturbed around it.
 inline bool record_holds(const Box* b) {
-    return (b->rule_epoch == current_epoch || b->rule_epoch == 0) && b->live_lo == b->seen_lo &&
-           b->live_hi == b->seen_hi && (b->history & disturbed) == 0;
+    return b->rule_epoch == current_epoch && b->live_lo == b->seen_lo && b->live_hi == b->seen_hi &&
+           (b->history & disturbed) == 0;
 }
 
 std::vector<Box*> changed_boxes;  // this step's boxes with cells that differ from two steps back
@@ -462,11 +490,14 @@ uint32_t changed_marks = 0;
 
 // The second pass's bookkeeping for one box, whichever way its new cells
 // were found.
+// A box the first pass of this very step created has the all-zero record of
+// a missing box, no cells now or before, which is true of it: the cells of a
+// missing box are dead under any rule, since all their counts are 0.
 inline void finish_box(Box* b, uint32_t lo, uint32_t hi, bool count_changes, bool count_cells,
-                       uint32_t lifetime) {
+                       uint32_t lifetime, bool created_now) {
     const uint32_t old_lo = b->live_lo;
     const uint32_t old_hi = b->live_hi;
-    const bool upset = !record_holds(b);
+    const bool upset = !created_now && !record_holds(b);
     const bool recent_cells = upset || (old_lo | old_hi | b->back_lo | b->back_hi) != 0;
     b->prev_lo = old_lo;
     b->prev_hi = old_hi;
@@ -492,27 +523,55 @@ inline void finish_box(Box* b, uint32_t lo, uint32_t hi, bool count_changes, boo
     }
 }
 
-// The second pass on one box from its counts.
+// New cells of a box from its counts, which are zeroed.
 template <bool mask_zero_counts>
-inline void step_box(Box* b, bool count_changes, bool count_cells, uint32_t lifetime) {
+inline void cells_from_counts(Box* b, uint32_t& lo, uint32_t& hi) {
     uint32_t* count = b->count;
-    uint32_t lo = 0;
-    uint32_t hi = 0;
+    lo = 0;
+    hi = 0;
     // A box without counts (an idle one) becomes empty without lookups.
     if ((count[0] | count[1] | count[2] | count[3] | count[4] | count[5] | count[6] | count[7]) != 0) {
         lo = next_four_rows<mask_zero_counts>(count, b->live_lo);
         hi = next_four_rows<mask_zero_counts>(count + 4, b->live_hi);
         std::memset(count, 0, 8 * sizeof *count);
     }
-    finish_box(b, lo, hi, count_changes, count_cells, lifetime);
+}
+
+// The second pass on one box from its counts, keeping its record.
+template <bool mask_zero_counts>
+inline void step_box(Box* b, bool count_changes, bool count_cells, uint32_t lifetime, bool created_now) {
+    uint32_t lo, hi;
+    cells_from_counts<mask_zero_counts>(b, lo, hi);
+    finish_box(b, lo, hi, count_changes, count_cells, lifetime, created_now);
 }
 
 // The second pass on one box when skipping: its counts are all zero.
-inline void step_known_box(Box* b, bool count_changes, bool count_cells, uint32_t lifetime) {
+inline void step_known_box(Box* b, bool count_changes, bool count_cells, uint32_t lifetime, bool created_now) {
     if (b->history & worked_out)
-        finish_box(b, b->next_lo, b->next_hi, count_changes, count_cells, lifetime);
+        finish_box(b, b->next_lo, b->next_hi, count_changes, count_cells, lifetime, created_now);
     else
-        finish_box(b, b->back_lo, b->back_hi, count_changes, count_cells, lifetime);
+        finish_box(b, b->back_lo, b->back_hi, count_changes, count_cells, lifetime, created_now);
+}
+
+// The second pass on one box from its counts, with no record.
+template <bool mask_zero_counts>
+inline void step_plain_box(Box* b, bool count_changes, bool count_cells, uint32_t lifetime) {
+    const uint32_t old_lo = b->live_lo;
+    const uint32_t old_hi = b->live_hi;
+    uint32_t lo, hi;
+    cells_from_counts<mask_zero_counts>(b, lo, hi);
+    b->prev_lo = old_lo;
+    b->prev_hi = old_hi;
+    b->live_lo = lo;
+    b->live_hi = hi;
+    if (count_changes)
+        universe.change_count += __builtin_popcount(lo ^ old_lo) + __builtin_popcount(hi ^ old_hi);
+    if (count_cells) universe.cell_count += __builtin_popcount(lo) + __builtin_popcount(hi);
+    if ((lo | hi) != 0) {
+        b->idle_generations = 0;
+    } else if (++b->idle_generations > lifetime) {
+        free_box(b);
+    }
 }
 
 // A vanished box's neighbours: their records are void until two steps
@@ -528,30 +587,53 @@ void disturb_around_vanished() {
 
 // Runs `step` on every box of the list: the boxes the first pass created,
 // newest first, then the boxes it met.
+// `step` takes the box and whether this step's first pass created it.
 template <typename Step>
 inline void second_pass(Step step) {
-    vanished.clear();
-    changed_marks = 0;
     Box* const first_met = met_count != 0 ? met_boxes[0] : nullptr;
     Box* next;
     for (Box* b = universe.live_boxes; b != first_met; b = next) {
         next = b->list_next;
-        step(b);
+        step(b, true);
     }
     for (uint32_t i = 0; i < met_count; i++) {
         if (i + walk_ahead < met_count) prefetch_box(met_boxes[i + walk_ahead]);
-        step(met_boxes[i]);
+        step(met_boxes[i], false);
     }
+}
+
+// The second pass keeping the records, and the choice of the next step.
+template <typename Step>
+inline void second_pass_keeping(Step step) {
+    vanished.clear();
+    changed_marks = 0;
+    second_pass(step);
     disturb_around_vanished();
-    skipping_pays = few_marks(changed_marks);
+    choose_next_way(changed_marks);
 }
 
 template <bool mask_zero_counts>
-void full_step() {
+void keeping_step() {
     const bool count_changes = show_change_count != 0;
     const bool count_cells = show_cell_count != 0 || period_length != 0;
     const uint32_t lifetime = universe.box_lifetime;
-    second_pass([&](Box* b) { step_box<mask_zero_counts>(b, count_changes, count_cells, lifetime); });
+    second_pass_keeping([&](Box* b, bool created_now) {
+        step_box<mask_zero_counts>(b, count_changes, count_cells, lifetime, created_now);
+    });
+}
+
+// The step as it was before any records: records left by earlier steps are
+// void from here on.
+template <bool mask_zero_counts>
+void plain_step() {
+    const bool count_changes = show_change_count != 0;
+    const bool count_cells = show_cell_count != 0 || period_length != 0;
+    const uint32_t lifetime = universe.box_lifetime;
+    new_epoch();
+    count_neighbours();
+    second_pass([&](Box* b, bool) { step_plain_box<mask_zero_counts>(b, count_changes, count_cells, lifetime); });
+    keeping_steps = 0;
+    if (++plain_steps >= plain_steps_between_looks) next_way = StepWay::Keeping;
 }
 
 template <bool mask_zero_counts>
@@ -567,13 +649,15 @@ void skipping_step() {
             Box* p = met_boxes[i];
             if ((p->live_lo | p->live_hi) != 0) count_box(p);
         }
-        full_step<mask_zero_counts>();
+        keeping_step<mask_zero_counts>();
         return;
     }
     keep_room(boxes_to_work_out);
     mark_around_changes();
     for (Box* b : boxes_to_work_out) work_out<mask_zero_counts>(b);
-    second_pass([&](Box* b) { step_known_box(b, count_changes, count_cells, lifetime); });
+    second_pass_keeping([&](Box* b, bool created_now) {
+        step_known_box(b, count_changes, count_cells, lifetime, created_now);
+    });
 }
 
 // Whether the rule table gives life to a group of four cells with no
@@ -586,11 +670,17 @@ bool zero_counts_give_life() {
 
 template <bool mask_zero_counts>
 void step() {
-    if (skipping_pays) {
-        skipping_step<mask_zero_counts>();
-    } else {
-        count_neighbours();
-        full_step<mask_zero_counts>();
+    switch (next_way) {
+        case StepWay::Plain:
+            plain_step<mask_zero_counts>();
+            break;
+        case StepWay::Keeping:
+            count_neighbours();
+            keeping_step<mask_zero_counts>();
+            break;
+        case StepWay::Skipping:
+            skipping_step<mask_zero_counts>();
+            break;
     }
 }
 
