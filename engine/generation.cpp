@@ -139,7 +139,8 @@ constexpr EdgeCounts edge_counts = make_edge_counts();
 // The counts one box with live cells gives to itself and its neighbours.
 // The box creations keep the order up, down, left, up-left, down-left, right,
 // up-right, down-right: it decides the order of the box list.
-inline void count_box(Box* p) {
+// Inlined into each of its loops: a call per box costs more than the body saves.
+[[gnu::always_inline]] inline void count_box(Box* p) {
     const uint32_t lo = p->live_lo;
     const uint32_t hi = p->live_hi;
     const uint32_t* triple = count_tables.triple_counts;
@@ -199,15 +200,17 @@ constexpr uint32_t walk_ahead = 8;
 std::vector<Box*> met_boxes;  // the first pass's walk
 uint32_t met_count = 0;
 
+// The third line, the step's record of the box, only when records are kept.
+template <bool with_record>
 inline void prefetch_box(const Box* box) {
     __builtin_prefetch(box);
     __builtin_prefetch(reinterpret_cast<const char*>(box) + 64);
-    __builtin_prefetch(reinterpret_cast<const char*>(box) + 128);
+    if (with_record) __builtin_prefetch(reinterpret_cast<const char*>(box) + 128);
 }
 
 // Walks the list as the first pass does and calls `visit` on every box the
 // pass meets, in list order; boxes the visits create are not met.
-template <typename Visit>
+template <bool with_record, typename Visit>
 inline void walk_met_boxes(Visit visit) {
     if (met_boxes.size() < boxes_allocated() + walk_ahead)
         met_boxes.resize(boxes_allocated() + walk_ahead + boxes_allocated() / 2);
@@ -215,13 +218,13 @@ inline void walk_met_boxes(Visit visit) {
     uint32_t found = 0;
     Box* ahead = universe.live_boxes;
     while (ahead != nullptr && found < walk_ahead) {
-        prefetch_box(ahead);
+        prefetch_box<with_record>(ahead);
         met[found++] = ahead;
         ahead = ahead->list_next;
     }
     for (uint32_t n = 0; n < found; n++) {
         if (ahead != nullptr) {
-            prefetch_box(ahead);
+            prefetch_box<with_record>(ahead);
             met[found++] = ahead;
             ahead = ahead->list_next;
         }
@@ -234,8 +237,9 @@ inline void walk_met_boxes(Visit visit) {
     met_count = found;
 }
 
+template <bool with_record>
 void count_neighbours() {
-    walk_met_boxes([](Box* p) {
+    walk_met_boxes<with_record>([](Box* p) __attribute__((always_inline)) {
         if ((p->live_lo | p->live_hi) != 0) count_box(p);
     });
 }
@@ -325,14 +329,14 @@ void follow_rule() {
 // and step, and a worked-out box costs several times what counting it does
 // (its neighbours are read one by one), so skipping wins only while a fifth
 // of the boxes or fewer differ from two steps back. While many more change,
-// the step runs plainly and keeps no records, and every 64 steps keeps them
+// the step runs plainly and keeps no records, and every 128 steps keeps them
 // for a few steps to see whether things have calmed down. Whichever way a
 // step runs, its results are the same.
 enum class StepWay { Plain, Keeping, Skipping };
 StepWay next_way = StepWay::Plain;
 uint32_t plain_steps = 0;    // plain steps since records were last kept
 uint32_t keeping_steps = 0;  // steps in a row that kept records
-constexpr uint32_t plain_steps_between_looks = 64;
+constexpr uint32_t plain_steps_between_looks = 128;
 constexpr double skip_changed_share = 0.2;
 constexpr double plain_changed_share = 0.3;
 
@@ -442,7 +446,7 @@ inline void keep_room(std::vector<Box*>& boxes) {
 // and notes the boxes whose change reaches their neighbours.
 void survey_boxes() {
     keep_room(changed_boxes);
-    walk_met_boxes([](Box* p) {
+    walk_met_boxes<true>([](Box* p) __attribute__((always_inline)) {
         if (!record_holds(p)) {
             p->history |= disturbed;
             p->diff_lo = p->diff_hi = ~0u;
@@ -588,7 +592,7 @@ void disturb_around_vanished() {
 // Runs `step` on every box of the list: the boxes the first pass created,
 // newest first, then the boxes it met.
 // `step` takes the box and whether this step's first pass created it.
-template <typename Step>
+template <bool with_record, typename Step>
 inline void second_pass(Step step) {
     Box* const first_met = met_count != 0 ? met_boxes[0] : nullptr;
     Box* next;
@@ -597,7 +601,7 @@ inline void second_pass(Step step) {
         step(b, true);
     }
     for (uint32_t i = 0; i < met_count; i++) {
-        if (i + walk_ahead < met_count) prefetch_box(met_boxes[i + walk_ahead]);
+        if (i + walk_ahead < met_count) prefetch_box<with_record>(met_boxes[i + walk_ahead]);
         step(met_boxes[i], false);
     }
 }
@@ -607,7 +611,7 @@ template <typename Step>
 inline void second_pass_keeping(Step step) {
     vanished.clear();
     changed_marks = 0;
-    second_pass(step);
+    second_pass<true>(step);
     disturb_around_vanished();
     choose_next_way(changed_marks);
 }
@@ -617,7 +621,7 @@ void keeping_step() {
     const bool count_changes = show_change_count != 0;
     const bool count_cells = show_cell_count != 0 || period_length != 0;
     const uint32_t lifetime = universe.box_lifetime;
-    second_pass_keeping([&](Box* b, bool created_now) {
+    second_pass_keeping([&](Box* b, bool created_now) __attribute__((always_inline)) {
         step_box<mask_zero_counts>(b, count_changes, count_cells, lifetime, created_now);
     });
 }
@@ -630,8 +634,10 @@ void plain_step() {
     const bool count_cells = show_cell_count != 0 || period_length != 0;
     const uint32_t lifetime = universe.box_lifetime;
     new_epoch();
-    count_neighbours();
-    second_pass([&](Box* b, bool) { step_plain_box<mask_zero_counts>(b, count_changes, count_cells, lifetime); });
+    count_neighbours<false>();
+    second_pass<false>([&](Box* b, bool) __attribute__((always_inline)) {
+        step_plain_box<mask_zero_counts>(b, count_changes, count_cells, lifetime);
+    });
     keeping_steps = 0;
     if (++plain_steps >= plain_steps_between_looks) next_way = StepWay::Keeping;
 }
@@ -655,7 +661,7 @@ void skipping_step() {
     keep_room(boxes_to_work_out);
     mark_around_changes();
     for (Box* b : boxes_to_work_out) work_out<mask_zero_counts>(b);
-    second_pass_keeping([&](Box* b, bool created_now) {
+    second_pass_keeping([&](Box* b, bool created_now) __attribute__((always_inline)) {
         step_known_box(b, count_changes, count_cells, lifetime, created_now);
     });
 }
@@ -675,7 +681,7 @@ void step() {
             plain_step<mask_zero_counts>();
             break;
         case StepWay::Keeping:
-            count_neighbours();
+            count_neighbours<true>();
             keeping_step<mask_zero_counts>();
             break;
         case StepWay::Skipping:

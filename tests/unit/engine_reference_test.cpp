@@ -263,8 +263,12 @@ TEST_F(AgainstReference, SettledBoxesMatchThroughEditsSwapsAndRuleChanges) {
          500, 61, 45, {{250, "23/36"}, {300, "023/3"}, {330, "23/3"}, {420, "12345678/0"}, {424, "23/3"}}},
         {"gosper gun", "23/3", [](std::mt19937&) { return picture_at(known_patterns::gosper_gun, 0x1003, 0x2005); },
          400, 83, 0, {}},
-        {"still lifes without births", "23/", [](std::mt19937&) { return still_lifes_on_edges(0x400, 0x400); }, 120,
-         37, 29, {{60, "/0"}, {61, "23/"}, {90, "023/0"}, {93, "23/"}}},
+        {"still lifes without births", "23/", [](std::mt19937&) { return still_lifes_on_edges(0x400, 0x400); }, 300,
+         37, 29, {{200, "/0"}, {201, "23/"}, {240, "023/0"}, {243, "23/"}}},
+        // At rest for long enough that whole steps are skipped, then rules
+        // under which the same cells move.
+        {"rest, then other rules", "23/3", [](std::mt19937&) { return still_lifes_on_edges(0xFFFFFFC0, 0x40); }, 260,
+         0, 0, {{150, "34/34"}, {170, "23/3"}, {235, "0123/01"}, {238, "23/3"}}},
         {"ash and gliders", "23/3",
          [](std::mt19937& r) {
              Cells cells = soup(0x200, 0x200, 24, 45, r);
