@@ -38,11 +38,11 @@ int prompt_end() {
 int scroll_for(int length, int visible) { return length > visible ? length - visible : 0; }
 
 // Serves one event of the nested loop the way the main loop would, except
-// for keys, while keeping `message` and the pointer of the command that asked.
+// for keys, while keeping `message`. Pointer events move pointer_x/y, so the
+// caller puts back the pointer of the command that asked.
 void serve_event() {
     char saved_message[message_size];
     memcpy(saved_message, message, sizeof saved_message);
-    int32_t saved_x = pointer_x, saved_y = pointer_y;
     switch (event.type) {
         case ButtonPress:
             pointer_x = event.xbutton.x;
@@ -63,8 +63,6 @@ void serve_event() {
         default:
             break;
     }
-    pointer_x = saved_x;
-    pointer_y = saved_y;
     memcpy(message, saved_message, sizeof saved_message);
 }
 
@@ -127,8 +125,14 @@ void edit_line() {
     run_state = Stopped;
     for (;;) {
         XMaskEvent(display, editor_event_mask, &event);
+        // The position display follows the pointer while the prompt is
+        // open, but the command that asked keeps the pointer it was given:
+        // a click while typing a file name must not move where it loads.
+        int32_t command_x = pointer_x, command_y = pointer_y;
         serve_event();
         if (position_on) show_position();
+        pointer_x = command_x;
+        pointer_y = command_y;
         if (event.type != KeyPress) {
             draw_message_from(scroll, true);
             continue;

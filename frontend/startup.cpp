@@ -306,9 +306,19 @@ void handle_resize() {
     XMoveWindow(display, input_window, 0, height - 24);
     XMoveWindow(display, coord_window, width - 164, height - 24);
     redraw_screen();
+    show_start_up_message_again();
 }
 
 void keep_start_up_message() { memcpy(start_up_message, message, sizeof start_up_message); }
+
+void forget_start_up_message() { start_up_message[0] = 0; }
+
+// The repaints that follow the mapping of the windows (an exposure here, a
+// resize where the window system fits the frame to the screen) write the
+// status line over what the start-up load said.
+void show_start_up_message_again() {
+    if (start_up_message[0]) show_message(start_up_message);
+}
 
 void handle_expose(int index) {
     if (index == 2) {
@@ -319,10 +329,7 @@ void handle_expose(int index) {
             XClearWindow(display, life_window);
             redraw_screen();
         }
-        if (start_up_message[0]) {
-            memcpy(message, start_up_message, sizeof message);
-            start_up_message[0] = 0;
-        }
+        if (start_up_message[0]) memcpy(message, start_up_message, sizeof message);
     }
     if (index == 1 || index == 2) {
         XClearWindow(display, input_window);
@@ -333,6 +340,7 @@ void handle_expose(int index) {
 void dispatch_event() {
     switch (event.type) {
         case KeyPress: {
+            forget_start_up_message();
             pointer_x = event.xkey.x;
             pointer_y = event.xkey.y;
             int n = XLookupString(&event.xkey, key_text, sizeof key_text - 1, &key_symbol, nullptr);
@@ -341,6 +349,7 @@ void dispatch_event() {
             break;
         }
         case ButtonPress:
+            forget_start_up_message();
             pointer_x = event.xbutton.x;
             pointer_y = event.xbutton.y;
             handle_button();

@@ -108,9 +108,12 @@ int window_index(Window w);
 // children moved and resized, redraw.
 void handle_resize();
 
-// Keeps the input window's text so that the first exposure of the life
-// window shows it again after repainting the cells (start-up).
+// Keeps the input window's text (what the start-up load said) so that the
+// repaints after the windows are mapped, exposures and resizes, show it
+// again, until the user first presses a key or a button.
 void keep_start_up_message();
+void show_start_up_message_again();
+void forget_start_up_message();
 
 // An exposure of the window with this index.
 void handle_expose(int index);

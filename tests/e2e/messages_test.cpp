@@ -88,8 +88,6 @@ TEST_F(ExplorerTest, PatternOnTheCommandLineFloatsAtTheTopLeft) {
 }
 
 TEST_F(ExplorerTest, MissingPatternOnTheCommandLineIsReported) {
-    if (!platform().startup_message_stays)
-        GTEST_SKIP() << "the start-up resize draws the status line over the message";
     Session& s = start({"=800x300", "nosuchfile"});
     std::string seen;
     EXPECT_TRUE(s.wait_input("Can't load nosuchfile", &seen)) << seen;

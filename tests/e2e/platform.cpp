@@ -23,7 +23,6 @@ PlatformTraits traits_for(const char* name) {
                               /*merges_motion=*/true,
                               /*clips_frame_to_screen=*/true,
                               /*control_characters_as_text=*/false,
-                              /*startup_message_stays=*/false,
                               /*timeout_factor=*/3};
     }
     if (name && *name && std::strcmp(name, "linux") != 0)
@@ -39,7 +38,6 @@ PlatformTraits traits_for(const char* name) {
                           /*merges_motion=*/false,
                           /*clips_frame_to_screen=*/false,
                           /*control_characters_as_text=*/true,
-                          /*startup_message_stays=*/true,
                           /*timeout_factor=*/1};
 }
 

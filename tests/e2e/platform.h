@@ -44,10 +44,6 @@ struct PlatformTraits {
     // Control characters reach the program as key text (the emulation layer
     // passes only the printable characters 0x20 to 0x7E).
     bool control_characters_as_text;
-    // A message shown during start-up (a pattern on the command line that
-    // cannot be loaded) stays until something else is shown. On Windows the
-    // frame's first resize redraws the status line over it.
-    bool startup_message_stays;
     // Generous multiplier for every time-out (Wine is slower to start).
     int timeout_factor;
 };

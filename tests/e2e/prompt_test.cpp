@@ -37,6 +37,9 @@ TEST_F(ExplorerTest, MouseStillDrawsWhileAPromptIsOpen) {
     s.click(1, 41, 41);
     EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {{40, 40, 2, 2}}));
     EXPECT_TRUE(s.wait_input(prompt + "12", &seen)) << "the reply was lost: " << seen;
+    // The position display follows the pointer while the prompt is open.
+    s.point(61, 81);
+    EXPECT_TRUE(s.wait_coord("(30,40) S=1", &seen)) << seen;
     s.answer("");
 }
 

@@ -158,7 +158,12 @@ TEST_F(StartupTest, StartUpMessageSurvivesTheFirstRepaint) {
     keep_start_up_message();
     handle_expose(2);  // the repaint writes the status line, then the message returns
     EXPECT_STREQ(message, "Can't load nosuch");
-    handle_expose(2);  // later exposures show the status line as usual
+    event.xconfigure.width = viewport.width;  // a frame fitted to the screen
+    event.xconfigure.height = viewport.height - 20;
+    handle_resize();
+    EXPECT_STREQ(message, "Can't load nosuch");
+    forget_start_up_message();  // the user's first key or button
+    handle_expose(2);
     EXPECT_STREQ(message, "Generations:      0, Boxes:      0");
 }
 
