@@ -44,6 +44,24 @@ void place_soup(uint32_t side) {
         }
 }
 
+// Settled ash: a 100 x 100 grid of blocks and blinkers, apart from each
+// other, on about 20000 boxes of which nothing changes but the blinkers
+// (35000 cells at every generation).
+void place_still_ash() {
+    for (int i = 0; i < 100; i++)
+        for (int j = 0; j < 100; j++) {
+            const WorldCoord x = world_centre + 13 * i, y = world_centre + 11 * j;
+            set_cell(x, y);
+            set_cell(x + 1, y);
+            if ((i + j) % 2 == 0) {
+                set_cell(x + 2, y);
+            } else {
+                set_cell(x, y + 1);
+                set_cell(x + 1, y + 1);
+            }
+        }
+}
+
 uint32_t population() {
     uint32_t n = 0;
     for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
@@ -134,11 +152,13 @@ const Case cases[] = {
     {"gosper", [] { place(gosper_gun); }, 10000, 0, next_generation},
     {"soup1024", [] { place_soup(1024); }, 1000, 0, next_generation},
     {"soup2048", [] { place_soup(2048); }, 200, 0, next_generation},
+    {"still_ash", place_still_ash, 1000, 35000, next_generation},
     {"rpentomino_reference", [] { place(r_pentomino); }, 1103, 116, reference::next_generation},
     {"acorn_reference", [] { place(acorn); }, 5206, 633, reference::next_generation},
     {"gosper_reference", [] { place(gosper_gun); }, 10000, 0, reference::next_generation},
     {"soup1024_reference", [] { place_soup(1024); }, 1000, 0, reference::next_generation},
     {"soup2048_reference", [] { place_soup(2048); }, 200, 0, reference::next_generation},
+    {"still_ash_reference", place_still_ash, 1000, 35000, reference::next_generation},
 };
 
 const Figures* figures_of(const std::string& name) {
