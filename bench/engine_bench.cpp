@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -161,6 +163,65 @@ const Case cases[] = {
     {"still_ash_reference", place_still_ash, 1000, 35000, reference::next_generation},
 };
 
+// How much of a case's work a step could leave out by skipping boxes whose
+// result is known, measured once per pattern (untimed) on the reference
+// step: over all box-generations, the share of boxes whose cells differ from
+// the step before, the share whose cells differ from two steps back (a step
+// that knows the rest has still to work these out), and the share of boxes
+// that differ from two steps back or touch one that does.
+struct Activity {
+    double changed = 0;
+    double differs_two_back = 0;
+    double near_difference = 0;
+};
+
+inline uint64_t origin_key(WorldCoord x, WorldCoord y) { return static_cast<uint64_t>(x) << 32 | y; }
+
+inline uint64_t cells_of(const Box* b) { return b->live_lo | static_cast<uint64_t>(b->live_hi) << 32; }
+
+Activity measure_activity(const Case& c) {
+    init_universe();
+    init_rules();
+    init_counting_settings();
+    reset_period_trace(0);
+    c.setup();
+    struct Past {
+        uint64_t one_back = 0, two_back = 0;
+    };
+    std::unordered_map<uint64_t, Past> past;  // by box origin; a missing box held no cells
+    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
+        past[origin_key(b->x, b->y)] = {cells_of(b), 0};
+    uint64_t box_generations = 0, changed = 0, differs = 0, near = 0;
+    std::unordered_set<uint64_t> differing;
+    for (uint32_t g = 0; g < c.generations; g++) {
+        reference::next_generation();
+        std::unordered_map<uint64_t, Past> now;
+        differing.clear();
+        for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) {
+            const uint64_t key = origin_key(b->x, b->y);
+            const auto it = past.find(key);
+            const Past before = it != past.end() ? it->second : Past{};
+            const uint64_t cells = cells_of(b);
+            changed += cells != before.one_back;
+            if (cells != before.two_back) differing.insert(key);
+            now[key] = {cells, before.one_back};
+        }
+        for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) {
+            bool touched = false;
+            for (int dy = -8; dy <= 8 && !touched; dy += 8)
+                for (int dx = -8; dx <= 8 && !touched; dx += 8)
+                    touched = differing.count(origin_key(b->x + dx, b->y + dy)) != 0;
+            near += touched;
+        }
+        box_generations += universe.box_count;
+        differs += differing.size();
+        past.swap(now);
+    }
+    init_universe();
+    const double total = box_generations != 0 ? static_cast<double>(box_generations) : 1;
+    return {changed / total, differs / total, near / total};
+}
+
 const Figures* figures_of(const std::string& name) {
     for (const auto& entry : summary)
         if (entry.first == name) return &entry.second;
@@ -189,6 +250,13 @@ int main(int argc, char** argv) {
         const Figures* reference = figures_of(name + "_reference");
         if (reference == nullptr || f.gens_per_s == 0) continue;
         std::printf("%s speedup_over_reference=%.2f\n", name.c_str(), f.gens_per_s / reference->gens_per_s);
+    }
+    // The activity of each pattern that ran, whatever the filter.
+    for (const Case& c : cases) {
+        if (c.step != next_generation || figures_of(c.name) == nullptr) continue;
+        const Activity a = measure_activity(c);
+        std::printf("%s changed_share=%.2f differs_two_back_share=%.2f near_difference_share=%.2f\n", c.name,
+                    a.changed, a.differs_two_back, a.near_difference);
     }
     return 0;
 }
