@@ -69,7 +69,8 @@ X11Wnd::X11Wnd(X11Wnd* parent_window)
       memory_dc(nullptr),
       backing_bitmap(nullptr),
       previous_bitmap(nullptr),
-      current_gc(nullptr) {}
+      current_gc(nullptr),
+      drawn(false) {}
 
 X11Wnd::~X11Wnd() {
     if (hwnd) {
@@ -157,6 +158,14 @@ void X11Wnd::OnMouseMove() { key_window = this; }
 void X11Wnd::OnPaint(HDC dc) {
     RECT client = client_rectangle(hwnd);
     BitBlt(dc, 0, 0, client.right, client.bottom, memory_dc, 0, 0, SRCCOPY);
+}
+
+void X11Wnd::Present() {
+    drawn = false;
+    HDC dc = GetDC(hwnd);
+    if (!dc) return;
+    OnPaint(dc);
+    ReleaseDC(hwnd, dc);
 }
 
 void X11Wnd::OnSize() {

@@ -1,6 +1,6 @@
 // Graphics contexts, named colours, named fonts, and the drawing calls: all
-// drawing goes into a window's backing bitmap, and the window is then
-// invalidated so that the next message pump copies it to the screen.
+// drawing goes into a window's backing bitmap, which is marked drawn so that
+// the next copy to the screen (PresentDrawing) takes it along.
 
 #include "emulation.h"
 
@@ -89,7 +89,7 @@ void set_pixels(HDC dc, const POINT* points, size_t count) {
     SetROP2(dc, mix);
 }
 
-void invalidate(X11Wnd* window) { InvalidateRect(window->hwnd, nullptr, FALSE); }
+void invalidate(X11Wnd* window) { window->MarkDrawn(); }
 
 RECT rectangle_of(int x, int y, unsigned width, unsigned height) {
     return RECT{x, y, x + static_cast<int>(width), y + static_cast<int>(height)};

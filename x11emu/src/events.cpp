@@ -17,6 +17,12 @@ constexpr uint32_t shift_flag = 0x10000;
 constexpr long supported_event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                                       PointerMotionMask | Button1MotionMask | Button2MotionMask |
                                       Button3MotionMask | StructureNotifyMask | ExposureMask;
+// Input is looked for every 2 ms and drawing shown at most 60 times a second
+// while the core keeps polling; waiting (XMaskEvent, select) and XFlush show
+// it at once.
+constexpr double pump_interval_ms = 2.0;
+constexpr double present_interval_ms = 1000.0 / 60;
+
 constexpr long motion_masks = PointerMotionMask | Button1MotionMask | Button2MotionMask |
                               Button3MotionMask;
 
@@ -158,12 +164,37 @@ std::set<uint32_t> messages_of_mask(long event_mask) {
 bool X11Wnd::IsSelected(UINT message) const { return selected_messages.count(message) != 0; }
 
 void X11App::PumpMessages() {
+    PresentDrawing();
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) ExitProcess(0);
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+    last_pump_ms = milliseconds_now();
+}
+
+void X11App::PollMessages() {
+    double now = milliseconds_now();
+    if (now - last_present_ms >= present_interval_ms) PresentDrawing();
+    if (now - last_pump_ms >= pump_interval_ms) PumpMessages();
+}
+
+void X11App::PresentDrawing() {
+    for (const auto& entry : window_registry)
+        if (entry.second->drawn) entry.second->Present();
+    last_present_ms = milliseconds_now();
+}
+
+double milliseconds_now() {
+    static const double ticks_per_millisecond = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(frequency.QuadPart) / 1000.0;
+    }();
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    return static_cast<double>(count.QuadPart) / ticks_per_millisecond;
 }
 
 void X11App::Enqueue(X11Wnd* window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -204,9 +235,10 @@ int XSelectInput(Display*, Window w, long event_mask) {
 }
 
 Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return) {
-    x11_app.PumpMessages();
+    x11_app.PollMessages();
     QueuedMessage record;
-    if (!x11_app.TakeMessage(messages_of_mask(event_mask), &record)) return False;
+    if (x11_app.queue.empty() || !x11_app.TakeMessage(messages_of_mask(event_mask), &record))
+        return False;
     fill_event(display, record, event_return);
     return True;
 }
@@ -220,12 +252,14 @@ int XMaskEvent(Display* display, long event_mask, XEvent* event_return) {
 }
 
 int XPending(Display*) {
-    x11_app.PumpMessages();
+    x11_app.PollMessages();
     return static_cast<int>(x11_app.queue.size());
 }
 
+// The core flushes after every drawn generation; like an X server, the layer
+// shows the drawing soon (within one frame), not at once.
 int XFlush(Display*) {
-    x11_app.PumpMessages();
+    x11_app.PollMessages();
     return 0;
 }
 

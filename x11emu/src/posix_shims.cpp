@@ -120,7 +120,11 @@ int winshim_select(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
     if (readfds) winshim_log("Winshim: select() readfds not null\n");
     if (writefds) winshim_log("Winshim: select() writefds not null\n");
     if (exceptfds) winshim_log("Winshim: select() exceptfds not null\n");
-    if (timeout) Sleep(select_milliseconds(*timeout));
+    if (!timeout) return 0;
+    unsigned long milliseconds = select_milliseconds(*timeout);
+    // Whatever was drawn is on the screen while the program waits.
+    if (milliseconds > 0) x11_app.PresentDrawing();
+    Sleep(milliseconds);
     return 0;
 }
 
