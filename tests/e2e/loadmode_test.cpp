@@ -106,6 +106,21 @@ TEST_F(LoadModeTest, ButtonsMoveFlipAndRotateThenIIncorporates) {
     EXPECT_TRUE(shows(life_step(want))) << shown();
 }
 
+// Every press counts, however quickly it follows the one before at the same
+// place (Windows calls the second a double click).
+TEST_F(LoadModeTest, QuickClicksEachTurnThePattern) {
+    Session& s = *session;
+    point_at(s, 30, 20);
+    load(s, "glider");
+    CellSet want = picture(glider_rows, 30, 20);
+    ASSERT_TRUE(shows(want)) << shown();
+    for (int turn = 0; turn < 3; ++turn) {
+        s.click(3, at(5, 5).first, at(5, 5).second);
+        want = rotated(want, 30, 20);
+    }
+    EXPECT_TRUE(shows(want)) << "three quick clicks did not turn it three times: " << shown();
+}
+
 struct SaveCase {
     const char* what;
     const char* format;  // the reply to i

@@ -48,6 +48,13 @@ constexpr UINT quiet_position = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS |
 constexpr UINT quiet_stacking = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOCOPYBITS |
                                 SWP_NOOWNERZORDER;
 
+// Alt with a key is a command of the program, not the start of the window
+// menu (nor a beep for a missing menu letter); Alt+F4 still closes.
+bool is_keyboard_menu_message(UINT message, WPARAM wparam) {
+    if (message == WM_SYSKEYDOWN) return wparam != VK_F4;
+    return message == WM_SYSKEYUP || message == WM_SYSCHAR;
+}
+
 }  // namespace
 
 int InitEmulation(HINSTANCE instance) {
@@ -202,6 +209,7 @@ LRESULT CALLBACK X11WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         break;
     }
     if (window->IsSelected(message)) x11_app.Enqueue(window, message, wparam, lparam);
+    if (is_keyboard_menu_message(message, wparam)) return 0;
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 

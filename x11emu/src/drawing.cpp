@@ -175,6 +175,9 @@ int XDrawLine(Display*, Drawable d, GC gc, int x1, int y1, int x2, int y2) {
     if (X11Wnd* window = prepare(d, gc)) {
         MoveToEx(window->memory_dc, x1, y1, nullptr);
         LineTo(window->memory_dc, x2, y2);
+        // LineTo stops short of its end point, where X lines end on it: one
+        // more step draws exactly that pixel, once, with the same mix.
+        LineTo(window->memory_dc, x2 + 1, y2);
         invalidate(window);
     }
     return 0;

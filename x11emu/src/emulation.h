@@ -124,7 +124,7 @@ struct KeyTableRow {
     uint32_t key_symbol;
     uint32_t shifted_key_symbol;
 };
-extern const KeyTableRow key_table[30];
+extern const KeyTableRow key_table[31];
 
 // The Win32 messages an X event mask stands for.
 std::set<uint32_t> messages_of_mask(long event_mask);

@@ -13,6 +13,7 @@ namespace {
 // Bits of `detail` for a key-down.
 constexpr uint32_t character_bits = 0xFF;
 constexpr uint32_t shift_flag = 0x10000;
+constexpr uint32_t delete_character = 0x7F;
 
 constexpr long supported_event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                                       PointerMotionMask | Button1MotionMask | Button2MotionMask |
@@ -45,9 +46,11 @@ KeySym key_symbol_of(const QueuedMessage& record) {
 unsigned int button_of(const QueuedMessage& record) {
     switch (record.message_number) {
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
     case WM_LBUTTONUP:
         return (record.wparam & MK_SHIFT) ? Button3 : Button1;
     case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
     case WM_RBUTTONUP:
         return Button2;
     default:
@@ -69,7 +72,8 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
     event->xany.display = display;
     event->xany.window = handle;
     switch (record.message_number) {
-    case WM_KEYDOWN: {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
         event->type = KeyPress;
         POINT point{low_signed(record.position), high_signed(record.position)};
         ScreenToClient(window->hwnd, &point);
@@ -82,13 +86,15 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
-        bool down = record.message_number == WM_LBUTTONDOWN ||
-                    record.message_number == WM_RBUTTONDOWN ||
-                    record.message_number == WM_MBUTTONDOWN;
-        event->type = down ? ButtonPress : ButtonRelease;
+        bool up = record.message_number == WM_LBUTTONUP || record.message_number == WM_RBUTTONUP ||
+                  record.message_number == WM_MBUTTONUP;
+        event->type = up ? ButtonRelease : ButtonPress;
         event->xbutton.x = static_cast<int>(record.detail & 0xFFFF);
         event->xbutton.y = static_cast<int>(record.detail >> 16);
         event->xbutton.button = button_of(record);
@@ -118,7 +124,7 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
 
 }  // namespace
 
-const KeyTableRow key_table[30] = {
+const KeyTableRow key_table[31] = {
     {0x30, XK_0, XK_parenright},
     {0x31, XK_1, XK_exclam},
     {0x32, XK_2, XK_quotedbl},
@@ -148,13 +154,18 @@ const KeyTableRow key_table[30] = {
     {VK_DELETE, XK_Delete, XK_Delete},
     {VK_TAB, XK_Tab, XK_Tab},
     {VK_ESCAPE, XK_Escape, XK_Escape},
+    {VK_HELP, XK_Help, XK_Help},
     {0, 0, 0},
 };
 
 std::set<uint32_t> messages_of_mask(long event_mask) {
     std::set<uint32_t> messages;
-    if (event_mask & KeyPressMask) messages.insert(WM_KEYDOWN);
-    if (event_mask & ButtonPressMask) messages.insert({WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN});
+    // Alt with a key arrives as a system key-down; a quick second press at
+    // the same place as a double click (the window classes ask for them).
+    if (event_mask & KeyPressMask) messages.insert({WM_KEYDOWN, WM_SYSKEYDOWN});
+    if (event_mask & ButtonPressMask)
+        messages.insert({WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_LBUTTONDBLCLK,
+                         WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK});
     if (event_mask & ButtonReleaseMask) messages.insert({WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP});
     if (event_mask & motion_masks) messages.insert(WM_MOUSEMOVE);
     if (event_mask & StructureNotifyMask) messages.insert(WM_SIZE);
@@ -199,11 +210,17 @@ double milliseconds_now() {
 
 void X11App::Enqueue(X11Wnd* window, UINT message, WPARAM wparam, LPARAM lparam) {
     QueuedMessage record{window, message, static_cast<uint32_t>(wparam), 0, 0};
-    if (message == WM_KEYDOWN) {
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
         GetKeyboardState(keyboard_state);
+        // As X does for Meta, Alt leaves the character alone (Alt with
+        // Control is AltGr, which makes characters of its own).
+        if (!(keyboard_state[VK_CONTROL] & 0x80)) keyboard_state[VK_MENU] = 0;
         int count = ToAscii(static_cast<UINT>(wparam), 0, keyboard_state, translated_characters, 0);
         unsigned character = translated_characters[0] & 0xFF;
-        if (count == 1 && character >= 0x20 && character <= 0x7E) record.detail = character;
+        // Control characters come along as X gives them (Ctrl+A is 0x01,
+        // Escape 0x1B); Delete, which the platform does not translate, is 0x7F.
+        if (count == 1 && character >= 0x01 && character <= 0x7E) record.detail = character;
+        else if (wparam == VK_DELETE) record.detail = delete_character;
         if (GetKeyState(VK_SHIFT) & 0x8000) record.detail += shift_flag;
         record.position = GetMessagePos();
     } else {
