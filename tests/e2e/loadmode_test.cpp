@@ -121,6 +121,20 @@ TEST_F(LoadModeTest, QuickClicksEachTurnThePattern) {
     EXPECT_TRUE(shows(want)) << "three quick clicks did not turn it three times: " << shown();
 }
 
+// "~name" of someone unknown is named, and the name is used without it.
+TEST_F(LoadModeTest, UnknownUserAtTheSavePromptIsNamed) {
+    Session& s = *session;
+    s.click(1, at(3, 3).first, at(3, 3).second);
+    s.point(400, 200);
+    s.key(XK_S);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
+    s.answer("~mygun");
+    EXPECT_TRUE(s.wait_input("Unknown user mygun", &seen)) << seen;
+    EXPECT_TRUE(poll_until([&] { return !dir.read("mygun.life").empty(); }, timeout(10000)))
+        << "mygun.life was not written";
+}
+
 struct SaveCase {
     const char* what;
     const char* format;  // the reply to i
