@@ -9,10 +9,10 @@
 #endif
 
 #include <X11/Xlib.h>
-#include <sys/time.h>
 
 #include <cstdio>
 
+#include "bench/bench_soup.h"
 #include "engine/random_fill.h"
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
@@ -23,28 +23,12 @@ namespace {
 constexpr double seconds_per_case = 3.0;
 constexpr int soup_side = 1000;
 
-double now() {
-    timeval t;
-    gettimeofday(&t, nullptr);
-    return t.tv_sec + t.tv_usec / 1e6;
-}
 
 void make_blinker() {
     clear_universe();
     for (int i = 0; i < 3; ++i) set_cell(world_centre + i, world_centre);
 }
 
-// Half of the cells live, the same soup every time.
-void make_soup() {
-    clear_universe();
-    seed_random(0x1234, 0x5678);
-    for (int y = 0; y < soup_side; ++y)
-        for (int x = 0; x < soup_side; x += 32) {
-            uint32_t bits = next_random();
-            for (int i = 0; i < 32; ++i)
-                if (bits >> i & 1) set_cell(world_centre + x + i, world_centre + y);
-        }
-}
 
 struct Case {
     const char* name;
@@ -56,7 +40,7 @@ struct Case {
 const Case cases[] = {
     {"blinker, hidden", make_blinker, Hidden, 1},
     {"blinker, running at speed f", make_blinker, Running, 1},
-    {"1000x1000 soup drawn at scale -1", make_soup, Running, -1},
+    {"1000x1000 soup drawn at scale -1", [] { make_soup(soup_side); }, Running, -1},
 };
 
 // The main loop's own body for a fixed time.
@@ -71,8 +55,8 @@ double run(const Case& c) {
     XSync(display, False);
     uint32_t first = universe.generation;
     run_state = c.state;
-    double start = now(), end = start + seconds_per_case, stop = start;
-    while (run_state != Stopped && (stop = now()) < end) {
+    double start = now_seconds(), end = start + seconds_per_case, stop = start;
+    while (run_state != Stopped && (stop = now_seconds()) < end) {
         if (XCheckMaskEvent(display, ~0L, &event))
             dispatch_event();
         else
