@@ -11,6 +11,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "patternfiles/path_names.h"
 #include "patternfiles/reader.h"
 
 char list_prompt_default[100];
@@ -157,7 +158,7 @@ bool name_matches(const char* pattern, const char* name) {
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern != 0 && (*pattern == '?' || *pattern == *name)) {
+        } else if (*pattern != 0 && (*pattern == '?' || same_name_character(*pattern, *name))) {
             pattern++;
             name++;
         } else if (star != nullptr) {
@@ -172,9 +173,9 @@ bool name_matches(const char* pattern, const char* name) {
 }
 
 std::vector<std::string> list_directory(const char* pattern) {
-    const char* slash = strrchr(pattern, '/');
-    std::string directory = slash ? std::string(pattern, slash + 1) : std::string("./");
-    const char* wanted = slash ? slash + 1 : pattern;
+    size_t folder = directory_part_length(pattern, strlen(pattern));
+    std::string directory = folder ? std::string(pattern, folder) : std::string("./");
+    const char* wanted = pattern + folder;
 
     // std::string orders by unsigned byte value.
     std::set<std::string> names;

@@ -41,6 +41,10 @@ struct PlatformTraits {
     // frame and is made smaller; the program then handles that resize (the
     // origin moves by half the difference).
     bool clips_frame_to_screen;
+    // "\" separates directories as "/" does, file names are matched without
+    // regard to letter case, and the "patterns" folder beside the program is
+    // a place patterns are loaded from (Windows).
+    bool windows_paths;
     // Generous multiplier for every time-out (Wine is slower to start).
     int timeout_factor;
 };

@@ -13,6 +13,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -246,6 +247,23 @@ int winshim_gethostname(char* name, size_t len) {
     if (len < sizeof winshim_host_name) return 1;
     std::memcpy(name, winshim_host_name, sizeof winshim_host_name);
     return 0;
+}
+
+ssize_t winshim_readlink(const char* path, char* buf, size_t size) {
+    if (std::strcmp(path, "/proc/self/exe") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    char program[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+    if (length == 0 || length >= sizeof program) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    // As readlink: no terminator, cut to the buffer.
+    size_t copied = length < size ? length : size;
+    std::memcpy(buf, program, copied);
+    return static_cast<ssize_t>(copied);
 }
 
 uid_t winshim_getuid(void) { return 1; }
