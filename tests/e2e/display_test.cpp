@@ -124,5 +124,28 @@ TEST_F(ExplorerTest, PositionDisplayOffWidensTheInputWindow) {
     EXPECT_TRUE(s.wait_coord("(50,50) S=1", &seen)) << "the position display did not come back: " << seen;
 }
 
+// With the position display off, the widened input window lies above the
+// coordinate window, and what it showed stays through its resize.
+TEST_F(ExplorerTest, PositionDisplayOffKeepsTheStatusLineAboveTheCoordinates) {
+    Session& s = start({"=800x300"});
+    s.point(100, 100);
+    const std::string status = "Generations:      1, Boxes:      0";
+    s.key(XK_o);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input(status, &seen)) << seen;
+    ASSERT_TRUE(s.wait_coord("(50,50) S=1", &seen)) << seen;
+    const Rect coordinates = s.coord;
+    s.key(XK_p);
+    auto covered = [&] {
+        Image img = s.x.grab(coordinates);
+        for (int y = coordinates.y; y < coordinates.y + coordinates.h; ++y)
+            for (int x = coordinates.x; x < coordinates.x + coordinates.w; ++x)
+                if (img.lit(x, y)) return false;
+        return true;
+    };
+    EXPECT_TRUE(poll_until(covered, timeout(10000))) << "the coordinates still show";
+    EXPECT_TRUE(s.wait_input(status, &seen)) << "the status line went: " << seen;
+}
+
 } // namespace
 } // namespace e2e

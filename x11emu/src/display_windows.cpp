@@ -92,6 +92,9 @@ bool X11Wnd::Create(int x, int y, int width, int height) {
                            x, y, width, height, parent ? parent->hwnd : nullptr, nullptr,
                            x11_app.instance, nullptr);
     if (!hwnd) return false;
+    // As in X, a new window is stacked above its siblings (the platform puts
+    // a new child below them).
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, quiet_stacking);
     return FinishCreate();
 }
 
@@ -131,14 +134,25 @@ bool X11FrameWnd::Create(int x, int y, int width, int height) {
     return true;
 }
 
+// The new bitmap keeps what the old one showed where the two overlap (no
+// exposure follows a resize here); the rest shows the background.
 void X11Wnd::RebuildBacking() {
-    ReleaseBacking();
     RECT client = client_rectangle(hwnd);
     HDC window_dc = GetDC(hwnd);
-    backing_bitmap = CreateCompatibleBitmap(window_dc, client.right, client.bottom);
+    HBITMAP fresh = CreateCompatibleBitmap(window_dc, client.right, client.bottom);
     ReleaseDC(hwnd, window_dc);
+    HDC scratch = CreateCompatibleDC(memory_dc);
+    HGDIOBJ scratch_bitmap = SelectObject(scratch, fresh);
+    SetBkColor(scratch, background);
+    ExtTextOutA(scratch, 0, 0, ETO_OPAQUE, &client, nullptr, 0, nullptr);
+    BITMAP old{};
+    if (backing_bitmap && GetObject(backing_bitmap, sizeof old, &old))
+        BitBlt(scratch, 0, 0, old.bmWidth, old.bmHeight, memory_dc, 0, 0, SRCCOPY);
+    SelectObject(scratch, scratch_bitmap);
+    DeleteDC(scratch);
+    ReleaseBacking();
+    backing_bitmap = fresh;
     previous_bitmap = SelectObject(memory_dc, backing_bitmap);
-    FillRect(client, background);
     current_gc = nullptr;
 }
 

@@ -93,7 +93,9 @@ TEST_F(DisplayWindowsTest, ChildSitsInParentClientCoordinatesWithoutBorder) {
     EXPECT_EQ(window_registry.at(child_object->hwnd), child_object);
 }
 
-TEST_F(DisplayWindowsTest, BackingShowsTheBackgroundUntilDrawnAndAgainAfterAResize) {
+// A resize keeps what was drawn where it still fits (no exposure follows);
+// the new part shows the background.
+TEST_F(DisplayWindowsTest, BackingShowsTheBackgroundUntilDrawnAndKeepsTheDrawingThroughAResize) {
     Window frame = make_frame(0, 0, 200, 200);
     Window child = make_child(frame, 0, 0, 40, 30, 0x0000FF);
     EXPECT_EQ(pixel(child, 0, 0), 0x0000FFu);
@@ -107,8 +109,14 @@ TEST_F(DisplayWindowsTest, BackingShowsTheBackgroundUntilDrawnAndAgainAfterAResi
 
     XResizeWindow(display, child, 60, 35);
     EXPECT_EQ(client_of(child).right, 60);
-    EXPECT_EQ(pixel(child, 5, 5), 0x0000FFu);
+    EXPECT_EQ(pixel(child, 5, 5), 0xFFFFFFu);
+    EXPECT_EQ(pixel(child, 39, 29), 0xFFFFFFu);
+    EXPECT_EQ(pixel(child, 40, 5), 0x0000FFu);
     EXPECT_EQ(pixel(child, 59, 34), 0x0000FFu);
+    XResizeWindow(display, child, 20, 10);
+    XResizeWindow(display, child, 60, 35);
+    EXPECT_EQ(pixel(child, 19, 9), 0xFFFFFFu);
+    EXPECT_EQ(pixel(child, 20, 9), 0x0000FFu) << "what a smaller size cut off is gone";
     EXPECT_EQ(object(child)->current_gc, nullptr);
 
     XMoveWindow(display, child, 7, 9);
@@ -120,6 +128,18 @@ TEST_F(DisplayWindowsTest, BackingShowsTheBackgroundUntilDrawnAndAgainAfterAResi
     ClientToScreen(object(frame)->hwnd, &origin);
     EXPECT_EQ(attributes.x - origin.x, 7);
     EXPECT_EQ(attributes.y - origin.y, 9);
+}
+
+// As in X, each new child is stacked above the siblings made before it.
+TEST_F(DisplayWindowsTest, LaterChildrenAreStackedAboveEarlierOnes) {
+    Window frame = make_frame(0, 0, 200, 200);
+    Window first = make_child(frame, 0, 0, 100, 20);
+    Window second = make_child(frame, 50, 0, 100, 20);
+    Window third = make_child(frame, 20, 0, 100, 20);
+    HWND top = GetTopWindow(object(frame)->hwnd);
+    EXPECT_EQ(top, object(third)->hwnd);
+    EXPECT_EQ(GetWindow(top, GW_HWNDNEXT), object(second)->hwnd);
+    EXPECT_EQ(GetWindow(object(second)->hwnd, GW_HWNDNEXT), object(first)->hwnd);
 }
 
 TEST_F(DisplayWindowsTest, TitleComesFromTheWindowNameProperty) {
