@@ -144,6 +144,10 @@ extern void (*winshim_log_sink)(const char* line);
 inline X11Wnd* window_of(XID handle) { return reinterpret_cast<X11Wnd*>(handle); }
 inline X11GC* gc_of(GC gc) { return reinterpret_cast<X11GC*>(gc); }
 
+// A fixed-pitch font of face (else fallback, else any monospaced face) with
+// cells of width x height and the capital height of the X font of that cell.
+HFONT MakeFont(const char* face, const char* fallback, int width, int height, int weight);
+
 // Milliseconds from the high-resolution counter.
 double milliseconds_now();
 
