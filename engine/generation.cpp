@@ -126,6 +126,7 @@ inline BoxCells cells_or_none(const Box* b) { return b != nullptr ? cells_of(b) 
 
 // How far ahead of its work each walk over the slots fetches boxes.
 constexpr uint32_t fetch_ahead = 16;
+constexpr uint32_t fetch_stage = 8;
 
 void link_neighbours() {
     // Boxes created here are appended to the slots and not visited.
@@ -156,14 +157,29 @@ void work_out_new_cells(const RuleForm& rule) {
         lanes = 0;
     };
     const size_t n = slots.size();
+    // Fetched in three waves: the box, then the boxes its links point to,
+    // then the corner boxes their links point to.
     for (size_t i = 0; i < n; i++) {
-        if (i + fetch_ahead < n && slots[i + fetch_ahead] != nullptr) __builtin_prefetch(slots[i + fetch_ahead]);
-        if (i + fetch_ahead / 2 < n) {
-            if (const Box* ahead = slots[i + fetch_ahead / 2]) {
+        if (i + 3 * fetch_stage < n && slots[i + 3 * fetch_stage] != nullptr)
+            __builtin_prefetch(slots[i + 3 * fetch_stage]);
+        if (i + 2 * fetch_stage < n) {
+            if (const Box* ahead = slots[i + 2 * fetch_stage]) {
                 __builtin_prefetch(ahead->up);
                 __builtin_prefetch(ahead->down);
                 __builtin_prefetch(ahead->left);
                 __builtin_prefetch(ahead->right);
+            }
+        }
+        if (i + fetch_stage < n) {
+            if (const Box* ahead = slots[i + fetch_stage]) {
+                if (const Box* u = ahead->up) {
+                    __builtin_prefetch(u->left);
+                    __builtin_prefetch(u->right);
+                }
+                if (const Box* d = ahead->down) {
+                    __builtin_prefetch(d->left);
+                    __builtin_prefetch(d->right);
+                }
             }
         }
         const Box* b = slots[i];
