@@ -14,8 +14,6 @@ GC off_gc;
 
 namespace {
 
-bool pattern_floating() { return loaded_pattern.live_boxes != nullptr; }
-
 // Side of a live cell's square at a positive scale: 2 at scale 1, else
 // 2^scale - 1 so that a one-pixel gap separates neighbours.
 int cell_side(int scale) { return scale == 1 ? 2 : (1 << scale) - 1; }
@@ -293,7 +291,7 @@ void draw_boxes() {
         else
             flush_rects();
     }
-    if (pattern_floating() && viewport.scale >= 0) {
+    if (load_mode_on() && viewport.scale >= 0) {
         const PlacementTransform& t = loaded_pattern.placement;
         int s = viewport.scale;
         draw_pattern_origin(static_cast<int32_t>((t.anchor_x - viewport.origin_x) << s),
@@ -307,6 +305,17 @@ void redraw_screen() {
     forget_all(universe.live_boxes);
     forget_all(loaded_pattern.live_boxes);
     draw_boxes();
+}
+
+void clear_and_redraw() {
+    XClearWindow(display, life_window);
+    redraw_screen();
+}
+
+bool load_mode_on() { return loaded_pattern.live_boxes != nullptr; }
+
+void draw_life_text(int x, int y, const char* text) {
+    XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(strlen(text)));
 }
 
 void draw_cell_point(int px, int py, bool alive) {
