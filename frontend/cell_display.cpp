@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/generation.h"
+#include "engine/random_fill.h"
 #include "engine/universe.h"
 #include "frontend/screen.h"
 
@@ -316,6 +317,11 @@ bool load_mode_on() { return loaded_pattern.live_boxes != nullptr; }
 
 void draw_life_text(int x, int y, const char* text) {
     XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(strlen(text)));
+}
+
+void random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h) {
+    scatter_random_cells(x, y, w, h, (w * h) >> (7 - viewport.scale));
+    draw_boxes();
 }
 
 void draw_cell_point(int px, int py, bool alive) {

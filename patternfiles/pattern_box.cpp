@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/random_fill.h"
 #include "frontend/cell_display.h"
 #include "patternfiles/reader.h"
 #include "patternfiles/writer.h"
