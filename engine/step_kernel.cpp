@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/step_kernel_body.h"
-
 RuleForm compile_rule_form(uint32_t survival_mask, uint32_t birth_mask) {
     RuleForm form{};
     constexpr uint32_t counts_that_occur = 0x1FF;
@@ -17,10 +15,6 @@ RuleForm compile_rule_form(uint32_t survival_mask, uint32_t birth_mask) {
         form.flips[c] = birth ^ survival;
     }
     return form;
-}
-
-void kernel_portable(const Neighbourhoods& in, BoxCells* out, const RuleForm& rule) {
-    kernel_on_lanes<uint64_t, 1>(in, out, rule);
 }
 
 namespace {
