@@ -8,6 +8,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/startup.h"
+#include "patternfiles/file_replace.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
 
@@ -82,6 +83,10 @@ bool write_load_script(FILE* file, WorldCoord rx, WorldCoord ry) {
     return fflush(file) == 0 && !ferror(file);
 }
 
+int save_load_script_to(const char* name, WorldCoord rx, WorldCoord ry) {
+    return replace_file(name, [rx, ry](FILE* file) { return write_load_script(file, rx, ry); });
+}
+
 void save_load_script() {
     incorporate_pattern();
     XClearWindow(display, life_window);
@@ -109,18 +114,7 @@ void save_load_script() {
         prompt_line("File exists already!  Overwrite (yes/no) ? ");
         if (message[1] != 'y' && message[1] != 'Y') return;
     }
-    FILE* file = fopen(name, "w");
-    if (file == nullptr) {
-        show_message(strerror(errno));
-        return;
-    }
-    bool written = write_load_script(file, rx, ry);
-    int error = errno;
-    if (fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) show_message(strerror(error));
+    if (int error = save_load_script_to(name, rx, ry)) show_message(strerror(error));
 }
 
 void discard_script_and_pattern() {

@@ -14,6 +14,7 @@
 #include "frontend/input_line.h"
 #include "frontend/mouse.h"
 #include "frontend/startup.h"
+#include "patternfiles/file_replace.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
 #include "patternfiles/writer.h"
@@ -162,12 +163,9 @@ void clear_box_cells() {
 }
 
 int write_box_file(const char* name, char format) {
-    FILE* file = fopen(name, "w");
-    if (file == nullptr) return errno;
-    int error = 0;
-    if (!save_pattern(file, format, box_x1, box_y1, box_x2, box_y2)) error = errno ? errno : EIO;
-    if (fclose(file) != 0 && error == 0) error = errno;
-    return error;
+    return replace_file(name, [format](FILE* file) {
+        return save_pattern(file, format, box_x1, box_y1, box_x2, box_y2);
+    });
 }
 
 bool move_box_contents() {

@@ -18,6 +18,7 @@
 #include "engine/rules.h"
 #include "frontend/input_line.h"
 #include "frontend/startup.h"
+#include "patternfiles/file_replace.h"
 #include "patternfiles/reader.h"
 
 namespace {
@@ -265,19 +266,11 @@ bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1, WorldCo
 }
 
 bool save_universe_to(const char* name, char format) {
-    FILE* file = std::fopen(name, "w");
-    if (!file) {
-        show_message(std::strerror(errno));
-        return false;
-    }
-    bool ok = save_pattern(file, format, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    int saved_errno = errno;
-    if (std::fclose(file) != 0) {
-        ok = false;
-        saved_errno = errno;
-    }
-    if (!ok) show_message(std::strerror(saved_errno ? saved_errno : EIO));
-    return ok;
+    int error = replace_file(name, [format](FILE* file) {
+        return save_pattern(file, format, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    });
+    if (error != 0) show_message(std::strerror(error));
+    return error == 0;
 }
 
 void save_universe() {
