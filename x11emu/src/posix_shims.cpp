@@ -116,9 +116,11 @@ FILE* winshim_popen(const char* command, const char* mode) {
 
 int winshim_pclose(FILE* stream) { return std::fclose(stream); }
 
-// The run-time library's rename refuses an existing target; saves rename a
-// finished file over the one it replaces.
-int winshim_rename(const char* from, const char* to) {
+// The run-time library's rename refuses an existing target, while saves
+// rename a finished file over the one it replaces. This definition takes the
+// place of the library's (<cstdio> removes any macro of that name, so the
+// standard name itself is defined here).
+int rename(const char* from, const char* to) {
     if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return 0;
     switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND:
