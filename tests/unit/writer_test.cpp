@@ -222,6 +222,52 @@ TEST_F(WriterTest, WideRowsRoundTripExactlyWithEitherLineEnd) {
     }
 }
 
+TEST_F(WriterTest, PatternsAcrossTheWorldsEdgeKeepTheirShortestBounds) {
+    const int32_t ax = 300, ay = -200;
+    struct EdgeCase {
+        const char* what;
+        WorldCoord left, top;  // the glider's top-left cell
+    };
+    const EdgeCase cases[] = {
+        {"across x = 0", 0xFFFFFFFFu, 0x40000000u},
+        {"across y = 0", 0x40000000u, 0xFFFFFFFEu},
+        {"across both", 0xFFFFFFFEu, 0xFFFFFFFFu},
+        {"across the centre's opposite", world_centre - 1, world_centre - 1},
+    };
+    for (const EdgeCase& c : cases) {
+        Points world;  // the glider's cells as offsets from the world centre
+        for (auto [x, y] : glider)
+            world.push_back({static_cast<int32_t>(c.left + x - world_centre), static_cast<int32_t>(c.top + y - world_centre)});
+        world = sorted(world);
+        for (char format : {'A', 'R', 'D', 'P', 'M', '\0', 'B'}) {
+            SCOPED_TRACE(std::string(c.what) + " format " + (format ? format : '0'));
+            clear_universe();
+            for (auto [x, y] : glider) set_cell(c.left + x, c.top + y);
+            Lines lines = body(save(format));
+            if (format == 'P' || format == '\0') {
+                EXPECT_EQ(lines, (Lines{"#P", ".*.", "..*", "***"}));
+            } else if (format == 'M') {
+                EXPECT_EQ(lines, (Lines{"#M  x = 3 , y = 3", "bo$2bo$3o!"}));
+            } else if (format == 'R') {
+                EXPECT_EQ(lines[0], "#R -1 -1");
+            }
+            clear_universe();
+            load("out", ax, ay);
+            incorporate_pattern();
+            EXPECT_EQ(universe_cells(), format == 'A' ? world : reloaded(format, glider, ax, ay));
+        }
+    }
+}
+
+TEST_F(WriterTest, AutomaticChoiceMultipliesInSixtyFourBits) {
+    // 65536 x 65536 wraps to 0 in 32 bits, which would pick a 4 GiB picture.
+    set_cell(world_centre, world_centre);
+    set_cell(world_centre + 65535, world_centre + 65535);
+    Lines lines = body(save('\0'));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "#D");
+}
+
 TEST_F(WriterTest, LiftedBoxLandsWhereItWasTaken) {
     const Points original = random_pattern(7);
     struct Region {
