@@ -5,17 +5,15 @@
 #include <cstring>
 
 #include "engine/generation.h"
+#include "engine/random_fill.h"
 #include "engine/universe.h"
-#include "frontend/input_line.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 
 Viewport viewport = {1, world_centre, world_centre, 0, 0};
 CellBatches cell_batches;
 GC off_gc;
 
 namespace {
-
-bool pattern_floating() { return loaded_pattern.live_boxes != nullptr; }
 
 // Side of a live cell's square at a positive scale: 2 at scale 1, else
 // 2^scale - 1 so that a one-pixel gap separates neighbours.
@@ -294,7 +292,7 @@ void draw_boxes() {
         else
             flush_rects();
     }
-    if (pattern_floating() && viewport.scale >= 0) {
+    if (load_mode_on() && viewport.scale >= 0) {
         const PlacementTransform& t = loaded_pattern.placement;
         int s = viewport.scale;
         draw_pattern_origin(static_cast<int32_t>((t.anchor_x - viewport.origin_x) << s),
@@ -307,6 +305,22 @@ void redraw_screen() {
     if (show_grid) draw_grid();
     forget_all(universe.live_boxes);
     forget_all(loaded_pattern.live_boxes);
+    draw_boxes();
+}
+
+void clear_and_redraw() {
+    XClearWindow(display, life_window);
+    redraw_screen();
+}
+
+bool load_mode_on() { return loaded_pattern.live_boxes != nullptr; }
+
+void draw_life_text(int x, int y, const char* text) {
+    XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(strlen(text)));
+}
+
+void random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h) {
+    scatter_random_cells(x, y, w, h, (w * h) >> (7 - viewport.scale));
     draw_boxes();
 }
 
@@ -344,4 +358,20 @@ void draw_pattern_origin(int px, int py) {
         XDrawLine(display, life_window, gc_invert, px, py + c - 1, px + c - 1, py);
         XDrawPoint(display, life_window, gc_invert, px + c / 2, py + c / 2);
     }
+}
+
+void format_position(char* text, long x, long y, long scale) {
+    snprintf(text, 50, "(%ld,%ld) S=%ld", x, y, scale);
+}
+
+void show_position() {
+    int32_t x = static_cast<int32_t>(window_to_world_x(pointer_x) - coord_origin_x);
+    int32_t y = static_cast<int32_t>(window_to_world_y(pointer_y) - coord_origin_y);
+    if (x == shown_x && y == shown_y) return;
+    shown_x = x;
+    shown_y = y;
+    char text[50];
+    format_position(text, x, y, viewport.scale);
+    XClearWindow(display, coord_window);
+    XDrawString(display, coord_window, gc_text, 2, 13, text, static_cast<int>(strlen(text)));
 }

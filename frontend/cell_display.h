@@ -1,5 +1,6 @@
 // The viewport that maps cells onto the life window at eleven zoom scales,
-// and the incremental drawing of the universe and of the floating pattern.
+// the incremental drawing of the universe and of the floating pattern, and
+// the position display in the coordinate window.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -95,6 +96,19 @@ void draw_boxes();
 // Grid if on, forget every box's previous state, draw_boxes. Does not clear.
 void redraw_screen();
 
+// (w * h) >> (7 - viewport.scale) random cells scattered over the w x h
+// rectangle whose top-left cell is (x, y), then draw_boxes.
+void random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h);
+
+// Clears the life window, then redraw_screen.
+void clear_and_redraw();
+
+// Load mode is on while the floating pattern has boxes.
+bool load_mode_on();
+
+// One line of text in the life window, with gc_text at baseline y.
+void draw_life_text(int x, int y, const char* text);
+
 // Formats the status line into `message` and draws it in the input window.
 void show_status();
 
@@ -102,3 +116,9 @@ void draw_cell_point(int px, int py, bool alive);
 void draw_cell_square(int px, int py, bool alive);
 void draw_grid();
 void draw_pattern_origin(int px, int py);
+
+// Refreshes the coordinate window when the cell under the pointer changed.
+void show_position();
+
+// Formats the position text "(x,y) S=s" into `text` (at least 50 bytes).
+void format_position(char* text, long x, long y, long scale);

@@ -4,14 +4,14 @@
 
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/cell_display.h"
-#include "frontend/mouse.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 
-char message[message_size];
 int32_t prompt_length;
+void (*serve_editor_event)();
 
 namespace {
 
@@ -36,35 +36,6 @@ int prompt_end() {
 }
 
 int scroll_for(int length, int visible) { return length > visible ? length - visible : 0; }
-
-// Serves one event of the nested loop the way the main loop would, except
-// for keys, while keeping `message`. Pointer events move pointer_x/y, so the
-// caller puts back the pointer of the command that asked.
-void serve_event() {
-    char saved_message[message_size];
-    memcpy(saved_message, message, sizeof saved_message);
-    switch (event.type) {
-        case ButtonPress:
-            pointer_x = event.xbutton.x;
-            pointer_y = event.xbutton.y;
-            handle_button();
-            break;
-        case MotionNotify:
-            pointer_x = event.xmotion.x;
-            pointer_y = event.xmotion.y;
-            handle_motion();
-            break;
-        case Expose:
-            handle_expose(window_index(event.xexpose.window));
-            break;
-        case ConfigureNotify:
-            handle_resize();
-            break;
-        default:
-            break;
-    }
-    memcpy(message, saved_message, sizeof saved_message);
-}
 
 }  // namespace
 
@@ -129,7 +100,7 @@ void edit_line() {
         // open, but the command that asked keeps the pointer it was given:
         // a click while typing a file name must not move where it loads.
         int32_t command_x = pointer_x, command_y = pointer_y;
-        serve_event();
+        if (serve_editor_event) serve_editor_event();
         if (position_on) show_position();
         pointer_x = command_x;
         pointer_y = command_y;
@@ -159,19 +130,17 @@ void edit_line() {
     }
 }
 
-void prompt_line(const char* prompt) {
-    strncpy(message, prompt, max_message_length);
-    message[max_message_length] = 0;
+const char* prompt_line(const char* prompt, const char* offered) {
+    static char reply[message_size];
+    snprintf(message, message_size, "%s", prompt);
     prompt_length = static_cast<int32_t>(strlen(message));
+    snprintf(message + prompt_length, message_size - prompt_length, "%s", offered);
     draw_message_from(0, true);
     edit_line();
-    if (prompt_length > 1) {
-        memmove(message + 1, message + prompt_length, strlen(message + prompt_length) + 1);
-    } else if (prompt_length == 0) {
-        // The reply moves one place right; a full line loses its last
-        // character so that the text still fits.
-        message[max_message_length - 1] = 0;
-        memmove(message + 1, message, strlen(message) + 1);
-    }
+    snprintf(reply, sizeof reply, "%s", message + prompt_end());
+    // The question is over: an exposure leaves the input window blank.
     message[0] = 0;
+    return reply;
 }
+
+void wait_for_return() { prompt_line("Hit   R e t u r n   to continue"); }

@@ -5,11 +5,7 @@
 
 #include <cstdint>
 
-constexpr int message_size = 256;  // at most 255 characters
-
-// What the input window shows: a message, the status line, or a prompt
-// followed by the reply being typed.
-extern char message[message_size];
+#include "frontend/screen.h"
 
 // Number of prompt characters at the start of `message` while a line is
 // edited; the editor never deletes into them.
@@ -18,12 +14,22 @@ extern int32_t prompt_length;
 // `message` <- text (cut to 255 characters); clear and draw the input window.
 void show_message(const char* text);
 
-// Shows the prompt and collects a reply; the reply is left at message + 1
-// and message[0] is 0.
-void prompt_line(const char* prompt);
+// Asks a question: `message` <- prompt followed by `offered` (a reply the
+// user may edit, character by character, like typed text), prompt_length <-
+// the prompt's length, the input window cleared and drawn, edit_line. Returns
+// the reply (valid until the next question); `message` is left empty.
+const char* prompt_line(const char* prompt, const char* offered = "");
+
+// The question that waits for Return: "Hit   R e t u r n   to continue".
+void wait_for_return();
 
 // Collects a reply behind the prompt in `message` until Return.
 void edit_line();
+
+// Serves every event the line editor receives the way the main loop would,
+// except that keys are left to the editor and `message` is kept. Start-up
+// sets it; while it is null the editor serves nothing but its own keys.
+extern void (*serve_editor_event)();
 
 // How the input window must be repainted after one key of the editor.
 enum EditAction {

@@ -1,29 +1,13 @@
-// Buttons and dragging in the life window, and the coordinate window.
+// Buttons and dragging in the life window.
 #include "frontend/mouse.h"
 
 #include <X11/Xlib.h>
 
-#include <cstdio>
-#include <cstring>
-
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
+#include "frontend/view_commands.h"
 #include "patternfiles/load_mode.h"
-
-namespace {
-
-bool pattern_floating() { return loaded_pattern.live_boxes != nullptr; }
-
-// Button 2 outside load mode: the clicked cell becomes the centre of the view.
-void centre_on_pointer() {
-    XClearWindow(display, life_window);
-    viewport.origin_x += static_cast<uint32_t>(cells_spanned(pointer_x - viewport.width / 2));
-    viewport.origin_y += static_cast<uint32_t>(cells_spanned(pointer_y - viewport.height / 2));
-    redraw_screen();
-}
-
-}  // namespace
 
 void draw_cell_at_pointer(bool alive) {
     int s = viewport.scale;
@@ -46,7 +30,7 @@ void handle_button() {
     if (window_index(event.xbutton.window) == 2) {
         switch (event.xbutton.button) {
             case 1:
-                if (pattern_floating()) {
+                if (load_mode_on()) {
                     move_pattern();
                 } else {
                     draw_cell_at_pointer(true);
@@ -54,13 +38,13 @@ void handle_button() {
                 }
                 break;
             case 2:
-                if (pattern_floating())
+                if (load_mode_on())
                     flip_pattern();
                 else
-                    centre_on_pointer();
+                    center_on_pointer();
                 break;
             case 3:
-                if (pattern_floating()) {
+                if (load_mode_on()) {
                     rotate_pattern();
                 } else {
                     draw_cell_at_pointer(false);
@@ -86,20 +70,4 @@ void handle_motion() {
             draw_cell_at_pointer(false);
     }
     XFlush(display);
-}
-
-void format_position(char* text, long x, long y, long scale) {
-    snprintf(text, 50, "(%ld,%ld) S=%ld", x, y, scale);
-}
-
-void show_position() {
-    int32_t x = static_cast<int32_t>(window_to_world_x(pointer_x) - coord_origin_x);
-    int32_t y = static_cast<int32_t>(window_to_world_y(pointer_y) - coord_origin_y);
-    if (x == shown_x && y == shown_y) return;
-    shown_x = x;
-    shown_y = y;
-    char text[50];
-    format_position(text, x, y, viewport.scale);
-    XClearWindow(display, coord_window);
-    XDrawString(display, coord_window, gc_text, 2, 13, text, static_cast<int>(strlen(text)));
 }

@@ -51,9 +51,3 @@ bool write_load_script(FILE* file, WorldCoord rx, WorldCoord ry);
 // script was written. 0, or the error number of the failure.
 int save_load_script_to(const char* name, WorldCoord rx, WorldCoord ry);
 
-// "W": incorporates a floating pattern, asks for a file name and writes the
-// script relative to the cell under the pointer when the reply was entered.
-void save_load_script();
-
-// "D": discards the script, and the floating pattern if there is one.
-void discard_script_and_pattern();

@@ -20,7 +20,7 @@
 
 #include "engine/rules.h"
 #include "frontend/input_line.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 #include "patternfiles/file_replace.h"
 #include "patternfiles/reader.h"
 
@@ -321,25 +321,3 @@ bool save_universe_to(const char* name, char format) {
     return error == 0;
 }
 
-void save_universe() {
-    static const char prompt[] = "Save to:";
-    std::snprintf(message, message_size, "%s./", prompt);
-    prompt_length = static_cast<int32_t>(sizeof prompt - 1);
-    XClearWindow(display, input_window);
-    XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(std::strlen(message)));
-    edit_line();
-    char reply[typed_name_size];
-    std::snprintf(reply, sizeof reply, "%s", message + prompt_length);
-    char expanded[name_size];
-    expand_tilde(reply, expanded);
-    message[0] = '\0';
-    if (expanded[0] == '\0') return;
-    char name[name_size + 8];
-    std::snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
-    if (FILE* existing = std::fopen(name, "r")) {
-        std::fclose(existing);
-        prompt_line("File exists already!  Overwrite (yes/no) ? ");
-        if (message[1] != 'y' && message[1] != 'Y') return;
-    }
-    save_universe_to(name, image_format);
-}

@@ -48,6 +48,13 @@ constexpr UINT quiet_position = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS |
 constexpr UINT quiet_stacking = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOCOPYBITS |
                                 SWP_NOOWNERZORDER;
 
+// Alt with a key is a command of the program, not the start of the window
+// menu (nor a beep for a missing menu letter); Alt+F4 still closes.
+bool is_keyboard_menu_message(UINT message, WPARAM wparam) {
+    if (message == WM_SYSKEYDOWN) return wparam != VK_F4;
+    return message == WM_SYSKEYUP || message == WM_SYSCHAR;
+}
+
 }  // namespace
 
 int InitEmulation(HINSTANCE instance) {
@@ -69,7 +76,8 @@ X11Wnd::X11Wnd(X11Wnd* parent_window)
       memory_dc(nullptr),
       backing_bitmap(nullptr),
       previous_bitmap(nullptr),
-      current_gc(nullptr) {}
+      current_gc(nullptr),
+      drawn(false) {}
 
 X11Wnd::~X11Wnd() {
     if (hwnd) {
@@ -159,6 +167,14 @@ void X11Wnd::OnPaint(HDC dc) {
     BitBlt(dc, 0, 0, client.right, client.bottom, memory_dc, 0, 0, SRCCOPY);
 }
 
+void X11Wnd::Present() {
+    drawn = false;
+    HDC dc = GetDC(hwnd);
+    if (!dc) return;
+    OnPaint(dc);
+    ReleaseDC(hwnd, dc);
+}
+
 void X11Wnd::OnSize() {
     RebuildBacking();
     InvalidateRect(hwnd, nullptr, FALSE);
@@ -193,6 +209,7 @@ LRESULT CALLBACK X11WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         break;
     }
     if (window->IsSelected(message)) x11_app.Enqueue(window, message, wparam, lparam);
+    if (is_keyboard_menu_message(message, wparam)) return 0;
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
