@@ -12,8 +12,8 @@ enum class Platform { Linux, Windows };
 
 struct PlatformTraits {
     Platform platform;
-    // The emulation layer never produces Expose; the start-up paint and the
-    // status line then come only from commands.
+    // The emulation layer produces Expose only after a resize; the start-up
+    // paint and the status line then come only from commands.
     bool has_expose;
     // Text is drawn with the real 8x13 fonts, so it can be read back exactly
     // against glyphs rendered by the driver. Otherwise (TrueType fonts) text

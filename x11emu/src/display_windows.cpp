@@ -134,25 +134,14 @@ bool X11FrameWnd::Create(int x, int y, int width, int height) {
     return true;
 }
 
-// The new bitmap keeps what the old one showed where the two overlap (no
-// exposure follows a resize here); the rest shows the background.
 void X11Wnd::RebuildBacking() {
+    ReleaseBacking();
     RECT client = client_rectangle(hwnd);
     HDC window_dc = GetDC(hwnd);
-    HBITMAP fresh = CreateCompatibleBitmap(window_dc, client.right, client.bottom);
+    backing_bitmap = CreateCompatibleBitmap(window_dc, client.right, client.bottom);
     ReleaseDC(hwnd, window_dc);
-    HDC scratch = CreateCompatibleDC(memory_dc);
-    HGDIOBJ scratch_bitmap = SelectObject(scratch, fresh);
-    SetBkColor(scratch, background);
-    ExtTextOutA(scratch, 0, 0, ETO_OPAQUE, &client, nullptr, 0, nullptr);
-    BITMAP old{};
-    if (backing_bitmap && GetObject(backing_bitmap, sizeof old, &old))
-        BitBlt(scratch, 0, 0, old.bmWidth, old.bmHeight, memory_dc, 0, 0, SRCCOPY);
-    SelectObject(scratch, scratch_bitmap);
-    DeleteDC(scratch);
-    ReleaseBacking();
-    backing_bitmap = fresh;
     previous_bitmap = SelectObject(memory_dc, backing_bitmap);
+    FillRect(client, background);
     current_gc = nullptr;
 }
 
@@ -192,6 +181,7 @@ void X11Wnd::Present() {
 void X11Wnd::OnSize() {
     RebuildBacking();
     InvalidateRect(hwnd, nullptr, FALSE);
+    if (parent && IsSelected(expose_message)) x11_app.Enqueue(this, expose_message, 0, 0);
 }
 
 // ---- window procedures -----------------------------------------------------

@@ -126,6 +126,11 @@ struct KeyTableRow {
 };
 extern const KeyTableRow key_table[31];
 
+// The layer's own message for an exposure: queued for a window that selected
+// ExposureMask when a resize has emptied its backing store, as X exposes a
+// resized window.
+constexpr uint32_t expose_message = WM_APP + 0x100;
+
 // The Win32 messages an X event mask stands for.
 std::set<uint32_t> messages_of_mask(long event_mask);
 

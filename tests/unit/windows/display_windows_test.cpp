@@ -93,9 +93,7 @@ TEST_F(DisplayWindowsTest, ChildSitsInParentClientCoordinatesWithoutBorder) {
     EXPECT_EQ(window_registry.at(child_object->hwnd), child_object);
 }
 
-// A resize keeps what was drawn where it still fits (no exposure follows);
-// the new part shows the background.
-TEST_F(DisplayWindowsTest, BackingShowsTheBackgroundUntilDrawnAndKeepsTheDrawingThroughAResize) {
+TEST_F(DisplayWindowsTest, BackingShowsTheBackgroundUntilDrawnAndAgainAfterAResize) {
     Window frame = make_frame(0, 0, 200, 200);
     Window child = make_child(frame, 0, 0, 40, 30, 0x0000FF);
     EXPECT_EQ(pixel(child, 0, 0), 0x0000FFu);
@@ -109,14 +107,8 @@ TEST_F(DisplayWindowsTest, BackingShowsTheBackgroundUntilDrawnAndKeepsTheDrawing
 
     XResizeWindow(display, child, 60, 35);
     EXPECT_EQ(client_of(child).right, 60);
-    EXPECT_EQ(pixel(child, 5, 5), 0xFFFFFFu);
-    EXPECT_EQ(pixel(child, 39, 29), 0xFFFFFFu);
-    EXPECT_EQ(pixel(child, 40, 5), 0x0000FFu);
+    EXPECT_EQ(pixel(child, 5, 5), 0x0000FFu);
     EXPECT_EQ(pixel(child, 59, 34), 0x0000FFu);
-    XResizeWindow(display, child, 20, 10);
-    XResizeWindow(display, child, 60, 35);
-    EXPECT_EQ(pixel(child, 19, 9), 0xFFFFFFu);
-    EXPECT_EQ(pixel(child, 20, 9), 0x0000FFu) << "what a smaller size cut off is gone";
     EXPECT_EQ(object(child)->current_gc, nullptr);
 
     XMoveWindow(display, child, 7, 9);
