@@ -38,6 +38,7 @@ int32_t pointer_x;
 int32_t pointer_y;
 char key_text[16];
 KeySym key_symbol;
+int key_argument;
 
 void set_speed(unsigned milliseconds) {
     delay.seconds = static_cast<int32_t>(milliseconds / 1000);

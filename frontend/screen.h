@@ -76,6 +76,7 @@ extern int32_t pointer_x;     // x, y of the latest key, button or motion event
 extern int32_t pointer_y;
 extern char key_text[16];     // text of the latest key press
 extern KeySym key_symbol;     // key symbol of the latest key press
+extern int key_argument;      // the argument of the key table entry the latest key reached
 
 // `delay` <- milliseconds.
 void set_speed(unsigned milliseconds);
