@@ -81,5 +81,10 @@ extern int key_argument;      // the argument of the key table entry the latest 
 // `delay` <- milliseconds.
 void set_speed(unsigned milliseconds);
 
+// Every setting above at its start-up value: stopped, no count, no delay,
+// the origin and the markers on the world centre, position display on, grid
+// off, normal representation, format M, no key seen yet.
+void init_screen_settings();
+
 // main_window 0, input_window 1, life_window 2, coord_window 3, other -1.
 int window_index(Window w);

@@ -435,6 +435,12 @@ int read_pattern_file(LoadRequest** queue) {
     return 1;
 }
 
+void init_reader(const char* directory) {
+    pattern_name[0] = 0;
+    comment_count = 0;
+    copy_text(load_prompt_default, sizeof load_prompt_default, directory);
+}
+
 bool check_halt_key() {
     XEvent key;
     if (!XCheckMaskEvent(display, KeyPressMask, &key)) return false;

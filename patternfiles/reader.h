@@ -42,6 +42,9 @@ extern int32_t comment_count;
 extern char load_prompt_default[typed_name_size];  // offered after "Load from:"
 extern char last_load_name[name_size];  // the latest top-level load, less "./patterns/"
 
+// No name, no comments; `directory` offered after "Load from:".
+void init_reader(const char* directory);
+
 // Inserts a request in front of the first one whose loadtime is greater than
 // or equal to its own (signed): among equal times the last queued is read
 // first. The name is cut to 255 characters.
