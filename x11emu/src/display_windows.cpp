@@ -154,9 +154,13 @@ void X11Wnd::OnDestroy() {
 
 void X11Wnd::OnMouseMove() { key_window = this; }
 
+// Only the part to be painted is copied: after an image band that is the
+// band alone.
 void X11Wnd::OnPaint(HDC dc) {
-    RECT client = client_rectangle(hwnd);
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory_dc, 0, 0, SRCCOPY);
+    RECT part{};
+    if (GetClipBox(dc, &part) == NULLREGION || part.right <= part.left) part = client_rectangle(hwnd);
+    BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, memory_dc, part.left,
+           part.top, SRCCOPY);
 }
 
 void X11Wnd::OnSize() {
@@ -247,6 +251,9 @@ int XFree(void* data) {
     std::free(data);
     return 1;
 }
+
+// The layer reports no protocol errors, so a handler is never called.
+XErrorHandler XSetErrorHandler(XErrorHandler) { return nullptr; }
 
 Window XCreateSimpleWindow(Display*, Window parent, int x, int y, unsigned int width,
                            unsigned int height, unsigned int, unsigned long,
