@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 
 LifeImage life_image = {0, 0, nullptr, 0, 0, nullptr, false, false, {}, {}, {}};
 

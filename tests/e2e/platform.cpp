@@ -22,7 +22,6 @@ PlatformTraits traits_for(const char* name) {
                               /*exits_on_close=*/true,
                               /*merges_motion=*/true,
                               /*clips_frame_to_screen=*/true,
-                              /*control_characters_as_text=*/false,
                               /*timeout_factor=*/3};
     }
     if (name && *name && std::strcmp(name, "linux") != 0)
@@ -37,7 +36,6 @@ PlatformTraits traits_for(const char* name) {
                           /*exits_on_close=*/false,
                           /*merges_motion=*/false,
                           /*clips_frame_to_screen=*/false,
-                          /*control_characters_as_text=*/true,
                           /*timeout_factor=*/1};
 }
 

@@ -41,9 +41,6 @@ struct PlatformTraits {
     // frame and is made smaller; the program then handles that resize (the
     // origin moves by half the difference).
     bool clips_frame_to_screen;
-    // Control characters reach the program as key text (the emulation layer
-    // passes only the printable characters 0x20 to 0x7E).
-    bool control_characters_as_text;
     // Generous multiplier for every time-out (Wine is slower to start).
     int timeout_factor;
 };

@@ -48,6 +48,13 @@ constexpr UINT quiet_position = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS |
 constexpr UINT quiet_stacking = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOCOPYBITS |
                                 SWP_NOOWNERZORDER;
 
+// Alt with a key is a command of the program, not the start of the window
+// menu (nor a beep for a missing menu letter); Alt+F4 still closes.
+bool is_keyboard_menu_message(UINT message, WPARAM wparam) {
+    if (message == WM_SYSKEYDOWN) return wparam != VK_F4;
+    return message == WM_SYSKEYUP || message == WM_SYSCHAR;
+}
+
 }  // namespace
 
 int InitEmulation(HINSTANCE instance) {
@@ -69,7 +76,9 @@ X11Wnd::X11Wnd(X11Wnd* parent_window)
       memory_dc(nullptr),
       backing_bitmap(nullptr),
       previous_bitmap(nullptr),
-      current_gc(nullptr) {}
+      current_gc(nullptr),
+      drawn(false),
+      drawn_area{} {}
 
 X11Wnd::~X11Wnd() {
     if (hwnd) {
@@ -154,13 +163,33 @@ void X11Wnd::OnDestroy() {
 
 void X11Wnd::OnMouseMove() { key_window = this; }
 
-// Only the part to be painted is copied: after an image band that is the
-// band alone.
 void X11Wnd::OnPaint(HDC dc) {
-    RECT part{};
-    if (GetClipBox(dc, &part) == NULLREGION || part.right <= part.left) part = client_rectangle(hwnd);
+    RECT client = client_rectangle(hwnd);
+    BitBlt(dc, 0, 0, client.right, client.bottom, memory_dc, 0, 0, SRCCOPY);
+}
+
+void X11Wnd::MarkDrawn() {
+    drawn = true;
+    drawn_area = client_rectangle(hwnd);
+}
+
+void X11Wnd::MarkDrawn(const RECT& part) {
+    drawn = true;
+    UnionRect(&drawn_area, &drawn_area, &part);
+}
+
+// Only the drawn part goes to the screen: after an image band, the band.
+void X11Wnd::Present() {
+    drawn = false;
+    RECT client = client_rectangle(hwnd), part{};
+    bool any = IntersectRect(&part, &drawn_area, &client);
+    drawn_area = RECT{};
+    if (!any) return;
+    HDC dc = GetDC(hwnd);
+    if (!dc) return;
     BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, memory_dc, part.left,
            part.top, SRCCOPY);
+    ReleaseDC(hwnd, dc);
 }
 
 void X11Wnd::OnSize() {
@@ -197,6 +226,7 @@ LRESULT CALLBACK X11WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         break;
     }
     if (window->IsSelected(message)) x11_app.Enqueue(window, message, wparam, lparam);
+    if (is_keyboard_menu_message(message, wparam)) return 0;
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 

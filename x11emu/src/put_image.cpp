@@ -1,6 +1,6 @@
 // Images onto windows: XPutImage copies a rectangle of a client-side image
-// into the window's backing bitmap and has only that rectangle copied to
-// the screen. There is no shared-memory transport: the layer's own copy is
+// into the window's backing bitmap, and only that rectangle is copied to
+// the screen with the next drawing shown. There is no shared-memory transport: the layer's own copy is
 // already one memory copy, so XShmQueryExtension says no and the other
 // shared-memory calls fail without effect.
 
@@ -50,8 +50,7 @@ int XPutImage(Display*, Drawable d, GC, XImage* image, int src_x, int src_y, int
     const char* rows = image->data + static_cast<size_t>(y0) * image->bytes_per_line;
     StretchDIBits(window->memory_dc, dest_x, dest_y, w, h, x0, 0, w, h, rows,
                   reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
-    RECT changed{dest_x, dest_y, dest_x + w, dest_y + h};
-    InvalidateRect(window->hwnd, &changed, FALSE);
+    window->MarkDrawn(RECT{dest_x, dest_y, dest_x + w, dest_y + h});
     return 0;
 }
 
