@@ -35,6 +35,11 @@ add_executable(mainloop_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/mainloop_bench.c
 target_include_directories(mainloop_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(mainloop_bench PRIVATE tamso_core_emu x11emu tamso_core_emu)
 
+# The display benchmark on the layer, run under Wine by scripts/display-bench.sh.
+add_executable(display_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/display_bench.cpp)
+target_include_directories(display_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(display_bench PRIVATE tamso_core_emu x11emu tamso_core_emu)
+
 # The layer's own tests: GoogleTest built from Debian's sources, one console
 # executable per tests/unit/windows/<area>_test.cpp, run under Wine by
 # scripts/test-windows.sh.
