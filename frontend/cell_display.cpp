@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/generation.h"
+#include "engine/random_fill.h"
 #include "engine/universe.h"
 #include "frontend/life_image.h"
 #include "frontend/screen.h"
@@ -15,8 +16,6 @@
 Viewport viewport = {1, world_centre, world_centre, 0, 0};
 
 namespace {
-
-bool pattern_floating() { return loaded_pattern.live_boxes != nullptr; }
 
 // Side of a live cell's square at a positive scale: 2 at scale 1, else
 // 2^scale - 1 so that a one-pixel gap separates neighbours.
@@ -375,7 +374,7 @@ void draw_boxes() {
     if (mark_area.shown) mark_image_changed(mark_area.x, mark_area.y, mark_area.w, mark_area.h);
     mark_area.shown = false;
     send_image_changes();
-    if (pattern_floating() && viewport.scale >= 0) {
+    if (load_mode_on() && viewport.scale >= 0) {
         const PlacementTransform& t = loaded_pattern.placement;
         draw_pattern_origin(cell_pixel(cells_right(t.anchor_x)), cell_pixel(cells_down(t.anchor_y)));
     }
@@ -398,6 +397,23 @@ void redraw_screen() {
     forget_all(loaded_pattern.live_boxes);
     draw_boxes();
 }
+
+void clear_and_redraw() {
+    XClearWindow(display, life_window);
+    redraw_screen();
+}
+
+bool load_mode_on() { return loaded_pattern.live_boxes != nullptr; }
+
+void draw_life_text(int x, int y, const char* text) {
+    XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(strlen(text)));
+}
+
+void random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h) {
+    scatter_random_cells(x, y, w, h, (w * h) >> (7 - viewport.scale));
+    draw_boxes();
+}
+
 
 namespace {
 

@@ -14,9 +14,14 @@ extern int32_t prompt_length;
 // `message` <- text (cut to 255 characters); clear and draw the input window.
 void show_message(const char* text);
 
-// Shows the prompt and collects a reply; the reply is left at message + 1
-// and message[0] is 0.
-void prompt_line(const char* prompt);
+// Asks a question: `message` <- prompt followed by `offered` (a reply the
+// user may edit, character by character, like typed text), prompt_length <-
+// the prompt's length, the input window cleared and drawn, edit_line. Returns
+// the reply (valid until the next question); `message` is left empty.
+const char* prompt_line(const char* prompt, const char* offered = "");
+
+// The question that waits for Return: "Hit   R e t u r n   to continue".
+void wait_for_return();
 
 // Collects a reply behind the prompt in `message` until Return.
 void edit_line();

@@ -6,21 +6,8 @@
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
 #include "frontend/screen.h"
+#include "frontend/view_commands.h"
 #include "patternfiles/load_mode.h"
-
-namespace {
-
-bool pattern_floating() { return loaded_pattern.live_boxes != nullptr; }
-
-// Button 2 outside load mode: the clicked cell becomes the centre of the view.
-void centre_on_pointer() {
-    XClearWindow(display, life_window);
-    viewport.origin_x += static_cast<uint32_t>(cells_spanned(pointer_x - viewport.width / 2));
-    viewport.origin_y += static_cast<uint32_t>(cells_spanned(pointer_y - viewport.height / 2));
-    redraw_screen();
-}
-
-}  // namespace
 
 void draw_cell_at_pointer(bool alive) {
     int s = viewport.scale;
@@ -43,7 +30,7 @@ void handle_button() {
     if (window_index(event.xbutton.window) == 2) {
         switch (event.xbutton.button) {
             case 1:
-                if (pattern_floating()) {
+                if (load_mode_on()) {
                     move_pattern();
                 } else {
                     draw_cell_at_pointer(true);
@@ -51,13 +38,13 @@ void handle_button() {
                 }
                 break;
             case 2:
-                if (pattern_floating())
+                if (load_mode_on())
                     flip_pattern();
                 else
-                    centre_on_pointer();
+                    center_on_pointer();
                 break;
             case 3:
-                if (pattern_floating()) {
+                if (load_mode_on()) {
                     rotate_pattern();
                 } else {
                     draw_cell_at_pointer(false);

@@ -1,6 +1,8 @@
 // Run control, the settings asked at a prompt (generations, period, save
 // format, rule, random seed), the benchmark, and the commands that clear or
 // randomise the universe.
+#include "frontend/run_commands.h"
+
 #include <X11/Xlib.h>
 #include <sys/time.h>
 
@@ -15,29 +17,11 @@
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
-#include "frontend/keyboard_commands.h"
 #include "frontend/screen.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
 
 namespace {
-
-void clear_and_redraw() {
-    XClearWindow(display, life_window);
-    redraw_screen();
-}
-
-// Puts `text` as a prompt whose reply is read in place, behind it.
-void ask_in_place(const char* text) {
-    snprintf(message, message_size, "%s", text);
-    prompt_length = static_cast<int32_t>(strlen(message));
-    XClearWindow(display, input_window);
-    XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
-    edit_line();
-}
-
-// The reply of ask_in_place, after the prompt.
-const char* in_place_reply() { return message + prompt_length; }
 
 // An unsigned number as "%lu" reads it where long has 32 bits, the same on
 // every host: a value too large for 32 bits (a negative one included) reads
@@ -83,8 +67,7 @@ void step_and_draw_changes() {
 
 void ask_generations_to_run() {
     generations_to_run = 0;
-    prompt_line("Number of generations to perform (default= infinite): ");
-    apply_generations_reply(message + 1);
+    apply_generations_reply(prompt_line("Number of generations to perform (default= infinite): "));
 }
 
 void apply_generations_reply(const char* reply) {
@@ -95,8 +78,7 @@ void apply_generations_reply(const char* reply) {
 
 void ask_trace_period() {
     period_length = 0;
-    prompt_line("Period of number of cells to check (default= infinite): ");
-    reset_period_trace(read_trace_period(message + 1));
+    reset_period_trace(read_trace_period(prompt_line("Period of number of cells to check (default= infinite): ")));
 }
 
 uint32_t read_trace_period(const char* reply) {
@@ -111,8 +93,7 @@ void set_speed_slow() { set_speed(500); }
 
 void ask_image_format() {
     image_format = 'M';
-    prompt_line("Imageformat for saving patterns: A R D P M (default=M): ");
-    image_format = read_image_format(message + 1);
+    image_format = read_image_format(prompt_line("Imageformat for saving patterns: A R D P M (default=M): "));
 }
 
 char read_image_format(const char* reply) {
@@ -123,9 +104,7 @@ char read_image_format(const char* reply) {
 
 void ask_rules() {
     std::string prompt = "Rules:   " + format_rule() + "   New Rules:  ";
-    ask_in_place(prompt.c_str());
-    message[0] = 0;
-    apply_rules_reply(in_place_reply());
+    apply_rules_reply(prompt_line(prompt.c_str()));
 }
 
 bool apply_rules_reply(const char* reply) {
@@ -135,9 +114,8 @@ bool apply_rules_reply(const char* reply) {
 }
 
 void ask_random_seed() {
-    prompt_line("Number for randomseed: ");
     uint32_t high, low;
-    read_random_seed(message + 1, &high, &low);
+    read_random_seed(prompt_line("Number for randomseed: "), &high, &low);
     seed_random(high, low);
 }
 
@@ -150,9 +128,7 @@ void read_random_seed(const char* reply, uint32_t* high, uint32_t* low) {
 
 void run_benchmark() {
     run_state = Stopped;
-    ask_in_place("Number of generations:");
-    uint64_t count = read_benchmark_count(in_place_reply());
-    message[0] = 0;
+    uint64_t count = read_benchmark_count(prompt_line("Number of generations:"));
 
     static const char running[] = "Running ...";
     XClearWindow(display, input_window);
@@ -163,8 +139,7 @@ void run_benchmark() {
 
     char result[message_size];
     snprintf(result, sizeof result, " %s: %f sec    Hit Return to continue", "Time", seconds);
-    ask_in_place(result);
-    message[0] = 0;
+    prompt_line(result);
 }
 
 uint64_t read_benchmark_count(const char* reply) {

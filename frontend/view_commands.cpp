@@ -1,5 +1,7 @@
 // Commands that move, zoom and centre the view, the markers and the
 // coordinate origin, the bounding box, and the display toggles.
+#include "frontend/view_commands.h"
+
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -11,18 +13,12 @@
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
-#include "frontend/keyboard_commands.h"
 #include "frontend/screen.h"
 #include "patternfiles/pattern_box.h"
 
 namespace {
 
 void clear_life_window() { XClearWindow(display, life_window); }
-
-void clear_and_redraw() {
-    clear_life_window();
-    redraw_screen();
-}
 
 // shown_x starts at the most negative value; stepping below it wraps.
 int32_t one_less(int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) - 1); }
@@ -149,8 +145,7 @@ void set_coord_origin() {
 }
 
 void ask_jump() {
-    prompt_line("Jump to x,y : ");
-    apply_jump_reply(message + 1);
+    apply_jump_reply(prompt_line("Jump to x,y : "));
 }
 
 bool apply_jump_reply(const char* reply) {

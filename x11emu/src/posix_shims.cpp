@@ -219,6 +219,23 @@ FILE* winshim_popen(const char* command, const char* mode) {
 
 int winshim_pclose(FILE* stream) { return std::fclose(stream); }
 
+// The run-time library's rename refuses an existing target, while saves
+// rename a finished file over the one it replaces. This definition takes the
+// place of the library's (<cstdio> removes any macro of that name, so the
+// standard name itself is defined here).
+int rename(const char* from, const char* to) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return 0;
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+    case ERROR_ACCESS_DENIED: errno = EACCES; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+    default: errno = EIO; break;
+    }
+    return -1;
+}
+
 int winshim_select(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
                    struct timeval* timeout) {
     if (readfds) winshim_log("Winshim: select() readfds not null\n");
