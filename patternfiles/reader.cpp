@@ -496,8 +496,7 @@ const char* process_load_queue(LoadRequest** queue) {
 
     XClearWindow(display, input_window);
     leave_pattern_set();
-    XClearWindow(display, life_window);
-    redraw_screen();
+    clear_and_redraw();
     if (bad_name[0] == '\0') return nullptr;
     std::snprintf(text, sizeof text, "Can't load %s", bad_name);
     show_message(text);
