@@ -22,6 +22,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "patternfiles/number_text.h"
 
 const char* const default_pattern_directory = "./patterns/";
 
@@ -62,18 +63,12 @@ bool ends_with(const char* text, const char* tail) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// Reads a decimal integer as scanf's "%d" would, skipping leading white
-// space; the value is taken modulo 2^32 so that no number can overflow.
+// Reads a decimal integer where scanf's "%d" would find one; the value is
+// taken modulo 2^32, so that no number can overflow.
 bool scan_int(const char*& p, int32_t& value) {
-    const char* q = p;
-    while (is_blank(*q)) ++q;
-    bool negative = false;
-    if (*q == '+' || *q == '-') negative = *q++ == '-';
-    if (*q < '0' || *q > '9') return false;
-    uint32_t v = 0;
-    while (*q >= '0' && *q <= '9') v = v * 10 + static_cast<uint32_t>(*q++ - '0');
-    value = static_cast<int32_t>(negative ? 0u - v : v);
-    p = q;
+    int64_t number;
+    if (!read_number(p, &number)) return false;
+    value = low_32_bits(number);
     return true;
 }
 

@@ -102,6 +102,16 @@ TEST_F(ReaderTest, InclusionsAreMirroredThenTurnedThenPlaced) {
     }
 }
 
+TEST_F(ReaderTest, InclusionFieldsBeyondThirtyTwoBitsCountModuloTwoToThe32) {
+    // x 3000000000 is -1294967296; rotate and flip 4294967297 are 1; the
+    // delay 4294967296 is 0, so the file is read without a generation.
+    write_file("bar.life", "#P\n**\n");
+    write_file("far.life", "#I bar 3000000000 7 4294967297 4294967297 4294967296\n");
+    load("far");
+    EXPECT_EQ(pattern_cells(), (Points{{-1294967296, 7}, {-1294967296, 8}}));
+    EXPECT_EQ(loaded_pattern.generation, 0u);
+}
+
 TEST_F(ReaderTest, NestedInclusionsComposeTheirPlacements) {
     // top turns mid a quarter; mid turns the L another quarter 5 cells to
     // its right, which the first turn takes 5 cells down.
