@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,11 +37,10 @@ void report_error(int error) {
     if (error != 0) show_message(strerror(error));
 }
 
+// Looked up, not opened: opening a pipe for reading would wait for a writer.
 bool file_exists(const char* name) {
-    FILE* file = fopen(name, "r");
-    if (file == nullptr) return false;
-    fclose(file);
-    return true;
+    struct stat st;
+    return stat(name, &st) == 0;
 }
 
 // True when `name` may be written: no such file yet, or the user answered

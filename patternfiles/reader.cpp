@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -353,9 +354,22 @@ void read_lines(FileReader& r, FILE* file) {
     }
 }
 
+bool is_regular_file(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Only a regular file is read: a pipe or a device would never end (or never
+// begin), and a directory holds no lines. Anything else is not found.
 FILE* open_pattern(const char* path, FileReader& r) {
     if (std::strlen(path) >= static_cast<size_t>(name_size)) return nullptr;
+    if (!is_regular_file(path)) return nullptr;
     FILE* file = std::fopen(path, "r");
+    struct stat st;
+    if (file && (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))) {
+        std::fclose(file);
+        return nullptr;
+    }
     if (file) copy_text(r.patfile, sizeof r.patfile, path);
     return file;
 }

@@ -2,6 +2,7 @@
 // their placement, delays, limits, failures and the file-name helpers.
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -206,6 +207,27 @@ TEST_F(ReaderTest, MissingFilesAreReportedByTheirShortName) {
 
     load("");
     EXPECT_EQ(std::string(message).find("Can't load"), std::string::npos) << "an empty name fails without a message";
+}
+
+// A pipe or a device would freeze the load for good, and a directory used to
+// load as an empty pattern: each fails as a missing file does.
+TEST_F(ReaderTest, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(mkfifo("pipe.life", 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", "zero.life"), 0);
+    ASSERT_EQ(mkdir("folder.life", 0700), 0);
+    write_file("real.life", "#P\n*\n");
+    ASSERT_EQ(symlink("real.life", "link.life"), 0);
+    for (const char* name : {"pipe", "zero", "folder"}) {
+        SCOPED_TRACE(name);
+        load(name);
+        EXPECT_EQ(message, "Can't load " + std::string(name));
+        EXPECT_EQ(loaded_pattern.live_boxes, nullptr);
+    }
+    write_file("includer.life", "#P\n*\n#I pipe 5 0\n#I folder 9 0\n");
+    load("includer");
+    EXPECT_EQ(pattern_cells(), (Points{{0, 0}})) << "an inclusion of a pipe is skipped";
+    load("link");
+    EXPECT_EQ(pattern_cells(), (Points{{0, 0}})) << "a link to a regular file is read";
 }
 
 TEST_F(ReaderTest, IncludingItselfStopsAtDepthSixtyFour) {
