@@ -10,6 +10,7 @@
 
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,27 @@ namespace {
 char bad_name[name_size];
 // Requests queued since the current load began.
 long requests_queued = 0;
+
+// X typed while a file was read: the rest of the load is dropped.
+bool load_halted = false;
+// Lines and cells read since the halt key was last looked at, and when that was.
+uint32_t work_since_poll = 0;
+timeval last_poll;
+
+// A long file is read with an eye on the halt key: every few thousand lines
+// or cells, and at most every 50 ms, so that looking does not slow a load.
+bool halt_requested() {
+    if (load_halted) return true;
+    if (++work_since_poll < 4096) return false;
+    work_since_poll = 0;
+    timeval now;
+    gettimeofday(&now, nullptr);
+    long elapsed_us = (now.tv_sec - last_poll.tv_sec) * 1000000L + (now.tv_usec - last_poll.tv_usec);
+    if (elapsed_us >= 0 && elapsed_us < 50000) return false;
+    last_poll = now;
+    load_halted = check_halt_key();
+    return load_halted;
+}
 
 // Copies at most size - 1 characters and always terminates.
 void copy_text(char* out, size_t size, const char* text) {
@@ -132,7 +154,8 @@ void put_absolute(const FileReader& r, int32_t X, int32_t Y) {
 void read_picture_line(const FileReader& r, const char* line) {
     for (int32_t i = 0; line[i] != '\0'; ++i) {
         char c = line[i];
-        if (c == '*' || c == 'o' || c == 'O' || c == '%') put_point(r, add32(r.xoff, i), add32(r.yoff, r.row));
+        if ((c == '*' || c == 'o' || c == 'O' || c == '%') && !halt_requested())
+            put_point(r, add32(r.xoff, i), add32(r.yoff, r.row));
     }
 }
 
@@ -157,7 +180,8 @@ bool read_run_length_line(FileReader& r, const char* line) {
             r.repeat = 0;
         } else if (c == 'o' && run_length(r.repeat) <= max_live_run) {
             int32_t n = static_cast<int32_t>(run_length(r.repeat));
-            for (int32_t k = 0; k < n; ++k) put_point(r, add32(r.xoff, add32(r.column, k)), add32(r.yoff, r.row));
+            for (int32_t k = 0; k < n && !halt_requested(); ++k)
+                put_point(r, add32(r.xoff, add32(r.column, k)), add32(r.yoff, r.row));
             r.column = add32(r.column, n);
             r.repeat = 0;
         } else if (c == '$') {
@@ -319,7 +343,7 @@ bool is_run_length_header(const char* line) {
 // Reads the lines of the file (or block) into the current Universe.
 void read_lines(FileReader& r, FILE* file) {
     std::string text;
-    while (next_line(file, text)) {
+    while (!halt_requested() && next_line(file, text)) {
         const char* line = text.c_str();
         bool counts = true;
         if (line[0] == '#') {
@@ -468,6 +492,9 @@ void process_load_queue(LoadRequest** queue) {
     enter_pattern_set(true);
     bad_name[0] = '\0';
     requests_queued = 0;
+    load_halted = false;
+    work_since_poll = 0;
+    gettimeofday(&last_poll, nullptr);
     char text[name_size + 64];
     while (*queue) {
         bool halted = false;
@@ -493,7 +520,7 @@ void process_load_queue(LoadRequest** queue) {
         std::snprintf(text, sizeof text, "Loading %s (type X to halt)", thispat);
         show_message(text);
         if (!read_pattern_file(queue) && thispat[0] != '\0') copy_text(bad_name, sizeof bad_name, thispat);
-        if (halted || check_halt_key()) break;
+        if (halted || load_halted || check_halt_key()) break;
     }
     drop_load_queue(queue);
 

@@ -47,5 +47,30 @@ TEST_F(ExplorerTest, ADirectoryNamedAsThePatternIsNotLoaded) {
     EXPECT_TRUE(s.wait_input("Can't load folder", &seen)) << seen;
 }
 
+// A file that would take minutes to read: each block puts eight rows of a
+// million cells over the same boxes again. X halts it part way through a
+// block, and the explorer takes commands again.
+TEST_F(ExplorerTest, XHaltsALongLoadInTheMiddleOfAFile) {
+    std::string block = "#M\n";
+    for (int row = 0; row < 8; ++row) block += "1048576o$";
+    block += "\n";
+    std::string text;
+    for (int k = 0; k < 1000; ++k) text += block;
+    dir.write("many.life", text);
+    Session& s = start({"=800x300"});
+    s.point(100, 100);
+    s.key(XK_l);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Load from:./patterns/", &seen)) << seen;
+    s.backspace(11);
+    s.answer("many");
+    ASSERT_TRUE(s.wait_input("Loading many (type X to halt)", &seen)) << seen;
+    Image loading = s.x.grab(s.input);
+    s.key(XK_X);
+    ASSERT_TRUE(s.wait_input_changes(loading, 20000)) << "the load went on after X";
+    s.key(XK_J);
+    EXPECT_TRUE(s.wait_input("Jump to x,y : ", &seen)) << seen;
+}
+
 } // namespace
 } // namespace e2e
