@@ -336,6 +336,87 @@ bool begins_block(const char* line, const char* block) {
     return scan_word(p, word, sizeof word) && std::strcmp(word, block) == 0;
 }
 
+// Rules as other programs write them: "B36/S23" (either order, either
+// case, the slash optional) or the survival/birth digits "23/36". Digits
+// 0 to 8 only, and nothing but blanks after the rule.
+bool parse_letter_rule(const char* p, uint32_t* survival, uint32_t* birth) {
+    bool seen_b = false, seen_s = false;
+    *survival = *birth = 0;
+    for (int part = 0; part < 2; ++part) {
+        char letter = static_cast<char>(*p | 0x20);
+        bool is_b = letter == 'b';
+        if ((!is_b && letter != 's') || (is_b ? seen_b : seen_s)) return false;
+        (is_b ? seen_b : seen_s) = true;
+        uint32_t* mask = is_b ? birth : survival;
+        for (++p; *p >= '0' && *p <= '8'; ++p) *mask |= 1u << (*p - '0');
+        if (part == 0 && *p == '/') ++p;
+        while (is_blank(*p)) ++p;
+        if (*p == '\0') return true;
+    }
+    return false;
+}
+
+bool parse_digit_rule(const char* p, uint32_t* survival, uint32_t* birth) {
+    *survival = *birth = 0;
+    for (; *p >= '0' && *p <= '8'; ++p) *survival |= 1u << (*p - '0');
+    if (*p++ != '/') return false;
+    for (; *p >= '0' && *p <= '8'; ++p) *birth |= 1u << (*p - '0');
+    while (is_blank(*p)) ++p;
+    return *p == '\0';
+}
+
+// A rule text that is not understood is left alone; the load shows it once.
+char unknown_rule[name_size];
+
+void note_unknown_rule(const char* text) {
+    if (unknown_rule[0] == '\0') copy_text(unknown_rule, sizeof unknown_rule, text[0] ? text : " ");
+}
+
+void use_rule(uint32_t survival, uint32_t birth) {
+    survival_mask = survival;
+    birth_mask = birth;
+    build_rule_table();
+}
+
+// "#r": the survival and birth digits as the explorer writes them, or the
+// letter notation.
+void read_rule_line(const char* text) {
+    while (is_blank(*text)) ++text;
+    uint32_t survival, birth;
+    char first = static_cast<char>(*text | 0x20);
+    if (first == 'b' || first == 's') {
+        std::string rule(text, std::strcspn(text, "\r\n"));
+        if (parse_letter_rule(rule.c_str(), &survival, &birth)) use_rule(survival, birth);
+        else note_unknown_rule(rule.c_str());
+    } else if (*text == '\0' || *text == '/' || (*text >= '0' && *text <= '9')) {
+        set_rule(text);
+    } else {
+        note_unknown_rule(std::string(text, std::strcspn(text, "\r\n")).c_str());
+    }
+}
+
+// The "rule =" field of a run-length header such as 'x = 21, y = 10, rule =
+// B36/S23'; the text up to the next comma or the line's end.
+void read_header_rule(const char* line) {
+    for (const char* p = line; *p; ++p) {
+        if ((p[0] | 0x20) != 'r' || (p[1] | 0x20) != 'u' || (p[2] | 0x20) != 'l' || (p[3] | 0x20) != 'e') continue;
+        const char* q = p + 4;
+        while (is_blank(*q)) ++q;
+        if (*q != '=') continue;
+        ++q;
+        while (is_blank(*q)) ++q;
+        size_t n = std::strcspn(q, ",\r\n");
+        while (n > 0 && is_blank(q[n - 1])) --n;
+        std::string rule(q, n);
+        uint32_t survival, birth;
+        if (parse_letter_rule(rule.c_str(), &survival, &birth) || parse_digit_rule(rule.c_str(), &survival, &birth))
+            use_rule(survival, birth);
+        else
+            note_unknown_rule(rule.c_str());
+        return;
+    }
+}
+
 bool is_run_length_header(const char* line) {
     return line[0] == 'x' && (line[1] == '=' || (line[1] == ' ' && line[2] == '='));
 }
@@ -360,11 +441,12 @@ void read_lines(FileReader& r, FILE* file) {
             case 'N': append_name(rest); break;
             case 'P': r.mode = Mode::Picture; read_offsets(r, rest); r.row = -1; break;
             case 'R': r.mode = Mode::Relative; read_offsets(r, rest); break;
-            case 'r': set_rule(rest); counts = false; break;
+            case 'r': read_rule_line(rest); counts = false; break;
             default: break;
             }
         } else if (is_run_length_header(line)) {
             start_run_length(r);
+            read_header_rule(line);
         } else if (line[0] == 'x') {
             // Other lines beginning with "x" are ignored.
         } else if (r.mode == Mode::Picture) {
@@ -493,6 +575,7 @@ void process_load_queue(LoadRequest** queue) {
     bad_name[0] = '\0';
     requests_queued = 0;
     load_halted = false;
+    unknown_rule[0] = '\0';
     work_since_poll = 0;
     gettimeofday(&last_poll, nullptr);
     char text[name_size + 64];
@@ -530,6 +613,9 @@ void process_load_queue(LoadRequest** queue) {
     redraw_screen();
     if (bad_name[0] != '\0') {
         std::snprintf(text, sizeof text, "Can't load %s", bad_name);
+        show_message(text);
+    } else if (unknown_rule[0] != '\0') {
+        std::snprintf(text, sizeof text, "Unknown rule: %.200s", unknown_rule);
         show_message(text);
     }
 }

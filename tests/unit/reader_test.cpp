@@ -249,10 +249,46 @@ TEST_F(ReaderTest, RuleLineSetsTheRuleOnlyWhenItHasText) {
     load("rule");
     EXPECT_EQ(survival_mask, (1u << 3) | (1u << 4));
     EXPECT_EQ(birth_mask, (1u << 3) | (1u << 4));
-    write_file("blank.life", "#r \t\n#r B3/S23\n");
+    write_file("blank.life", "#r \t\n#r 5\n");
     load("blank");
-    EXPECT_EQ(survival_mask, 0u) << "a letter ends the survival digits";
+    EXPECT_EQ(survival_mask, 1u << 5) << "digits alone set the survival set";
     EXPECT_EQ(birth_mask, (1u << 3) | (1u << 4)) << "no slash keeps the birth mask";
+}
+
+// HighLife (survival 2 3, birth 3 6) as files from elsewhere write it, in a
+// run-length header or a "#r" line; rules that are not understood change
+// nothing and are named once.
+TEST_F(ReaderTest, RulesInRunLengthHeadersAndLetterNotation) {
+    const uint32_t s23 = (1u << 2) | (1u << 3), b36 = (1u << 3) | (1u << 6);
+    struct Case {
+        const char* text;
+        bool understood;
+        const char* message;  // after the load, when not understood
+    } cases[] = {
+        {"x = 21, y = 10, rule = B36/S23\nbo$2bo$3o!\n", true, ""},
+        {"x = 3, y = 3, rule = s23/b36\r\nbo$2bo$3o!\r\n", true, ""},
+        {"x=3,y=3,rule=23/36\nbo$2bo$3o!\n", true, ""},
+        {"x = 3, y = 3, rule = B36S23\nbo$2bo$3o!\n", true, ""},
+        {"#r B36/S23\n#P\n*\n", true, ""},
+        {"#r S23/B36\n#P\n*\n", true, ""},
+        {"x = 3, y = 3, rule = B3/S23:T10,10\no!\n", false, "Unknown rule: B3/S23:T10"},
+        {"x = 3, y = 3, rule = B39/S23\no!\n", false, "Unknown rule: B39/S23"},
+        {"#r Life\n#r B3/S2/B4\n#P\n*\n", false, "Unknown rule: Life"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        init_rules();
+        write_file("foreign.rle", c.text);
+        message[0] = '\0';
+        load("foreign.rle");
+        EXPECT_EQ(survival_mask, c.understood ? s23 : default_survival_mask);
+        EXPECT_EQ(birth_mask, c.understood ? b36 : default_birth_mask);
+        if (c.understood)
+            EXPECT_EQ(std::string(message).find("Unknown rule"), std::string::npos) << message;
+        else
+            EXPECT_STREQ(message, c.message);
+        EXPECT_FALSE(pattern_cells().empty());
+    }
 }
 
 TEST_F(ReaderTest, NameAndCommentLimits) {
