@@ -72,5 +72,38 @@ TEST_F(ExplorerTest, XHaltsALongLoadInTheMiddleOfAFile) {
     EXPECT_TRUE(s.wait_input("Jump to x,y : ", &seen)) << seen;
 }
 
+// F removes " ;>|<&" from the reply, and says so in the listing's style when
+// nothing matches.
+TEST_F(ExplorerTest, FListsWhatTheCleanedReplyMatchesOrSaysNothingDoes) {
+    dir.write("patternsx.life", "*\n");
+    dir.write(".hidden.life", "*\n");
+    Session& s = start({"=800x400"});
+    struct Case {
+        std::string reply;
+        std::string line;
+    } cases[] = {
+        {"./pat terns;x", " patternsx.life"},
+        {"./*", " patternsx.life"},  // ".hidden.life" would come first
+        {"./nothing?", " ls: cannot access './nothing?.life': No such file or directory"},
+    };
+    const std::string hit_return = "Hit   R e t u r n   to continue";
+    std::string offered = "./patterns/";  // then the directory of the last reply
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        s.point(300, 200);
+        s.key(XK_F);
+        std::string seen;
+        ASSERT_TRUE(s.wait_input("Filenames:" + offered, &seen)) << seen;
+        s.backspace(int(offered.size()));
+        s.answer(c.reply);
+        offered = "./";
+        ASSERT_TRUE(s.wait_input(hit_return, &seen)) << seen;
+        EXPECT_TRUE(s.wait_life_text(1, 26, c.line, false, &seen)) << seen;
+        Image page = s.x.grab(s.input);
+        s.key(XK_Return);
+        ASSERT_TRUE(s.wait_input_changes(page)) << "Return did not end the listing";
+    }
+}
+
 } // namespace
 } // namespace e2e
