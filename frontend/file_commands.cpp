@@ -145,7 +145,9 @@ void save_load_script() {
     incorporate_pattern();
     clear_and_redraw();
 
-    const char* reply = prompt_line("Save load script to:", "./");
+    // A typed name is cut at 99 characters, as S and l cut it.
+    char reply[typed_name_size];
+    snprintf(reply, sizeof reply, "%s", prompt_line("Save load script to:", "./"));
     XClearWindow(display, input_window);
 
     // The reference cell is under the pointer when Return was typed.
@@ -154,7 +156,7 @@ void save_load_script() {
 
     char expanded[name_size];
     expand_tilde(reply, expanded);
-    char name[name_size];
+    char name[name_size + 8];
     snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
 
     if (!may_write(name)) return;

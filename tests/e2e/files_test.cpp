@@ -72,6 +72,20 @@ TEST_F(ExplorerTest, XHaltsALongLoadInTheMiddleOfAFile) {
     EXPECT_TRUE(s.wait_input("Jump to x,y : ", &seen)) << seen;
 }
 
+// W cuts a typed name at 99 characters, as S and l do.
+TEST_F(ExplorerTest, WCutsATypedNameAtNinetyNineCharacters) {
+    Session& s = start({"=1200x300"});
+    s.point(100, 100);
+    s.key(XK_W);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Save load script to:./", &seen)) << seen;
+    s.answer(std::string(117, 'n'));  // after the offered "./": 119 characters
+    const std::string kept = std::string(97, 'n') + ".life";
+    EXPECT_TRUE(poll_until([&] { return std::filesystem::exists(dir.path(kept)); }, timeout(10000)));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.run))
+        EXPECT_EQ(entry.path().filename().string(), kept) << "the only file written";
+}
+
 // F removes " ;>|<&" from the reply, and says so in the listing's style when
 // nothing matches.
 TEST_F(ExplorerTest, FListsWhatTheCleanedReplyMatchesOrSaysNothingDoes) {
