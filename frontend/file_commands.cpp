@@ -98,6 +98,8 @@ void load_pattern(const char* name, const CellPosition* position) {
     load_floating_pattern(chosen, at);
 }
 
+void load_pattern_at_pointer() { load_pattern("", nullptr); }
+
 void save_universe() {
     char reply[typed_name_size];
     snprintf(reply, sizeof reply, "%s", prompt_line("Save to:", "./"));
