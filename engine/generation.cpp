@@ -53,154 +53,159 @@ static_assert(count_tables.pair_counts[1] == 0x10 && count_tables.pair_counts[7]
 
 namespace {
 
-// Column `c` of the four rows of a word as a nibble, bit r = row r: the
-// multiplication moves bit 8r + c to bit 24 + r without carries.
-inline uint32_t column_nibble(uint32_t word, int c) {
-    return (((word >> c) & 0x01010101u) * 0x01020408u) >> 24;
+// The step's own copy of the store, made before the first pass: every
+// box's cells and links in two dense arrays, entry 1 + slot for a box, with
+// entry 0 standing for every missing box (no cells, links to itself). The
+// first pass reads the links there and writes every link it sets to both;
+// the boxes it creates get entries at the end. Freed places count as
+// missing boxes.
+struct EntryLinks {
+    uint32_t up, down, left, right;  // entries; 0: no box
+};
+constexpr uint32_t missing_entry = 0;
+std::vector<BoxCells> entry_cells;
+std::vector<EntryLinks> entry_links;
+
+inline uint32_t entry_of(BoxLink link) { return link + 1; }  // no_link + 1 is 0
+
+inline BoxCells cells_of(const Box* b) { return b->live_lo | static_cast<BoxCells>(b->live_hi) << 32; }
+
+// How far ahead of its work each walk over the slots fetches boxes.
+constexpr uint32_t fetch_ahead = 16;
+
+void copy_cells_and_links() {
+    const std::vector<Box*>& slots = universe.list_slots;
+    const uint32_t n = static_cast<uint32_t>(slots.size());
+    entry_cells.resize(n + 1);
+    entry_links.resize(n + 1);
+    entry_cells[missing_entry] = 0;
+    entry_links[missing_entry] = {missing_entry, missing_entry, missing_entry, missing_entry};
+    for (uint32_t i = 0; i < n; i++) {
+        if (i + fetch_ahead < n && slots[i + fetch_ahead] != nullptr) __builtin_prefetch(slots[i + fetch_ahead]);
+        const Box* b = slots[i];
+        if (b == nullptr) {
+            entry_cells[i + 1] = 0;
+            entry_links[i + 1] = {missing_entry, missing_entry, missing_entry, missing_entry};
+        } else {
+            entry_cells[i + 1] = cells_of(b);
+            entry_links[i + 1] = {entry_of(b->up), entry_of(b->down), entry_of(b->left), entry_of(b->right)};
+        }
+    }
 }
 
-// Creating a neighbour is rare next to finding it through a link, so the
-// creating paths stay out of the loop.
-[[gnu::noinline]] Box* create_up(Box* p) {
-    Box* u = find_or_create_box(p->x, p->y - 8);
-    u->down = p;
-    return u;
+// The box `dx`, `dy` boxes from the box in `entry`, created when missing,
+// with the entry it has in the step's copy (a new box gets a new one).
+uint32_t neighbour_entry(uint32_t entry, int dx, int dy) {
+    const Box* p = universe.list_slots[entry - 1];
+    const Box* n = find_or_create_box(p->x + static_cast<WorldCoord>(8 * dx), p->y + static_cast<WorldCoord>(8 * dy));
+    if (n->list_slot + 1 >= entry_cells.size()) {
+        entry_cells.push_back(0);
+        entry_links.push_back({missing_entry, missing_entry, missing_entry, missing_entry});
+    }
+    return n->list_slot + 1;
 }
 
-[[gnu::noinline]] Box* create_down(Box* p) {
-    Box* d = find_or_create_box(p->x, p->y + 8);
-    d->up = p;
-    return d;
+// Creating or looking up a neighbour is rare next to finding it linked, so
+// these paths stay out of the loop. Each links the pair both ways, in the
+// boxes and in the copy.
+[[gnu::noinline]] void link_up(uint32_t p) {
+    const uint32_t u = neighbour_entry(p, 0, -1);
+    entry_links[u].down = p;
+    entry_links[p].up = u;
+    universe.list_slots[u - 1]->down = p - 1;
+    universe.list_slots[p - 1]->up = u - 1;
 }
 
-[[gnu::noinline]] Box* create_left(Box* p) {
-    Box* l = find_or_create_box(p->x - 8, p->y);
-    l->right = p;
-    return l;
+[[gnu::noinline]] void link_down(uint32_t p) {
+    const uint32_t d = neighbour_entry(p, 0, 1);
+    entry_links[d].up = p;
+    entry_links[p].down = d;
+    universe.list_slots[d - 1]->up = p - 1;
+    universe.list_slots[p - 1]->down = d - 1;
 }
 
-[[gnu::noinline]] Box* create_right(Box* p) {
-    Box* r = find_or_create_box(p->x + 8, p->y);
-    r->left = p;
-    return r;
+[[gnu::noinline]] void link_left(uint32_t p) {
+    const uint32_t l = neighbour_entry(p, -1, 0);
+    entry_links[l].right = p;
+    entry_links[p].left = l;
+    universe.list_slots[l - 1]->right = p - 1;
+    universe.list_slots[p - 1]->left = l - 1;
 }
 
-// The corner neighbour above or below a side neighbour, linked to it.
-[[gnu::noinline]] void corner_up(Box* side) {
-    if (side->up == nullptr) side->up = find_or_create_box(side->x, side->y - 8);
-    side->up->down = side;
+[[gnu::noinline]] void link_right(uint32_t p) {
+    const uint32_t r = neighbour_entry(p, 1, 0);
+    entry_links[r].left = p;
+    entry_links[p].right = r;
+    universe.list_slots[r - 1]->left = p - 1;
+    universe.list_slots[p - 1]->right = r - 1;
 }
 
-[[gnu::noinline]] void corner_down(Box* side) {
-    if (side->down == nullptr) side->down = find_or_create_box(side->x, side->y + 8);
-    side->down->up = side;
+// Column `c` of a box's rows as a byte, bit r = row r: the multiplication
+// gathers bit 8r + c into the top byte without carries.
+inline uint32_t column_byte(BoxCells cells, int c) {
+    return static_cast<uint32_t>((((cells >> c) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
 }
 
 // The first pass: every box with live cells makes sure of the boxes its
 // edge and corner cells touch, and links them, creating them in the order
 // up, down, left, up-left, down-left, right, up-right, down-right, which
-// decides the order of the box list. A box whose links are all in place
-// finds nothing to do but the corner links of its side neighbours.
-inline void ensure_neighbours(Box* p) {
-    const uint32_t lo = p->live_lo;
-    const uint32_t hi = p->live_hi;
-    if ((lo & 0xFF) != 0 && p->up == nullptr) p->up = create_up(p);
-    if ((hi >> 24) != 0 && p->down == nullptr) p->down = create_down(p);
-    const uint32_t left_column = column_nibble(lo, 0) | column_nibble(hi, 0) << 4;
+// decides the order of the box list. Links come in pairs, so a link that is
+// set already has its partner; what is missing is created or looked up.
+inline void ensure_neighbours(uint32_t p, BoxCells cells) {
+    if ((cells & 0xFF) != 0 && entry_links[p].up == missing_entry) link_up(p);
+    if ((cells >> 56) != 0 && entry_links[p].down == missing_entry) link_down(p);
+    const uint32_t left_column = column_byte(cells, 0);
     if (left_column != 0) {
-        if (p->left == nullptr) p->left = create_left(p);
-        if ((left_column & 0x01) && p->left->up == nullptr) corner_up(p->left);
-        if ((left_column & 0x80) && p->left->down == nullptr) corner_down(p->left);
+        if (entry_links[p].left == missing_entry) link_left(p);
+        const uint32_t l = entry_links[p].left;
+        if ((left_column & 0x01) && entry_links[l].up == missing_entry) link_up(l);
+        if ((left_column & 0x80) && entry_links[l].down == missing_entry) link_down(l);
     }
-    const uint32_t right_column = column_nibble(lo, 7) | column_nibble(hi, 7) << 4;
+    const uint32_t right_column = column_byte(cells, 7);
     if (right_column != 0) {
-        if (p->right == nullptr) p->right = create_right(p);
-        if ((right_column & 0x01) && p->right->up == nullptr) corner_up(p->right);
-        if ((right_column & 0x80) && p->right->down == nullptr) corner_down(p->right);
+        if (entry_links[p].right == missing_entry) link_right(p);
+        const uint32_t r = entry_links[p].right;
+        if ((right_column & 0x01) && entry_links[r].up == missing_entry) link_up(r);
+        if ((right_column & 0x80) && entry_links[r].down == missing_entry) link_down(r);
     }
 }
-
-inline BoxCells cells_of(const Box* b) { return b->live_lo | static_cast<BoxCells>(b->live_hi) << 32; }
-
-inline BoxCells cells_or_none(const Box* b) { return b != nullptr ? cells_of(b) : 0; }
-
-// How far ahead of its work each walk over the slots fetches boxes.
-constexpr uint32_t fetch_ahead = 16;
-constexpr uint32_t fetch_stage = 8;
 
 void link_neighbours() {
-    // Boxes created here are appended to the slots and not visited.
-    const std::vector<Box*>& slots = universe.list_slots;
-    for (size_t i = slots.size(); i-- > 0;) {
-        if (i >= fetch_ahead && slots[i - fetch_ahead] != nullptr) __builtin_prefetch(slots[i - fetch_ahead]);
-        Box* p = slots[i];
-        if (p != nullptr && (p->live_lo | p->live_hi) != 0) ensure_neighbours(p);
+    // Boxes created here get entries past these and are not visited.
+    for (uint32_t p = static_cast<uint32_t>(universe.list_slots.size()); p > 0; p--) {
+        const BoxCells cells = entry_cells[p];
+        if (cells != 0) ensure_neighbours(p, cells);
     }
 }
 
-// The new cells of every box, by slot. After the first pass every box
-// whose cells touch a box B is linked to it, and a corner box through B's
-// upper or lower neighbour; a box that is not linked has no cell that
-// touches B, so it counts as empty.
+// The new cells of every slot. After the first pass every box whose cells
+// touch a box B is linked to it, and a corner box to B's upper or lower
+// neighbour; a box not linked so has no cell that touches B.
 std::vector<BoxCells> new_cells;
 
 void work_out_new_cells(const RuleForm& rule) {
-    const std::vector<Box*>& slots = universe.list_slots;
-    new_cells.resize(slots.size());
-    Neighbourhoods block{};
-    uint32_t block_slots[kernel_lanes];
-    BoxCells results[kernel_lanes];
-    int lanes = 0;
-    auto run_block = [&] {
-        run_kernel(block, results, rule);
-        for (int k = 0; k < lanes; k++) new_cells[block_slots[k]] = results[k];
-        lanes = 0;
-    };
-    const size_t n = slots.size();
-    // Fetched in three waves: the box, then the boxes its links point to,
-    // then the corner boxes their links point to.
-    for (size_t i = 0; i < n; i++) {
-        if (i + 3 * fetch_stage < n && slots[i + 3 * fetch_stage] != nullptr)
-            __builtin_prefetch(slots[i + 3 * fetch_stage]);
-        if (i + 2 * fetch_stage < n) {
-            if (const Box* ahead = slots[i + 2 * fetch_stage]) {
-                __builtin_prefetch(ahead->up);
-                __builtin_prefetch(ahead->down);
-                __builtin_prefetch(ahead->left);
-                __builtin_prefetch(ahead->right);
-            }
+    const uint32_t n = static_cast<uint32_t>(universe.list_slots.size());
+    new_cells.resize(n + kernel_lanes);
+    const BoxCells* cells = entry_cells.data();
+    const EntryLinks* links = entry_links.data();
+    Neighbourhoods block;
+    for (uint32_t first = 0; first < n; first += kernel_lanes) {
+        for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++) {
+            const uint32_t i = first + k < n ? first + k + 1 : missing_entry;
+            const EntryLinks& a = links[i];
+            const EntryLinks& above = links[a.up];
+            const EntryLinks& below = links[a.down];
+            block.centre[k] = cells[i];
+            block.up[k] = cells[a.up];
+            block.down[k] = cells[a.down];
+            block.left[k] = cells[a.left];
+            block.right[k] = cells[a.right];
+            block.up_left[k] = cells[above.left];
+            block.up_right[k] = cells[above.right];
+            block.down_left[k] = cells[below.left];
+            block.down_right[k] = cells[below.right];
         }
-        if (i + fetch_stage < n) {
-            if (const Box* ahead = slots[i + fetch_stage]) {
-                if (const Box* u = ahead->up) {
-                    __builtin_prefetch(u->left);
-                    __builtin_prefetch(u->right);
-                }
-                if (const Box* d = ahead->down) {
-                    __builtin_prefetch(d->left);
-                    __builtin_prefetch(d->right);
-                }
-            }
-        }
-        const Box* b = slots[i];
-        if (b == nullptr) continue;
-        const Box* u = b->up;
-        const Box* d = b->down;
-        block.centre[lanes] = cells_of(b);
-        block.up[lanes] = cells_or_none(u);
-        block.down[lanes] = cells_or_none(d);
-        block.left[lanes] = cells_or_none(b->left);
-        block.right[lanes] = cells_or_none(b->right);
-        block.up_left[lanes] = u != nullptr ? cells_or_none(u->left) : 0;
-        block.up_right[lanes] = u != nullptr ? cells_or_none(u->right) : 0;
-        block.down_left[lanes] = d != nullptr ? cells_or_none(d->left) : 0;
-        block.down_right[lanes] = d != nullptr ? cells_or_none(d->right) : 0;
-        block_slots[lanes++] = static_cast<uint32_t>(i);
-        if (lanes == kernel_lanes) run_block();
-    }
-    if (lanes != 0) {
-        // The unused lanes still hold earlier boxes; their results are dropped.
-        run_block();
+        run_kernel(block, new_cells.data() + first, rule);
     }
 }
 
@@ -252,6 +257,7 @@ void next_generation() {
     universe.cell_count = 0;
     universe.change_count = 0;
     universe.generation++;
+    copy_cells_and_links();
     link_neighbours();
     work_out_new_cells(current_rule_form());
     store_new_cells();

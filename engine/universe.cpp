@@ -158,6 +158,7 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     std::memset(static_cast<void*>(box), 0, sizeof(Box));
     box->x = x;
     box->y = y;
+    box->up = box->down = box->left = box->right = no_link;
 
     box->list_next = universe.live_boxes;
     if (universe.live_boxes != nullptr) universe.live_boxes->list_prev = box;
@@ -190,10 +191,10 @@ void free_box(Box* box) {
         box->hash_prev->hash_next = box->hash_next;
     if (box->hash_next != nullptr) box->hash_next->hash_prev = box->hash_prev;
 
-    if (box->right != nullptr) box->right->left = nullptr;
-    if (box->left != nullptr) box->left->right = nullptr;
-    if (box->up != nullptr) box->up->down = nullptr;
-    if (box->down != nullptr) box->down->up = nullptr;
+    if (Box* right = linked_box(box->right)) right->left = no_link;
+    if (Box* left = linked_box(box->left)) left->right = no_link;
+    if (Box* up = linked_box(box->up)) up->down = no_link;
+    if (Box* down = linked_box(box->down)) down->up = no_link;
 
     box->list_next = universe.free_boxes;
     universe.free_boxes = box;
@@ -250,11 +251,21 @@ void swap_hash_tables() {
 void compact_list_slots() {
     std::vector<Box*>& slots = universe.list_slots;
     if (universe.empty_slots == 0 || universe.empty_slots < slots.size() / 4) return;
+    std::vector<uint32_t> moved_to(slots.size(), no_link);
     uint32_t kept = 0;
-    for (Box* box : slots)
-        if (box != nullptr) {
-            box->list_slot = kept;
-            slots[kept++] = box;
+    for (size_t i = 0; i < slots.size(); i++)
+        if (slots[i] != nullptr) moved_to[i] = kept++;
+    auto follow = [&](BoxLink& link) {
+        if (link != no_link) link = moved_to[link];
+    };
+    for (size_t i = 0; i < slots.size(); i++)
+        if (Box* box = slots[i]) {
+            box->list_slot = moved_to[i];
+            follow(box->up);
+            follow(box->down);
+            follow(box->left);
+            follow(box->right);
+            slots[moved_to[i]] = box;
         }
     slots.resize(kept);
     universe.empty_slots = 0;
