@@ -12,6 +12,8 @@ add_library(x11emu STATIC
   ${X11EMU_DIR}/src/display_windows.cpp
   ${X11EMU_DIR}/src/drawing.cpp
   ${X11EMU_DIR}/src/events.cpp
+  ${X11EMU_DIR}/src/images.cpp
+  ${X11EMU_DIR}/src/put_image.cpp
   ${X11EMU_DIR}/src/posix_shims.cpp)
 target_include_directories(x11emu BEFORE PUBLIC ${X11EMU_DIR}/posix)
 target_include_directories(x11emu SYSTEM BEFORE PUBLIC ${XLIB_SUBSET_INCLUDE})
@@ -31,6 +33,11 @@ endif()
 add_executable(mainloop_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/mainloop_bench.cpp)
 target_include_directories(mainloop_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(mainloop_bench PRIVATE tamso_core_emu x11emu tamso_core_emu)
+
+# The display benchmark on the layer, run under Wine by scripts/display-bench.sh.
+add_executable(display_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/display_bench.cpp)
+target_include_directories(display_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(display_bench PRIVATE tamso_core_emu x11emu tamso_core_emu)
 
 # The layer's own tests: GoogleTest built from Debian's sources, one console
 # executable per tests/unit/windows/<area>_test.cpp, run under Wine by

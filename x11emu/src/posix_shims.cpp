@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <strings.h>
 #include <sys/select.h>
+#include <sys/shm.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -308,6 +309,26 @@ int winshim_closedir(DIR* dir) {
 }
 
 void winshim_bzero(void* s, size_t n) { std::memset(s, 0, n); }
+
+int winshim_shmget(key_t, size_t, int) {
+    errno = ENOSYS;
+    return -1;
+}
+
+void* winshim_shmat(int, const void*, int) {
+    errno = ENOSYS;
+    return reinterpret_cast<void*>(-1);
+}
+
+int winshim_shmdt(const void*) {
+    errno = ENOSYS;
+    return -1;
+}
+
+int winshim_shmctl(int, int, struct shmid_ds*) {
+    errno = ENOSYS;
+    return -1;
+}
 
 long random(void) { return std::rand(); }
 
