@@ -42,6 +42,10 @@ Box* carving_slab = nullptr;  // the slab whose slots are being handed out
 int next_slot = slab_slots;
 uint32_t heap_boxes = 0;  // boxes handed out and not yet released
 
+// Boxes of the loaded pattern already handed over by drain_pattern_boxes,
+// through list_next, waiting to be reused by the universe or released.
+Box* drained_boxes = nullptr;
+
 SlabHeader* slab_of(const Box* box) {
     return reinterpret_cast<SlabHeader*>(reinterpret_cast<uintptr_t>(box) & ~(uintptr_t{slab_bytes} - 1));
 }
@@ -151,10 +155,14 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
         if (box->x == x && box->y == y) return box;
 
     Box* box = universe.free_boxes;
-    if (box != nullptr)
+    if (box != nullptr) {
         universe.free_boxes = box->list_next;
-    else
+    } else if (drained_boxes != nullptr) {
+        box = drained_boxes;
+        drained_boxes = box->list_next;
+    } else {
         box = allocate_box();
+    }
     std::memset(static_cast<void*>(box), 0, sizeof(Box));
     box->x = x;
     box->y = y;
@@ -332,4 +340,19 @@ void release_pattern_boxes() {
     universe.spare_hash_table.assign(start_hash_table_size, nullptr);
     universe.spare_list_slots.clear();
     universe.spare_empty_slots = 0;
+}
+
+void drain_pattern_boxes(void (*take)(const Box* box, void* context), void* context) {
+    Box* box = loaded_pattern.live_boxes;
+    loaded_pattern.live_boxes = nullptr;
+    while (box != nullptr) {
+        Box* next = box->list_next;
+        take(box, context);
+        box->list_next = drained_boxes;
+        drained_boxes = box;
+        box = next;
+    }
+    release_list(drained_boxes);
+    drained_boxes = nullptr;
+    release_pattern_boxes();
 }
