@@ -78,6 +78,11 @@ void copy_cells_and_links() {
     const uint32_t n = static_cast<uint32_t>(slots.size());
     entry_cells.resize(n + 1);
     entry_links.resize(n + 1);
+    // Memory kept from a much larger universe goes back.
+    if (entry_cells.capacity() > 4 * entry_cells.size() + 4096) {
+        entry_cells.shrink_to_fit();
+        entry_links.shrink_to_fit();
+    }
     entry_cells[missing_entry] = 0;
     entry_links[missing_entry] = {missing_entry, missing_entry, missing_entry, missing_entry};
     for (uint32_t i = 0; i < n; i++) {
@@ -93,9 +98,37 @@ void copy_cells_and_links() {
     }
 }
 
+// The box `dx`, `dy` boxes from the box in `entry` (one step up, down, left
+// or right) found through the links of the boxes beside both, or 0: the
+// box above is the right neighbour of the box above the left neighbour, and
+// so on.
+uint32_t entry_around(uint32_t entry, int dx, int dy) {
+    const EntryLinks* links = entry_links.data();
+    const EntryLinks& p = links[entry];
+    uint32_t found = missing_entry;
+    if (dy < 0) {
+        found = links[links[p.left].up].right;
+        if (found == missing_entry) found = links[links[p.right].up].left;
+    } else if (dy > 0) {
+        found = links[links[p.left].down].right;
+        if (found == missing_entry) found = links[links[p.right].down].left;
+    } else if (dx < 0) {
+        found = links[links[p.up].left].down;
+        if (found == missing_entry) found = links[links[p.down].left].up;
+    } else {
+        found = links[links[p.up].right].down;
+        if (found == missing_entry) found = links[links[p.down].right].up;
+    }
+    return found;
+}
+
 // The box `dx`, `dy` boxes from the box in `entry`, created when missing,
 // with the entry it has in the step's copy (a new box gets a new one).
+// Through the links of the boxes around when they lead there, else through
+// the hash table: the same box either way, since one origin has one box.
 uint32_t neighbour_entry(uint32_t entry, int dx, int dy) {
+    const uint32_t around = entry_around(entry, dx, dy);
+    if (around != missing_entry) return around;
     const Box* p = universe.list_slots[entry - 1];
     const Box* n = find_or_create_box(p->x + static_cast<WorldCoord>(8 * dx), p->y + static_cast<WorldCoord>(8 * dy));
     if (n->list_slot + 1 >= entry_cells.size()) {
@@ -178,17 +211,41 @@ void link_neighbours() {
     }
 }
 
-// The new cells of every slot. After the first pass every box whose cells
-// touch a box B is linked to it, and a corner box to B's upper or lower
-// neighbour; a box not linked so has no cell that touches B.
-std::vector<BoxCells> new_cells;
+// The bookkeeping of a box given its new cells: previous state, the
+// counts asked for, idle count, and the box freed when empty too long.
+struct Books {
+    bool count_changes;
+    bool count_cells;
+    uint32_t lifetime;
+};
 
-void work_out_new_cells(const RuleForm& rule) {
+inline void store_new_cells(Box* b, BoxCells old, BoxCells next, const Books& books) {
+    b->prev_lo = b->live_lo;
+    b->prev_hi = b->live_hi;
+    b->live_lo = static_cast<uint32_t>(next);
+    b->live_hi = static_cast<uint32_t>(next >> 32);
+    if (books.count_changes) universe.change_count += __builtin_popcountll(next ^ old);
+    if (books.count_cells) universe.cell_count += __builtin_popcountll(next);
+    if (next != 0)
+        b->idle_generations = 0;
+    else if (++b->idle_generations > books.lifetime)
+        free_box(b);
+}
+
+// The second pass: the new cells of every box from the copy, kernel_lanes
+// boxes at a time, each stored as soon as it is known. After the first pass
+// every box whose cells touch a box B is linked to it, and a corner box to
+// B's upper or lower neighbour; a box not linked so has no cell that touches
+// B. The neighbours' cells come from the copy, so storing (and freeing) a
+// box does not disturb the boxes after it; the order in which boxes are
+// freed is not seen by anything.
+void step_boxes(const RuleForm& rule) {
+    const Books books{show_change_count != 0, show_cell_count != 0 || period_length != 0, universe.box_lifetime};
     const uint32_t n = static_cast<uint32_t>(universe.list_slots.size());
-    new_cells.resize(n + kernel_lanes);
     const BoxCells* cells = entry_cells.data();
     const EntryLinks* links = entry_links.data();
     Neighbourhoods block;
+    BoxCells results[kernel_lanes];
     for (uint32_t first = 0; first < n; first += kernel_lanes) {
         for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++) {
             const uint32_t i = first + k < n ? first + k + 1 : missing_entry;
@@ -205,33 +262,13 @@ void work_out_new_cells(const RuleForm& rule) {
             block.down_left[k] = cells[below.left];
             block.down_right[k] = cells[below.right];
         }
-        run_kernel(block, new_cells.data() + first, rule);
-    }
-}
-
-// The second pass, in list order: previous states, new cells, the counts
-// asked for, idle counts, and the boxes empty for too long freed.
-void store_new_cells() {
-    const bool count_changes = show_change_count != 0;
-    const bool count_cells = show_cell_count != 0 || period_length != 0;
-    const uint32_t lifetime = universe.box_lifetime;
-    const std::vector<Box*>& slots = universe.list_slots;
-    for (size_t i = slots.size(); i-- > 0;) {
-        if (i >= fetch_ahead && slots[i - fetch_ahead] != nullptr) __builtin_prefetch(slots[i - fetch_ahead]);
-        Box* b = slots[i];
-        if (b == nullptr) continue;
-        const BoxCells old = cells_of(b);
-        const BoxCells next = new_cells[i];
-        b->prev_lo = b->live_lo;
-        b->prev_hi = b->live_hi;
-        b->live_lo = static_cast<uint32_t>(next);
-        b->live_hi = static_cast<uint32_t>(next >> 32);
-        if (count_changes) universe.change_count += __builtin_popcountll(next ^ old);
-        if (count_cells) universe.cell_count += __builtin_popcountll(next);
-        if (next != 0)
-            b->idle_generations = 0;
-        else if (++b->idle_generations > lifetime)
-            free_box(b);
+        run_kernel(block, results, rule);
+        const uint32_t end = first + kernel_lanes < n ? first + kernel_lanes : n;
+        for (uint32_t i = first; i < end; i++) {
+            if (i + fetch_ahead < n && universe.list_slots[i + fetch_ahead] != nullptr)
+                __builtin_prefetch(universe.list_slots[i + fetch_ahead]);
+            if (Box* b = universe.list_slots[i]) store_new_cells(b, cells[i + 1], results[i - first], books);
+        }
     }
 }
 
@@ -259,7 +296,6 @@ void next_generation() {
     universe.generation++;
     copy_cells_and_links();
     link_neighbours();
-    work_out_new_cells(current_rule_form());
-    store_new_cells();
+    step_boxes(current_rule_form());
     compact_list_slots();
 }

@@ -23,12 +23,12 @@ struct SavedSet {
 };
 SavedSet saved_universe_set;
 
-// Boxes come from the heap in slabs of 16 KiB, aligned to their size. Slot 0
+// Boxes come from the heap in slabs of 64 KiB, aligned to their size. Slot 0
 // holds the slab's count of boxes in use; the other slots are handed out in
 // address order, so that boxes created one after the other lie side by side
 // and a walk of the box list runs through memory in one direction. A slab
 // goes back to the heap when its last box is released.
-constexpr size_t slab_bytes = 16384;
+constexpr size_t slab_bytes = 65536;
 constexpr int slab_slots = static_cast<int>(slab_bytes / sizeof(Box));
 constexpr std::align_val_t slab_alignment{slab_bytes};
 static_assert((slab_bytes & (slab_bytes - 1)) == 0, "a box finds its slab by masking its address");
@@ -98,10 +98,11 @@ void init_universe() {
     release_list(universe.live_boxes);
     release_list(loaded_pattern.live_boxes);
     release_list(universe.free_boxes);
-    universe.hash_table.assign(start_hash_table_size, nullptr);
-    universe.spare_hash_table.assign(start_hash_table_size, nullptr);
-    universe.list_slots.clear();
-    universe.spare_list_slots.clear();
+    // Fresh vectors, so that the memory of a large universe goes back.
+    universe.hash_table = std::vector<Box*>(start_hash_table_size);
+    universe.spare_hash_table = std::vector<Box*>(start_hash_table_size);
+    universe.list_slots = std::vector<Box*>();
+    universe.spare_list_slots = std::vector<Box*>();
     universe.empty_slots = universe.spare_empty_slots = 0;
     universe.live_boxes = universe.free_boxes = nullptr;
     universe.box_count = universe.generation = universe.cell_count = universe.change_count = 0;
@@ -248,7 +249,7 @@ void forget_previous_state(Box* box) {
     box->prev_hi = 0;
 }
 
-void clear_hash_table() { universe.hash_table.assign(start_hash_table_size, nullptr); }
+void clear_hash_table() { universe.hash_table = std::vector<Box*>(start_hash_table_size); }
 
 void swap_hash_tables() {
     std::swap(universe.hash_table, universe.spare_hash_table);

@@ -20,8 +20,8 @@ constexpr BoxLink no_link = 0xFFFFFFFFu;
 
 // One 8x8 block of cells: 128 bytes, aligned to 64. The first cache line
 // holds everything the generation step reads of a box (origin, cells, idle
-// count, the neighbour links); the second the list and chain links and the
-// count words, touched only when boxes come and go.
+// count, the neighbour links) and what a lookup reads (origin, chain); the
+// second the list links and the count words.
 //
 // Cell (dx, dy) is bit 8*dy + dx of live_lo for dy <= 3 and bit 8*(dy-4) + dx
 // of live_hi for dy >= 4: each byte is one row (byte 0 of live_lo is row 0,
@@ -39,10 +39,10 @@ constexpr BoxLink no_link = 0xFFFFFFFFu;
 //  24     idle_generations consecutive steps after which the box was empty
 //  28     list_slot        its place in universe.list_slots
 //  32     up, down, left, right   neighbour cache (no_link or the adjacent box)
-//  48     (unused)
+//  48     hash_prev, hash_next    hash chain
 //  64     list_prev, list_next    box list (list_next also chains free boxes)
-//  80     hash_prev, hash_next    hash chain
-//  96     count[8]         neighbour-count words, one per row
+//  80     count[8]         neighbour-count words, one per row
+// 112     (unused)
 struct alignas(64) Box {
     WorldCoord x;
     WorldCoord y;
@@ -56,12 +56,12 @@ struct alignas(64) Box {
     BoxLink down;
     BoxLink left;
     BoxLink right;
-    uint32_t unused[4];
-    Box* list_prev;
-    Box* list_next;
     Box* hash_prev;
     Box* hash_next;
+    Box* list_prev;
+    Box* list_next;
     uint32_t count[8];
+    uint32_t unused[4];
 };
 static_assert(sizeof(Box) == 128, "Box is two cache lines");
 
