@@ -138,39 +138,28 @@ uint32_t neighbour_entry(uint32_t entry, int dx, int dy) {
     return n->list_slot + 1;
 }
 
+// One of the four ways a link goes, with the link that comes back.
+struct Direction {
+    int dx, dy;
+    uint32_t EntryLinks::*entry_to;
+    uint32_t EntryLinks::*entry_back;
+    BoxLink Box::*box_to;
+    BoxLink Box::*box_back;
+};
+constexpr Direction up_side{0, -1, &EntryLinks::up, &EntryLinks::down, &Box::up, &Box::down};
+constexpr Direction down_side{0, 1, &EntryLinks::down, &EntryLinks::up, &Box::down, &Box::up};
+constexpr Direction left_side{-1, 0, &EntryLinks::left, &EntryLinks::right, &Box::left, &Box::right};
+constexpr Direction right_side{1, 0, &EntryLinks::right, &EntryLinks::left, &Box::right, &Box::left};
+
 // Creating or looking up a neighbour is rare next to finding it linked, so
-// these paths stay out of the loop. Each links the pair both ways, in the
-// boxes and in the copy.
-[[gnu::noinline]] void link_up(uint32_t p) {
-    const uint32_t u = neighbour_entry(p, 0, -1);
-    entry_links[u].down = p;
-    entry_links[p].up = u;
-    universe.list_slots[u - 1]->down = p - 1;
-    universe.list_slots[p - 1]->up = u - 1;
-}
-
-[[gnu::noinline]] void link_down(uint32_t p) {
-    const uint32_t d = neighbour_entry(p, 0, 1);
-    entry_links[d].up = p;
-    entry_links[p].down = d;
-    universe.list_slots[d - 1]->up = p - 1;
-    universe.list_slots[p - 1]->down = d - 1;
-}
-
-[[gnu::noinline]] void link_left(uint32_t p) {
-    const uint32_t l = neighbour_entry(p, -1, 0);
-    entry_links[l].right = p;
-    entry_links[p].left = l;
-    universe.list_slots[l - 1]->right = p - 1;
-    universe.list_slots[p - 1]->left = l - 1;
-}
-
-[[gnu::noinline]] void link_right(uint32_t p) {
-    const uint32_t r = neighbour_entry(p, 1, 0);
-    entry_links[r].left = p;
-    entry_links[p].right = r;
-    universe.list_slots[r - 1]->left = p - 1;
-    universe.list_slots[p - 1]->right = r - 1;
+// this path stays out of the loop. It links the pair both ways, in the boxes
+// and in the copy.
+[[gnu::noinline]] void link_towards(uint32_t p, const Direction& d) {
+    const uint32_t n = neighbour_entry(p, d.dx, d.dy);
+    entry_links[n].*d.entry_back = p;
+    entry_links[p].*d.entry_to = n;
+    universe.list_slots[n - 1]->*d.box_back = p - 1;
+    universe.list_slots[p - 1]->*d.box_to = n - 1;
 }
 
 // Column `c` of a box's rows as a byte, bit r = row r: the multiplication
@@ -185,21 +174,21 @@ inline uint32_t column_byte(BoxCells cells, int c) {
 // decides the order of the box list. Links come in pairs, so a link that is
 // set already has its partner; what is missing is created or looked up.
 inline void ensure_neighbours(uint32_t p, BoxCells cells) {
-    if ((cells & 0xFF) != 0 && entry_links[p].up == missing_entry) link_up(p);
-    if ((cells >> 56) != 0 && entry_links[p].down == missing_entry) link_down(p);
+    if ((cells & 0xFF) != 0 && entry_links[p].up == missing_entry) link_towards(p, up_side);
+    if ((cells >> 56) != 0 && entry_links[p].down == missing_entry) link_towards(p, down_side);
     const uint32_t left_column = column_byte(cells, 0);
     if (left_column != 0) {
-        if (entry_links[p].left == missing_entry) link_left(p);
+        if (entry_links[p].left == missing_entry) link_towards(p, left_side);
         const uint32_t l = entry_links[p].left;
-        if ((left_column & 0x01) && entry_links[l].up == missing_entry) link_up(l);
-        if ((left_column & 0x80) && entry_links[l].down == missing_entry) link_down(l);
+        if ((left_column & 0x01) && entry_links[l].up == missing_entry) link_towards(l, up_side);
+        if ((left_column & 0x80) && entry_links[l].down == missing_entry) link_towards(l, down_side);
     }
     const uint32_t right_column = column_byte(cells, 7);
     if (right_column != 0) {
-        if (entry_links[p].right == missing_entry) link_right(p);
+        if (entry_links[p].right == missing_entry) link_towards(p, right_side);
         const uint32_t r = entry_links[p].right;
-        if ((right_column & 0x01) && entry_links[r].up == missing_entry) link_up(r);
-        if ((right_column & 0x80) && entry_links[r].down == missing_entry) link_down(r);
+        if ((right_column & 0x01) && entry_links[r].up == missing_entry) link_towards(r, up_side);
+        if ((right_column & 0x80) && entry_links[r].down == missing_entry) link_towards(r, down_side);
     }
 }
 
