@@ -14,6 +14,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "patternfiles/number_text.h"
 #include "patternfiles/pattern_box.h"
 
 namespace {
@@ -48,6 +49,13 @@ void move_view(int dx, int dy) {
     viewport.origin_x += static_cast<WorldCoord>(dx) * step_x;
     viewport.origin_y += static_cast<WorldCoord>(dy) * step_y;
     redraw_screen();
+}
+
+void move_view_for_key() {
+    // North, South, West, East, NorthWest, NorthEast, SouthWest, SouthEast.
+    static const int step_x[] = {0, 0, -1, 1, -1, 1, -1, 1};
+    static const int step_y[] = {-1, 1, 0, 0, -1, -1, 1, 1};
+    move_view(step_x[key_argument], step_y[key_argument]);
 }
 
 void zoom_in() {
@@ -138,6 +146,10 @@ void jump_to_marker(int index) {
     redraw_screen();
 }
 
+void set_marker_for_key() { set_marker(key_argument); }
+
+void jump_to_marker_for_key() { jump_to_marker(key_argument); }
+
 void set_coord_origin() {
     show_message("Origin set to current cell");
     coord_origin_x = pointer_cell_x();
@@ -149,12 +161,14 @@ void ask_jump() {
 }
 
 bool apply_jump_reply(const char* reply) {
-    long x, y;
-    if (sscanf(reply, "%ld,%ld", &x, &y) != 2) return false;
+    // "x,y": the comma right after the first number; the world wraps, so the
+    // numbers count modulo 2^32.
+    int64_t x, y;
+    if (!read_number(reply, &x) || *reply++ != ',' || !read_number(reply, &y)) return false;
     clear_life_window();
-    viewport.origin_x = static_cast<WorldCoord>(x) + coord_origin_x -
+    viewport.origin_x = static_cast<WorldCoord>(low_32_bits(x)) + coord_origin_x -
                         static_cast<WorldCoord>(cells_spanned(pointer_x));
-    viewport.origin_y = static_cast<WorldCoord>(y) + coord_origin_y -
+    viewport.origin_y = static_cast<WorldCoord>(low_32_bits(y)) + coord_origin_y -
                         static_cast<WorldCoord>(cells_spanned(pointer_y));
     redraw_screen();
     return true;
