@@ -168,6 +168,7 @@ void paint_cell(int px, int py, bool lit) {
 // whose cells changed is written whole (in the normal representation every
 // pixel of it then shows its cell's state, changed or not).
 struct RowPixels {
+    bool made;
     uint32_t lit, dark;
     uint32_t scale0[256][8];
     uint32_t scale1[256][16];
@@ -176,7 +177,8 @@ RowPixels row_pixels;
 
 const RowPixels& rows_in_picture_values() {
     RowPixels& r = row_pixels;
-    if (r.lit == life_image.lit && r.dark == life_image.dark && r.scale0[1][0] == r.lit) return r;
+    if (r.made && r.lit == life_image.lit && r.dark == life_image.dark) return r;
+    r.made = true;
     r.lit = life_image.lit;
     r.dark = life_image.dark;
     for (int byte = 0; byte < 256; ++byte)
