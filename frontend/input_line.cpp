@@ -11,7 +11,7 @@
 #include "frontend/screen.h"
 
 int32_t prompt_length;
-void (*serve_editor_event)();
+void (*serve_event_for_editor)();
 
 namespace {
 
@@ -36,6 +36,16 @@ int prompt_end() {
 }
 
 int scroll_for(int length, int visible) { return length > visible ? length - visible : 0; }
+
+// The handlers may write into `message` (a redraw writes the status line
+// there); the prompt and reply being edited survive them.
+void serve_event_keeping_message() {
+    if (!serve_event_for_editor) return;
+    char saved_message[message_size];
+    memcpy(saved_message, message, sizeof saved_message);
+    serve_event_for_editor();
+    memcpy(message, saved_message, sizeof saved_message);
+}
 
 }  // namespace
 
@@ -105,7 +115,7 @@ void edit_line() {
         // open, but the command that asked keeps the pointer it was given:
         // a click while typing a file name must not move where it loads.
         int32_t command_x = pointer_x, command_y = pointer_y;
-        if (serve_editor_event) serve_editor_event();
+        serve_event_keeping_message();
         if (position_on) show_position();
         pointer_x = command_x;
         pointer_y = command_y;

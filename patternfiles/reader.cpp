@@ -617,8 +617,7 @@ const char* process_load_queue(LoadRequest** queue) {
 
     XClearWindow(display, input_window);
     leave_pattern_set();
-    XClearWindow(display, life_window);
-    redraw_screen();
+    clear_and_redraw();
     if (bad_name[0] == '\0') {
         if (unknown_rule[0] != '\0') {
             std::snprintf(text, sizeof text, "Unknown rule: %.200s", unknown_rule);
