@@ -22,6 +22,7 @@ PlatformTraits traits_for(const char* name) {
                               /*exits_on_close=*/true,
                               /*merges_motion=*/true,
                               /*clips_frame_to_screen=*/true,
+                              /*windows_paths=*/true,
                               /*timeout_factor=*/3};
     }
     if (name && *name && std::strcmp(name, "linux") != 0)
@@ -36,6 +37,7 @@ PlatformTraits traits_for(const char* name) {
                           /*exits_on_close=*/false,
                           /*merges_motion=*/false,
                           /*clips_frame_to_screen=*/false,
+                          /*windows_paths=*/false,
                           /*timeout_factor=*/1};
 }
 

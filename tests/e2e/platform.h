@@ -12,8 +12,8 @@ enum class Platform { Linux, Windows };
 
 struct PlatformTraits {
     Platform platform;
-    // The emulation layer never produces Expose; the start-up paint and the
-    // status line then come only from commands.
+    // The emulation layer produces Expose only after a resize; the start-up
+    // paint and the status line then come only from commands.
     bool has_expose;
     // Text is drawn with the real 8x13 fonts, so it can be read back exactly
     // against glyphs rendered by the driver. Otherwise (TrueType fonts) text
@@ -41,6 +41,10 @@ struct PlatformTraits {
     // frame and is made smaller; the program then handles that resize (the
     // origin moves by half the difference).
     bool clips_frame_to_screen;
+    // "\" separates directories as "/" does, file names are matched without
+    // regard to letter case, and the "patterns" folder beside the program is
+    // a place patterns are loaded from (Windows).
+    bool windows_paths;
     // Generous multiplier for every time-out (Wine is slower to start).
     int timeout_factor;
 };

@@ -84,8 +84,11 @@ class GeometryTest : public ExplorerTest, public ::testing::WithParamInterface<G
 
 TEST_P(GeometryTest, LaysOutTheFourWindows) {
     const GeometryCase& c = GetParam();
-    Session& s = start(c.args);
     XDriver& x = xdriver();
+    // The pointer rests outside the client area: Wine reports where the
+    // pointer is when windows change under it.
+    x.move_to(0, 0);
+    Session& s = start(c.args);
     int W = s.main.w, H = s.main.h;
     if (c.width) {
         EXPECT_EQ(W, c.width) << c.what;
