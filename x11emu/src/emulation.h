@@ -27,7 +27,8 @@ struct QueuedMessage {
     X11Wnd* window;           // the window it is queued for
     uint32_t message_number;  // WM_KEYDOWN, WM_LBUTTONDOWN, ...
     uint32_t wparam;          // virtual key, or the MK_ button and modifier flags
-    uint32_t detail;          // key-down: character | 0x10000 with Shift; else lparam
+    uint32_t detail;          // key-down: character | 0x10000 with Shift | 0x20000 from the
+                              // keypad with Num Lock off; else lparam
     uint32_t position;        // key-down: pointer screen position (x low, y high); else 0
 };
 
