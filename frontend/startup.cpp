@@ -154,6 +154,14 @@ unsigned clamp_size(long size, long low) {
     return static_cast<unsigned>(size);
 }
 
+// A position counted from the right or bottom edge keeps that edge in place
+// when a window manager adds its frame.
+int corner_gravity(int geometry_mask) {
+    bool right = geometry_mask & XNegative, bottom = geometry_mask & YNegative;
+    if (right) return bottom ? SouthEastGravity : NorthEastGravity;
+    return bottom ? SouthWestGravity : NorthWestGravity;
+}
+
 unsigned child_size(long size) { return size < 1 ? 1u : static_cast<unsigned>(size); }
 
 unsigned input_window_width(int main_width) {
@@ -416,17 +424,21 @@ bool start_explorer(int argc, char** argv) {
     unsigned width = clamp_size(screen_width - 2L * bw, min_main_width);
     unsigned height = clamp_size(screen_height - 2L * bw, min_main_height);
     long hint_flags = PPosition | PSize;
+    int main_gravity = NorthWestGravity;
     if (line.geometry) {
         int mask = XParseGeometry(line.geometry, &x, &y, &width, &height);
         width = clamp_size(width, min_main_width);
         height = clamp_size(height, min_main_height);
         if (mask & XNegative) x += screen_width - static_cast<int>(width) - 2 * bw;
         if (mask & YNegative) y += screen_height - static_cast<int>(height) - 2 * bw;
-        if (mask & (XValue | YValue)) hint_flags = (hint_flags | USPosition) & ~PPosition;
+        if (mask & (XValue | YValue)) hint_flags = (hint_flags | USPosition | PWinGravity) & ~PPosition;
         if (mask & (WidthValue | HeightValue)) hint_flags = (hint_flags | USSize) & ~PSize;
+        main_gravity = corner_gravity(mask);
     }
 
-    main_window = XCreateSimpleWindow(display, root, 0, 0, width, height, bw, white, black);
+    // Created where it is wanted: without a window manager nobody else
+    // places it; a window manager reads the same position from the hints.
+    main_window = XCreateSimpleWindow(display, root, x, y, width, height, bw, white, black);
     if (!main_window) fatal_error("Can't open main window");
 
     unsigned char icon_bits[icon_size * icon_size / 8];
@@ -451,6 +463,7 @@ bool start_explorer(int argc, char** argv) {
     size_hints.y = y;
     size_hints.width = static_cast<int>(width);
     size_hints.height = static_cast<int>(height);
+    size_hints.win_gravity = main_gravity;
     XWMHints wm_hints;
     memset(&wm_hints, 0, sizeof wm_hints);
     wm_hints.flags = InputHint | StateHint | IconPixmapHint;

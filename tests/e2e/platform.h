@@ -10,6 +10,12 @@ namespace e2e {
 
 enum class Platform { Linux, Windows };
 
+// How far a top-level window's outer edges lie outside the X window that
+// shows it, on each side.
+struct FrameMargin {
+    int left, top, right, bottom;
+};
+
 struct PlatformTraits {
     Platform platform;
     // The emulation layer never produces Expose; the start-up paint and the
@@ -44,6 +50,10 @@ struct PlatformTraits {
     // Control characters reach the program as key text (the emulation layer
     // passes only the printable characters 0x20 to 0x7E).
     bool control_characters_as_text;
+    // Wine leaves the frame's caption and sizing border to a window manager:
+    // the X window is the frame less them (Win32's default metrics). On X11
+    // the X window (with its border, or a window manager's frame) is all.
+    FrameMargin frame_margin;
     // Generous multiplier for every time-out (Wine is slower to start).
     int timeout_factor;
 };

@@ -87,6 +87,10 @@ public:
 // screen allows.
 class X11FrameWnd : public X11Wnd {
 public:
+    // The X border the core asked for: a position counted from the right or
+    // bottom edge is measured to the outside of it.
+    int border_width = 0;
+
     X11FrameWnd();
     ~X11FrameWnd() override;
     bool Create(int x, int y, int width, int height) override;
