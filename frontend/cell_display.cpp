@@ -6,8 +6,7 @@
 
 #include "engine/generation.h"
 #include "engine/universe.h"
-#include "frontend/input_line.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 
 Viewport viewport = {1, world_centre, world_centre, 0, 0};
 CellBatches cell_batches;
@@ -344,4 +343,20 @@ void draw_pattern_origin(int px, int py) {
         XDrawLine(display, life_window, gc_invert, px, py + c - 1, px + c - 1, py);
         XDrawPoint(display, life_window, gc_invert, px + c / 2, py + c / 2);
     }
+}
+
+void format_position(char* text, long x, long y, long scale) {
+    snprintf(text, 50, "(%ld,%ld) S=%ld", x, y, scale);
+}
+
+void show_position() {
+    int32_t x = static_cast<int32_t>(window_to_world_x(pointer_x) - coord_origin_x);
+    int32_t y = static_cast<int32_t>(window_to_world_y(pointer_y) - coord_origin_y);
+    if (x == shown_x && y == shown_y) return;
+    shown_x = x;
+    shown_y = y;
+    char text[50];
+    format_position(text, x, y, viewport.scale);
+    XClearWindow(display, coord_window);
+    XDrawString(display, coord_window, gc_text, 2, 13, text, static_cast<int>(strlen(text)));
 }

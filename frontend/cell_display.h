@@ -1,5 +1,6 @@
 // The viewport that maps cells onto the life window at eleven zoom scales,
-// and the incremental drawing of the universe and of the floating pattern.
+// the incremental drawing of the universe and of the floating pattern, and
+// the position display in the coordinate window.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -102,3 +103,9 @@ void draw_cell_point(int px, int py, bool alive);
 void draw_cell_square(int px, int py, bool alive);
 void draw_grid();
 void draw_pattern_origin(int px, int py);
+
+// Refreshes the coordinate window when the cell under the pointer changed.
+void show_position();
+
+// Formats the position text "(x,y) S=s" into `text` (at least 50 bytes).
+void format_position(char* text, long x, long y, long scale);

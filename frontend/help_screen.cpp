@@ -9,7 +9,7 @@
 
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 
 const char* const help_lines[help_line_count] = {
     "  T a m s o   H e l p     V   3.52",

@@ -7,11 +7,10 @@
 #include <cstring>
 
 #include "frontend/cell_display.h"
-#include "frontend/mouse.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 
-char message[message_size];
 int32_t prompt_length;
+void (*serve_editor_event)();
 
 namespace {
 
@@ -36,35 +35,6 @@ int prompt_end() {
 }
 
 int scroll_for(int length, int visible) { return length > visible ? length - visible : 0; }
-
-// Serves one event of the nested loop the way the main loop would, except
-// for keys, while keeping `message`. Pointer events move pointer_x/y, so the
-// caller puts back the pointer of the command that asked.
-void serve_event() {
-    char saved_message[message_size];
-    memcpy(saved_message, message, sizeof saved_message);
-    switch (event.type) {
-        case ButtonPress:
-            pointer_x = event.xbutton.x;
-            pointer_y = event.xbutton.y;
-            handle_button();
-            break;
-        case MotionNotify:
-            pointer_x = event.xmotion.x;
-            pointer_y = event.xmotion.y;
-            handle_motion();
-            break;
-        case Expose:
-            handle_expose(window_index(event.xexpose.window));
-            break;
-        case ConfigureNotify:
-            handle_resize();
-            break;
-        default:
-            break;
-    }
-    memcpy(message, saved_message, sizeof saved_message);
-}
 
 }  // namespace
 
@@ -129,7 +99,7 @@ void edit_line() {
         // open, but the command that asked keeps the pointer it was given:
         // a click while typing a file name must not move where it loads.
         int32_t command_x = pointer_x, command_y = pointer_y;
-        serve_event();
+        if (serve_editor_event) serve_editor_event();
         if (position_on) show_position();
         pointer_x = command_x;
         pointer_y = command_y;

@@ -5,11 +5,7 @@
 
 #include <cstdint>
 
-constexpr int message_size = 256;  // at most 255 characters
-
-// What the input window shows: a message, the status line, or a prompt
-// followed by the reply being typed.
-extern char message[message_size];
+#include "frontend/screen.h"
 
 // Number of prompt characters at the start of `message` while a line is
 // edited; the editor never deletes into them.
@@ -24,6 +20,11 @@ void prompt_line(const char* prompt);
 
 // Collects a reply behind the prompt in `message` until Return.
 void edit_line();
+
+// Serves every event the line editor receives the way the main loop would,
+// except that keys are left to the editor and `message` is kept. Start-up
+// sets it; while it is null the editor serves nothing but its own keys.
+extern void (*serve_editor_event)();
 
 // How the input window must be repainted after one key of the editor.
 enum EditAction {

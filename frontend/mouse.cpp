@@ -1,14 +1,11 @@
-// Buttons and dragging in the life window, and the coordinate window.
+// Buttons and dragging in the life window.
 #include "frontend/mouse.h"
 
 #include <X11/Xlib.h>
 
-#include <cstdio>
-#include <cstring>
-
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 #include "patternfiles/load_mode.h"
 
 namespace {
@@ -86,20 +83,4 @@ void handle_motion() {
             draw_cell_at_pointer(false);
     }
     XFlush(display);
-}
-
-void format_position(char* text, long x, long y, long scale) {
-    snprintf(text, 50, "(%ld,%ld) S=%ld", x, y, scale);
-}
-
-void show_position() {
-    int32_t x = static_cast<int32_t>(window_to_world_x(pointer_x) - coord_origin_x);
-    int32_t y = static_cast<int32_t>(window_to_world_y(pointer_y) - coord_origin_y);
-    if (x == shown_x && y == shown_y) return;
-    shown_x = x;
-    shown_y = y;
-    char text[50];
-    format_position(text, x, y, viewport.scale);
-    XClearWindow(display, coord_window);
-    XDrawString(display, coord_window, gc_text, 2, 13, text, static_cast<int>(strlen(text)));
 }

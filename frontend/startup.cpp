@@ -19,47 +19,12 @@
 #include "frontend/input_line.h"
 #include "frontend/keyboard_commands.h"
 #include "frontend/mouse.h"
+#include "frontend/screen.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/pattern_box.h"
 #include "patternfiles/pattern_text.h"
 #include "patternfiles/reader.h"
-
-Display* display;
-Window main_window;
-Window life_window;
-Window input_window;
-Window coord_window;
-GC gc_erase;
-GC gc_text;
-GC gc_bold;
-GC gc_cell;
-GC gc_invert;
-XFontStruct* text_font;
-XFontStruct* bold_font;
-
-RunState run_state = Stopped;
-uint32_t generations_to_run;
-uint32_t generations_left;
-Delay delay;
-
-WorldCoord coord_origin_x = world_centre;
-WorldCoord coord_origin_y = world_centre;
-WorldCoord marker_x[4];
-WorldCoord marker_y[4];
-int32_t shown_x = INT32_MIN;
-int32_t shown_y = INT32_MIN;
-int position_on = 1;
-int show_grid;
-int representation = 1;
-char image_format = 'M';
-int redraw_on_expose = 1;
-
-XEvent event;
-int32_t pointer_x;
-int32_t pointer_y;
-char key_text[16];
-KeySym key_symbol;
 
 namespace {
 
@@ -247,18 +212,60 @@ void fatal_error(const char* text) {
     exit(-22);
 }
 
-int window_index(Window w) {
-    if (w == main_window) return 0;
-    if (w == input_window) return 1;
-    if (w == life_window) return 2;
-    if (w == coord_window) return 3;
-    return -1;
+namespace {
+
+// Who receives an event: the main loop, or the line editor waiting for a
+// reply, which keeps its keys to itself.
+enum EventReceiver { MainLoop, LineEditor };
+
+bool pattern_floating() { return loaded_pattern.live_boxes != nullptr; }
+
+void serve_event(EventReceiver receiver) {
+    switch (event.type) {
+        case KeyPress: {
+            if (receiver == LineEditor) break;
+            forget_start_up_message();
+            pointer_x = event.xkey.x;
+            pointer_y = event.xkey.y;
+            int n = XLookupString(&event.xkey, key_text, sizeof key_text - 1, &key_symbol, nullptr);
+            key_text[n > 0 ? n : 0] = 0;
+            if (!handle_keysym(key_symbol)) handle_key_text(key_text);
+            break;
+        }
+        case ButtonPress:
+            // Only the main loop's keys and buttons end the start-up message.
+            if (receiver == MainLoop) forget_start_up_message();
+            pointer_x = event.xbutton.x;
+            pointer_y = event.xbutton.y;
+            handle_button();
+            break;
+        case MotionNotify:
+            pointer_x = event.xmotion.x;
+            pointer_y = event.xmotion.y;
+            // A drag draws cells, except in the main loop while a pattern
+            // floats.
+            if (receiver == LineEditor || !pattern_floating()) handle_motion();
+            break;
+        case Expose:
+            handle_expose(window_index(event.xexpose.window));
+            break;
+        case ConfigureNotify:
+            handle_resize();
+            break;
+        default:
+            break;
+    }
 }
 
-void set_speed(unsigned milliseconds) {
-    delay.seconds = static_cast<int32_t>(milliseconds / 1000);
-    delay.microseconds = static_cast<int32_t>(milliseconds % 1000 * 1000);
+// The prompt being edited survives the repaints an event may cause.
+void serve_editor_event_keeping_message() {
+    char saved_message[message_size];
+    memcpy(saved_message, message, sizeof saved_message);
+    serve_event(LineEditor);
+    memcpy(message, saved_message, sizeof saved_message);
 }
+
+}  // namespace
 
 void set_start_values(const char* directory) {
     viewport.scale = 1;
@@ -296,6 +303,8 @@ void set_start_values(const char* directory) {
     prompt_length = 0;
     pointer_x = pointer_y = 0;
     key_text[0] = 0;
+
+    serve_editor_event = serve_editor_event_keeping_message;
 
     init_rules();
     discard_pattern();
@@ -345,38 +354,7 @@ void handle_expose(int index) {
     }
 }
 
-void dispatch_event() {
-    switch (event.type) {
-        case KeyPress: {
-            forget_start_up_message();
-            pointer_x = event.xkey.x;
-            pointer_y = event.xkey.y;
-            int n = XLookupString(&event.xkey, key_text, sizeof key_text - 1, &key_symbol, nullptr);
-            key_text[n > 0 ? n : 0] = 0;
-            if (!handle_keysym(key_symbol)) handle_key_text(key_text);
-            break;
-        }
-        case ButtonPress:
-            forget_start_up_message();
-            pointer_x = event.xbutton.x;
-            pointer_y = event.xbutton.y;
-            handle_button();
-            break;
-        case MotionNotify:
-            pointer_x = event.xmotion.x;
-            pointer_y = event.xmotion.y;
-            if (!loaded_pattern.live_boxes) handle_motion();
-            break;
-        case Expose:
-            handle_expose(window_index(event.xexpose.window));
-            break;
-        case ConfigureNotify:
-            handle_resize();
-            break;
-        default:
-            break;
-    }
-}
+void dispatch_event() { serve_event(MainLoop); }
 
 void idle_step() {
     if (position_on) show_position();

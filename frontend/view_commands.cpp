@@ -12,7 +12,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/keyboard_commands.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 #include "patternfiles/pattern_box.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/generation.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/pattern_box.h"
 #include "patternfiles/reader.h"

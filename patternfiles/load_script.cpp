@@ -7,7 +7,7 @@
 
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
 

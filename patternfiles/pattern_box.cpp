@@ -13,7 +13,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/mouse.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
 #include "patternfiles/writer.h"

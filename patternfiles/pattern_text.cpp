@@ -10,7 +10,7 @@
 
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 #include "patternfiles/reader.h"
 
 char list_prompt_default[100];

@@ -20,7 +20,7 @@
 #include "engine/rules.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 #include "patternfiles/load_mode.h"
 
 const char* const default_pattern_directory = "./patterns/";

@@ -17,7 +17,7 @@
 
 #include "engine/rules.h"
 #include "frontend/input_line.h"
-#include "frontend/startup.h"
+#include "frontend/screen.h"
 #include "patternfiles/reader.h"
 
 namespace {

@@ -1,0 +1,53 @@
+// The shared screen state and its two small helpers.
+#include "frontend/screen.h"
+
+Display* display;
+Window main_window;
+Window life_window;
+Window input_window;
+Window coord_window;
+GC gc_erase;
+GC gc_text;
+GC gc_bold;
+GC gc_cell;
+GC gc_invert;
+XFontStruct* text_font;
+XFontStruct* bold_font;
+
+RunState run_state = Stopped;
+uint32_t generations_to_run;
+uint32_t generations_left;
+Delay delay;
+
+WorldCoord coord_origin_x = world_centre;
+WorldCoord coord_origin_y = world_centre;
+WorldCoord marker_x[4];
+WorldCoord marker_y[4];
+int32_t shown_x = INT32_MIN;
+int32_t shown_y = INT32_MIN;
+int position_on = 1;
+int show_grid;
+int representation = 1;
+char image_format = 'M';
+int redraw_on_expose = 1;
+
+char message[message_size];
+
+XEvent event;
+int32_t pointer_x;
+int32_t pointer_y;
+char key_text[16];
+KeySym key_symbol;
+
+void set_speed(unsigned milliseconds) {
+    delay.seconds = static_cast<int32_t>(milliseconds / 1000);
+    delay.microseconds = static_cast<int32_t>(milliseconds % 1000 * 1000);
+}
+
+int window_index(Window w) {
+    if (w == main_window) return 0;
+    if (w == input_window) return 1;
+    if (w == life_window) return 2;
+    if (w == coord_window) return 3;
+    return -1;
+}
