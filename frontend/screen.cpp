@@ -25,6 +25,8 @@ WorldCoord marker_x[4];
 WorldCoord marker_y[4];
 int32_t shown_x = INT32_MIN;
 int32_t shown_y = INT32_MIN;
+int32_t shown_scale;
+bool position_stale = true;
 int position_on = 1;
 int show_grid;
 int representation = 1;

@@ -292,6 +292,7 @@ void set_start_values(const char* directory) {
         marker_y[i] = coord_origin_y;
     }
     shown_x = shown_y = INT32_MIN;
+    position_stale = true;
     position_on = 1;
     show_grid = 0;
     show_cell_count = 0;
@@ -322,6 +323,7 @@ void handle_resize() {
     XResizeWindow(display, life_window, child_size(width - 4), child_size(height - 26));
     XMoveWindow(display, input_window, 0, height - 24);
     XMoveWindow(display, coord_window, width - 164, height - 24);
+    position_stale = true;
     redraw_screen();
     show_start_up_message_again();
 }
@@ -348,6 +350,8 @@ void handle_expose(int index) {
         }
         if (start_up_message[0]) memcpy(message, start_up_message, sizeof message);
     }
+    // The coordinate window keeps no picture of its own.
+    if (index == 3) position_stale = true;
     if (index == 1 || index == 2) {
         XClearWindow(display, input_window);
         XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
@@ -484,7 +488,8 @@ bool start_explorer(int argc, char** argv) {
     position_on = 1;
     life_window = XCreateSimpleWindow(display, main_window, 0, 0, child_size(w - 4),
                                       child_size(h - 26), 2, white, black);
-    coord_window = XCreateSimpleWindow(display, main_window, w - 164, h - 24, 160, 20, 2, white, black);
+    coord_window = XCreateSimpleWindow(display, main_window, w - 164, h - 24, coord_window_width,
+                                       20, 2, white, black);
     input_window = XCreateSimpleWindow(display, main_window, 0, h - 24, input_window_width(w), 20, 2,
                                        white, black);
     XSetWindowAttributes gravity;

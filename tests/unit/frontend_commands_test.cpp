@@ -37,7 +37,6 @@ namespace {
 constexpr WorldCoord centre = 0x80000000u;
 
 // One less, wrapping as the position display's counter does.
-int32_t one_less(int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) - 1); }
 
 // The start-up state on an 800 x 600 main window whose windows exist in the
 // display-less subset, so that resizing the input window can be observed.
@@ -246,22 +245,21 @@ TEST_F(Commands, ZoomStopsAtTheLimits) {
     } cases[] = {{max_scale, "+"}, {max_scale, "="}, {min_scale, "-"}};
     for (const Case& c : cases) {
         viewport.scale = c.scale;
-        int32_t shown = shown_x;
+        position_stale = false;
         press_text(c.key);
         EXPECT_EQ(viewport.scale, c.scale);
         EXPECT_EQ(viewport.origin_x, centre);
         EXPECT_EQ(viewport.origin_y, centre);
-        EXPECT_EQ(shown_x, shown) << "no refresh forced";
+        EXPECT_FALSE(position_stale) << "no refresh forced";
     }
 }
 
 TEST_F(Commands, ZoomForcesThePositionRefresh) {
-    int32_t shown = shown_x;
-    press_text("+");
-    EXPECT_EQ(shown_x, one_less(shown));
-    position_on = 0;
-    press_text("-");
-    EXPECT_EQ(shown_x, one_less(shown)) << "nothing to refresh while the display is off";
+    for (const char* key : {"+", "-"}) {
+        position_stale = false;
+        press_text(key);
+        EXPECT_TRUE(position_stale) << key;
+    }
 }
 
 TEST_F(Commands, CentreOnThePointer) {
@@ -405,20 +403,14 @@ TEST_F(Commands, BoundingBoxOfTheLiveCells) {
 }
 
 TEST_F(Commands, RedrawKeysForceThePositionRefresh) {
-    for (KeySym symbol : {KeySym{XK_Return}}) {
-        int32_t shown = shown_x;
-        EXPECT_EQ(handle_keysym(symbol), 1);
-        EXPECT_EQ(shown_x, one_less(shown));
-    }
+    position_stale = false;
+    EXPECT_EQ(handle_keysym(XK_Return), 1);
+    EXPECT_TRUE(position_stale);
     for (const char* key : {"r", "\r"}) {
-        int32_t shown = shown_x;
+        position_stale = false;
         press_text(key);
-        EXPECT_EQ(shown_x, one_less(shown)) << key;
+        EXPECT_TRUE(position_stale) << key;
     }
-    position_on = 0;
-    int32_t shown = shown_x;
-    press_text("r");
-    EXPECT_EQ(shown_x, shown);
 }
 
 TEST_F(Commands, DisplayToggles) {
@@ -445,11 +437,11 @@ TEST_F(Commands, PositionToggleResizesTheInputWindow) {
     press_text("p");
     EXPECT_EQ(position_on, 0);
     EXPECT_EQ(input_window_width(), 800 - 4);
-    int32_t shown = shown_x;
+    position_stale = false;
     press_text("p");
     EXPECT_EQ(position_on, 1);
     EXPECT_EQ(input_window_width(), 800 - 4 - 162);
-    EXPECT_EQ(shown_x, one_less(shown)) << "turning the display on refreshes it";
+    EXPECT_TRUE(position_stale) << "turning the display on refreshes it";
 }
 
 // --- Run control and settings ----------------------------------------------
