@@ -36,6 +36,20 @@ int prompt_end() {
 
 int scroll_for(int length, int visible) { return length > visible ? length - visible : 0; }
 
+// The keypad's digit keys with Num Lock off give the navigation symbols;
+// they act as the digits printed on them, as with Num Lock on.
+struct KeypadDigit {
+    KeySym navigation;
+    KeySym digit;
+    char text;
+};
+const KeypadDigit keypad_digits[] = {
+    {XK_KP_Insert, XK_KP_0, '0'}, {XK_KP_End, XK_KP_1, '1'},   {XK_KP_Down, XK_KP_2, '2'},
+    {XK_KP_Next, XK_KP_3, '3'},   {XK_KP_Left, XK_KP_4, '4'},  {XK_KP_Begin, XK_KP_5, '5'},
+    {XK_KP_Right, XK_KP_6, '6'},  {XK_KP_Home, XK_KP_7, '7'},  {XK_KP_Up, XK_KP_8, '8'},
+    {XK_KP_Prior, XK_KP_9, '9'},
+};
+
 }  // namespace
 
 void draw_message_from(int scroll, bool clear) {
@@ -61,7 +75,7 @@ int visible_characters() {
 
 EditAction edit_key(KeySym symbol, const char* text, int visible, int* scroll) {
     if (is_modifier(symbol)) return EditIgnored;
-    if (symbol == XK_Return || symbol == XK_Linefeed) return EditFinished;
+    if (symbol == XK_Return || symbol == XK_Linefeed || symbol == XK_KP_Enter) return EditFinished;
     if (visible < 0) visible = 0;
 
     int length = static_cast<int>(strlen(message));
@@ -88,6 +102,19 @@ EditAction edit_key(KeySym symbol, const char* text, int visible, int* scroll) {
     return clear || *scroll != 0 ? EditClearDrawn : EditDrawn;
 }
 
+int look_up_key() {
+    int n = XLookupString(&event.xkey, key_text, sizeof key_text - 1, &key_symbol, nullptr);
+    key_text[n > 0 ? n : 0] = 0;
+    for (const KeypadDigit& key : keypad_digits) {
+        if (key_symbol != key.navigation) continue;
+        key_symbol = key.digit;
+        key_text[0] = key.text;
+        key_text[1] = 0;
+        return 1;
+    }
+    return n;
+}
+
 void edit_line() {
     if (prompt_length > max_message_length) prompt_length = max_message_length;
     message[max_message_length] = 0;
@@ -107,9 +134,7 @@ void edit_line() {
             draw_message_from(scroll, true);
             continue;
         }
-        int n = XLookupString(&event.xkey, key_text, sizeof key_text - 1, &key_symbol, nullptr);
-        if (n <= 0) continue;
-        key_text[n] = 0;
+        if (look_up_key() <= 0) continue;
         int visible = visible_characters();
         int index = window_index(event.xkey.window);
         if (index != 1 && index != 2) continue;

@@ -18,8 +18,14 @@ void show_message(const char* text);
 // and message[0] is 0.
 void prompt_line(const char* prompt);
 
-// Collects a reply behind the prompt in `message` until Return.
+// Collects a reply behind the prompt in `message` until Return (or the
+// keypad's Enter).
 void edit_line();
+
+// XLookupString of the key press in `event` into `key_text` (terminated) and
+// `key_symbol`, the keypad's digit keys read as digits whatever Num Lock
+// says. Its result.
+int look_up_key();
 
 // Serves every event the line editor receives the way the main loop would,
 // except that keys are left to the editor and `message` is kept. Start-up

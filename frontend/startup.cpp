@@ -227,8 +227,7 @@ void serve_event(EventReceiver receiver) {
             forget_start_up_message();
             pointer_x = event.xkey.x;
             pointer_y = event.xkey.y;
-            int n = XLookupString(&event.xkey, key_text, sizeof key_text - 1, &key_symbol, nullptr);
-            key_text[n > 0 ? n : 0] = 0;
+            look_up_key();
             if (!handle_keysym(key_symbol)) handle_key_text(key_text);
             break;
         }

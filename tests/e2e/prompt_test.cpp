@@ -26,6 +26,22 @@ TEST_F(ExplorerTest, JumpPromptCollectsTextWithBackspace) {
     EXPECT_TRUE(s.wait_coord("(10,5) S=1", &seen)) << seen;
 }
 
+TEST_F(ExplorerTest, KeypadTypesDigitsWithNumLockOffAndItsEnterEndsThePrompt) {
+    Session& s = start({"=800x300"});
+    s.point(100, 60);
+    s.key(XK_J);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Jump to x,y : ", &seen)) << seen;
+    // 1 0 , 5 on the keypad with Num Lock off, the comma from the keyboard.
+    s.key(XK_KP_End);
+    s.key(XK_KP_Insert);
+    s.type(",");
+    s.key(XK_KP_Begin);
+    EXPECT_TRUE(s.wait_input("Jump to x,y : 10,5", &seen)) << seen;
+    s.key(XK_KP_Enter);
+    EXPECT_TRUE(s.wait_coord("(10,5) S=1", &seen)) << "the keypad's Enter did not end the prompt: " << seen;
+}
+
 TEST_F(ExplorerTest, MouseStillDrawsWhileAPromptIsOpen) {
     Session& s = start({"=800x300"});
     s.point(300, 100);
