@@ -48,8 +48,8 @@ test-windows: windows
 windows-package: windows
 	@scripts/package-windows.sh
 
-bench: build
-	@scripts/ensure-packages.sh xvfb xfonts-base xauth
+bench: build windows
+	@scripts/ensure-packages.sh xvfb xfonts-base xauth $(WINE_PACKAGES)
 	@scripts/run-bench.sh
 
 clean:

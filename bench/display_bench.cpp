@@ -3,12 +3,12 @@
 // drawing (Hidden), whole at scales 0 and -2 and in part at scale 1. Needs an
 // X display (scripts/run-bench.sh starts a private Xvfb).
 #include <X11/Xlib.h>
-#include <sys/time.h>
 
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
+#include "bench/bench_soup.h"
 #include "engine/generation.h"
 #include "engine/random_fill.h"
 #include "engine/universe.h"
@@ -35,23 +35,7 @@ const Case cases[] = {
     {"scale 1, 400x300 part", 1, 400, 300},
 };
 
-double now() {
-    timeval t;
-    gettimeofday(&t, nullptr);
-    return t.tv_sec + t.tv_usec / 1e6;
-}
 
-// Half of the cells live, the same soup every time.
-void make_soup() {
-    clear_universe();
-    seed_random(0x1234, 0x5678);
-    for (int y = 0; y < soup_side; ++y)
-        for (int x = 0; x < soup_side; x += 32) {
-            uint32_t bits = next_random();
-            for (int i = 0; i < 32; ++i)
-                if (bits >> i & 1) set_cell(world_centre + x + i, world_centre + y);
-        }
-}
 
 void resize(const Case& c) {
     XResizeWindow(display, main_window, c.width, c.height);
@@ -68,14 +52,14 @@ void resize(const Case& c) {
 // The main loop's own body until the counted run ends; the server's work is
 // waited for at the end so that drawing is fully paid for.
 double run(RunState state, uint32_t warm_up) {
-    make_soup();
+    make_soup(soup_side);
     for (uint32_t i = 0; i < warm_up; ++i) next_generation();
     XClearWindow(display, life_window);
     redraw_screen();
     XSync(display, False);
     generations_left = generations;
     run_state = state;
-    double start = now();
+    double start = now_seconds();
     while (run_state != Stopped) {
         if (XCheckMaskEvent(display, ~0L, &event))
             dispatch_event();
@@ -83,7 +67,7 @@ double run(RunState state, uint32_t warm_up) {
             idle_step();
     }
     XSync(display, False);
-    return generations / (now() - start);
+    return generations / (now_seconds() - start);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 status=0
 for bench in build/bench/*_bench; do
   [ -x "$bench" ] || continue
+  # The main loop is measured below, on Linux and on Windows together.
+  [ "$(basename "$bench")" = mainloop_bench ] && continue
   echo "== $(basename "$bench")"
   case "$(basename "$bench")" in
     # The display benchmark draws: it gets a private X server large enough
@@ -14,4 +16,8 @@ for bench in build/bench/*_bench; do
     *) "$bench" "$@" || status=1 ;;
   esac
 done
+if [ -x build/bench/mainloop_bench ]; then
+  echo "== mainloop_bench (Linux, and Windows under Wine)"
+  scripts/mainloop-bench.sh || status=1
+fi
 exit $status

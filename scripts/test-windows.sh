@@ -12,32 +12,8 @@ if [ -z "${DISPLAY_FOR_WINE_TESTS:-}" ]; then
   exec env DISPLAY_FOR_WINE_TESTS=1 "$root/scripts/with-xvfb.sh" "$0" "$@"
 fi
 
-# Debian's wine64 keeps its 64-bit loader in wine's own library folder.
-wine_loader=""
-for candidate in /usr/lib/wine/wine64 $(dpkg -L wine64 2>/dev/null | grep '/wine64$'); do
-  [ -x "$candidate" ] && { wine_loader=$candidate; break; }
-done
-[ -n "$wine_loader" ] || { echo "test-windows: no wine64 loader found (install wine64)" >&2; exit 1; }
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
-
-export WINEPREFIX="$build/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEARCH=win64
-mkdir -p "$WINEPREFIX"
+. "$root/scripts/wine-env.sh"
 trap '"$wineserver" -k >/dev/null 2>&1' EXIT
-
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "test-windows: making the Wine prefix in $WINEPREFIX"
-  timeout 300 "$wine_loader" wineboot -i >/dev/null 2>&1
-fi
-
-# A fresh prefix has neither of the layer's font faces ("Lucida Console",
-# "Courier New") and would fall back to a proportional face. Windows ships
-# Courier New; here it is stood in for by Liberation Mono (Debian's
-# fonts-liberation), so the text keeps its 8-pixel cells as on Windows.
-"$wine_loader" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Courier New" \
-  /d "Liberation Mono" /f >/dev/null 2>&1
 
 status=0
 echo "test-windows: emulation layer unit tests"

@@ -27,6 +27,12 @@ if(EXISTS ${TAMSO_ENTRY})
   target_link_options(tamso PRIVATE -mwindows $<$<CONFIG:Release>:-s>)
 endif()
 
+# The main-loop benchmark on the layer (a console program, run under Wine by
+# scripts/run-bench.sh beside its Linux build).
+add_executable(mainloop_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/mainloop_bench.cpp)
+target_include_directories(mainloop_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(mainloop_bench PRIVATE tamso_core_emu x11emu tamso_core_emu)
+
 # The layer's own tests: GoogleTest built from Debian's sources, one console
 # executable per tests/unit/windows/<area>_test.cpp, run under Wine by
 # scripts/test-windows.sh.

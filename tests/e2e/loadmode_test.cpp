@@ -106,6 +106,35 @@ TEST_F(LoadModeTest, ButtonsMoveFlipAndRotateThenIIncorporates) {
     EXPECT_TRUE(shows(life_step(want))) << shown();
 }
 
+// Every press counts, however quickly it follows the one before at the same
+// place (Windows calls the second a double click).
+TEST_F(LoadModeTest, QuickClicksEachTurnThePattern) {
+    Session& s = *session;
+    point_at(s, 30, 20);
+    load(s, "glider");
+    CellSet want = picture(glider_rows, 30, 20);
+    ASSERT_TRUE(shows(want)) << shown();
+    for (int turn = 0; turn < 3; ++turn) {
+        s.click(3, at(5, 5).first, at(5, 5).second);
+        want = rotated(want, 30, 20);
+    }
+    EXPECT_TRUE(shows(want)) << "three quick clicks did not turn it three times: " << shown();
+}
+
+// "~name" of someone unknown is named, and the name is used without it.
+TEST_F(LoadModeTest, UnknownUserAtTheSavePromptIsNamed) {
+    Session& s = *session;
+    s.click(1, at(3, 3).first, at(3, 3).second);
+    s.point(400, 200);
+    s.key(XK_S);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
+    s.answer("~mygun");
+    EXPECT_TRUE(s.wait_input("Unknown user mygun", &seen)) << seen;
+    EXPECT_TRUE(poll_until([&] { return !dir.read("mygun.life").empty(); }, timeout(10000)))
+        << "mygun.life was not written";
+}
+
 struct SaveCase {
     const char* what;
     const char* format;  // the reply to i

@@ -12,13 +12,31 @@ TEST_F(ExplorerTest, UnknownKeysAreNamed) {
     std::string seen;
     s.key(XK_k);
     EXPECT_TRUE(s.wait_input("unknown key: k", &seen)) << seen;
-    if (!platform().control_characters_as_text)
-        return;
     // A control character shows its code.
     s.x.key(XK_Control_L, true);
     s.x.tap(XK_a);
     s.x.key(XK_Control_L, false);
     EXPECT_TRUE(s.wait_input("unknown key: 0x 1", &seen)) << seen;
+    const std::pair<KeySym, const char*> keys[] = {{XK_Escape, "unknown key: 0x1b"},
+                                                   {XK_Delete, "unknown key: 0x7f"}};
+    for (const auto& [key, shown] : keys) {
+        s.key(XK_k);
+        EXPECT_TRUE(s.wait_input("unknown key: k", &seen)) << seen;
+        s.key(key);
+        EXPECT_TRUE(s.wait_input(shown, &seen)) << shown << ": " << seen;
+    }
+}
+
+// Alt leaves the key's character alone: Alt+l is l.
+TEST_F(ExplorerTest, AltWithAKeyIsTheKey) {
+    Session& s = start({"=800x300"});
+    s.point(300, 100);
+    s.x.key(XK_Alt_L, true);
+    s.x.tap(XK_l);
+    s.x.key(XK_Alt_L, false);
+    std::string seen;
+    EXPECT_TRUE(s.wait_input("Load from:./patterns/", &seen)) << seen;
+    s.answer("");
 }
 
 TEST_F(ExplorerTest, BoundingBoxIsCountedFromTheOrigin) {

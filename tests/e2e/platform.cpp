@@ -22,7 +22,6 @@ PlatformTraits traits_for(const char* name) {
                               /*exits_on_close=*/true,
                               /*merges_motion=*/true,
                               /*clips_frame_to_screen=*/true,
-                              /*control_characters_as_text=*/false,
                               /*frame_margin=*/FrameMargin{4, 23, 4, 4},
                               /*timeout_factor=*/3};
     }
@@ -38,7 +37,6 @@ PlatformTraits traits_for(const char* name) {
                           /*exits_on_close=*/false,
                           /*merges_motion=*/false,
                           /*clips_frame_to_screen=*/false,
-                          /*control_characters_as_text=*/true,
                           /*frame_margin=*/FrameMargin{0, 0, 0, 0},
                           /*timeout_factor=*/1};
 }

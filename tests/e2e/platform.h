@@ -47,9 +47,6 @@ struct PlatformTraits {
     // frame and is made smaller; the program then handles that resize (the
     // origin moves by half the difference).
     bool clips_frame_to_screen;
-    // Control characters reach the program as key text (the emulation layer
-    // passes only the printable characters 0x20 to 0x7E).
-    bool control_characters_as_text;
     // Wine leaves the frame's caption and sizing border to a window manager:
     // the X window is the frame less them (Win32's default metrics). On X11
     // the X window (with its border, or a window manager's frame) is all.

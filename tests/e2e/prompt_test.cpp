@@ -69,7 +69,8 @@ TEST_F(ExplorerTest, HelpScreenCoversTheCellsUntilReturn) {
     s.sync();
     Image before = s.grab_life();
 
-    s.key(XK_question);
+    // The Help key does what ? does.
+    s.key(XK_Help);
     std::string seen;
     EXPECT_TRUE(s.wait_input("Hit   R e t u r n   to continue", &seen)) << seen;
     struct Line {

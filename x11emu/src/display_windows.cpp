@@ -66,6 +66,13 @@ void place_by_gravity(X11FrameWnd* frame, const XSizeHints& hints) {
     MoveWindow(frame->hwnd, left, top, outer_width, outer_height, FALSE);
 }
 
+// Alt with a key is a command of the program, not the start of the window
+// menu (nor a beep for a missing menu letter); Alt+F4 still closes.
+bool is_keyboard_menu_message(UINT message, WPARAM wparam) {
+    if (message == WM_SYSKEYDOWN) return wparam != VK_F4;
+    return message == WM_SYSKEYUP || message == WM_SYSCHAR;
+}
+
 }  // namespace
 
 int InitEmulation(HINSTANCE instance) {
@@ -87,7 +94,8 @@ X11Wnd::X11Wnd(X11Wnd* parent_window)
       memory_dc(nullptr),
       backing_bitmap(nullptr),
       previous_bitmap(nullptr),
-      current_gc(nullptr) {}
+      current_gc(nullptr),
+      drawn(false) {}
 
 X11Wnd::~X11Wnd() {
     if (hwnd) {
@@ -177,6 +185,14 @@ void X11Wnd::OnPaint(HDC dc) {
     BitBlt(dc, 0, 0, client.right, client.bottom, memory_dc, 0, 0, SRCCOPY);
 }
 
+void X11Wnd::Present() {
+    drawn = false;
+    HDC dc = GetDC(hwnd);
+    if (!dc) return;
+    OnPaint(dc);
+    ReleaseDC(hwnd, dc);
+}
+
 void X11Wnd::OnSize() {
     RebuildBacking();
     InvalidateRect(hwnd, nullptr, FALSE);
@@ -211,6 +227,7 @@ LRESULT CALLBACK X11WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         break;
     }
     if (window->IsSelected(message)) x11_app.Enqueue(window, message, wparam, lparam);
+    if (is_keyboard_menu_message(message, wparam)) return 0;
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 

@@ -1,6 +1,6 @@
 // Graphics contexts, named colours, named fonts, and the drawing calls: all
-// drawing goes into a window's backing bitmap, and the window is then
-// invalidated so that the next message pump copies it to the screen.
+// drawing goes into a window's backing bitmap, which is marked drawn so that
+// the next copy to the screen (PresentDrawing) takes it along.
 
 #include "emulation.h"
 
@@ -89,7 +89,7 @@ void set_pixels(HDC dc, const POINT* points, size_t count) {
     SetROP2(dc, mix);
 }
 
-void invalidate(X11Wnd* window) { InvalidateRect(window->hwnd, nullptr, FALSE); }
+void invalidate(X11Wnd* window) { window->MarkDrawn(); }
 
 RECT rectangle_of(int x, int y, unsigned width, unsigned height) {
     return RECT{x, y, x + static_cast<int>(width), y + static_cast<int>(height)};
@@ -175,6 +175,9 @@ int XDrawLine(Display*, Drawable d, GC gc, int x1, int y1, int x2, int y2) {
     if (X11Wnd* window = prepare(d, gc)) {
         MoveToEx(window->memory_dc, x1, y1, nullptr);
         LineTo(window->memory_dc, x2, y2);
+        // LineTo stops short of its end point, where X lines end on it: one
+        // more step draws exactly that pixel, once, with the same mix.
+        LineTo(window->memory_dc, x2 + 1, y2);
         invalidate(window);
     }
     return 0;

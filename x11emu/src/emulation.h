@@ -38,10 +38,20 @@ class X11App {
 public:
     HINSTANCE instance = nullptr;
     std::vector<QueuedMessage> queue;
+    double last_pump_ms = -1e9;     // when PollMessages last pumped
+    double last_present_ms = -1e9;  // when drawing last reached the screen
 
     // Retrieves and dispatches every pending message of the thread; a
     // WM_QUIT ends the process with status 0.
     void PumpMessages();
+    // What the event calls do on every turn of the core's loop: pumps and
+    // brings drawing to the screen, each at most at its own rate (every
+    // retrieval of messages and every copy to the screen costs a round trip
+    // to the window system, far more than a generation).
+    void PollMessages();
+    // Copies what was drawn since the last time from every window's backing
+    // bitmap to the screen.
+    void PresentDrawing();
     // Appends one record, translating a key-down into its character.
     void Enqueue(X11Wnd* window, UINT message, WPARAM wparam, LPARAM lparam);
     // Removes the oldest record whose message number is in `messages`.
@@ -64,6 +74,7 @@ public:
     HGDIOBJ previous_bitmap;   // selected before backing_bitmap, put back before deleting it
     struct X11GC* current_gc;  // last GC applied to memory_dc; null after a rebuild
     std::set<uint32_t> selected_messages;  // Win32 messages this window wants queued
+    bool drawn;                // the backing bitmap holds drawing not yet on the screen
 
     explicit X11Wnd(X11Wnd* parent_window);
     virtual ~X11Wnd();
@@ -78,6 +89,10 @@ public:
     bool IsSelected(UINT message) const;
     void ApplyGC(struct X11GC* gc);
     void FillRect(const RECT& rectangle, COLORREF colour);
+    // Notes drawing into the backing bitmap; PresentDrawing shows it.
+    void MarkDrawn() { drawn = true; }
+    // Copies the backing bitmap to the window on the screen.
+    void Present();
 
     // The part shared by both Creates once the Win32 window exists.
     bool FinishCreate();
@@ -114,7 +129,7 @@ struct KeyTableRow {
     uint32_t key_symbol;
     uint32_t shifted_key_symbol;
 };
-extern const KeyTableRow key_table[30];
+extern const KeyTableRow key_table[31];
 
 // The Win32 messages an X event mask stands for.
 std::set<uint32_t> messages_of_mask(long event_mask);
@@ -133,6 +148,9 @@ extern void (*winshim_log_sink)(const char* line);
 // The window object behind a Window or Drawable handle (null for the root).
 inline X11Wnd* window_of(XID handle) { return reinterpret_cast<X11Wnd*>(handle); }
 inline X11GC* gc_of(GC gc) { return reinterpret_cast<X11GC*>(gc); }
+
+// Milliseconds from the high-resolution counter.
+double milliseconds_now();
 
 // How long select() sleeps for a time-out, in milliseconds.
 unsigned long select_milliseconds(const struct timeval& timeout);

@@ -13,6 +13,7 @@ namespace {
 // Bits of `detail` for a key-down.
 constexpr uint32_t character_bits = 0xFF;
 constexpr uint32_t shift_flag = 0x10000;
+constexpr uint32_t delete_character = 0x7F;
 // The key is one of the keypad's ten digit keys with Num Lock off: Windows
 // sends them as the navigation keys, told apart from the separate cluster
 // only by the extended-key bit the cluster carries.
@@ -40,6 +41,12 @@ const KeypadRow* keypad_row(uint32_t virtual_key) {
 constexpr long supported_event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                                       PointerMotionMask | Button1MotionMask | Button2MotionMask |
                                       Button3MotionMask | StructureNotifyMask | ExposureMask;
+// Input is looked for every 2 ms and drawing shown at most 60 times a second
+// while the core keeps polling; waiting (XMaskEvent, select) and XFlush show
+// it at once.
+constexpr double pump_interval_ms = 2.0;
+constexpr double present_interval_ms = 1000.0 / 60;
+
 constexpr long motion_masks = PointerMotionMask | Button1MotionMask | Button2MotionMask |
                               Button3MotionMask;
 
@@ -65,9 +72,11 @@ KeySym key_symbol_of(const QueuedMessage& record) {
 unsigned int button_of(const QueuedMessage& record) {
     switch (record.message_number) {
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
     case WM_LBUTTONUP:
         return (record.wparam & MK_SHIFT) ? Button3 : Button1;
     case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
     case WM_RBUTTONUP:
         return Button2;
     default:
@@ -89,7 +98,8 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
     event->xany.display = display;
     event->xany.window = handle;
     switch (record.message_number) {
-    case WM_KEYDOWN: {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
         event->type = KeyPress;
         POINT point{low_signed(record.position), high_signed(record.position)};
         ScreenToClient(window->hwnd, &point);
@@ -102,13 +112,15 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP: {
-        bool down = record.message_number == WM_LBUTTONDOWN ||
-                    record.message_number == WM_RBUTTONDOWN ||
-                    record.message_number == WM_MBUTTONDOWN;
-        event->type = down ? ButtonPress : ButtonRelease;
+        bool up = record.message_number == WM_LBUTTONUP || record.message_number == WM_RBUTTONUP ||
+                  record.message_number == WM_MBUTTONUP;
+        event->type = up ? ButtonRelease : ButtonPress;
         event->xbutton.x = static_cast<int>(record.detail & 0xFFFF);
         event->xbutton.y = static_cast<int>(record.detail >> 16);
         event->xbutton.button = button_of(record);
@@ -138,7 +150,7 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
 
 }  // namespace
 
-const KeyTableRow key_table[30] = {
+const KeyTableRow key_table[31] = {
     {0x30, XK_0, XK_parenright},
     {0x31, XK_1, XK_exclam},
     {0x32, XK_2, XK_quotedbl},
@@ -168,13 +180,18 @@ const KeyTableRow key_table[30] = {
     {VK_DELETE, XK_Delete, XK_Delete},
     {VK_TAB, XK_Tab, XK_Tab},
     {VK_ESCAPE, XK_Escape, XK_Escape},
+    {VK_HELP, XK_Help, XK_Help},
     {0, 0, 0},
 };
 
 std::set<uint32_t> messages_of_mask(long event_mask) {
     std::set<uint32_t> messages;
-    if (event_mask & KeyPressMask) messages.insert(WM_KEYDOWN);
-    if (event_mask & ButtonPressMask) messages.insert({WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN});
+    // Alt with a key arrives as a system key-down; a quick second press at
+    // the same place as a double click (the window classes ask for them).
+    if (event_mask & KeyPressMask) messages.insert({WM_KEYDOWN, WM_SYSKEYDOWN});
+    if (event_mask & ButtonPressMask)
+        messages.insert({WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_LBUTTONDBLCLK,
+                         WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK});
     if (event_mask & ButtonReleaseMask) messages.insert({WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP});
     if (event_mask & motion_masks) messages.insert(WM_MOUSEMOVE);
     if (event_mask & StructureNotifyMask) messages.insert(WM_SIZE);
@@ -184,21 +201,52 @@ std::set<uint32_t> messages_of_mask(long event_mask) {
 bool X11Wnd::IsSelected(UINT message) const { return selected_messages.count(message) != 0; }
 
 void X11App::PumpMessages() {
+    PresentDrawing();
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) ExitProcess(0);
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+    last_pump_ms = milliseconds_now();
+}
+
+void X11App::PollMessages() {
+    double now = milliseconds_now();
+    if (now - last_present_ms >= present_interval_ms) PresentDrawing();
+    if (now - last_pump_ms >= pump_interval_ms) PumpMessages();
+}
+
+void X11App::PresentDrawing() {
+    for (const auto& entry : window_registry)
+        if (entry.second->drawn) entry.second->Present();
+    last_present_ms = milliseconds_now();
+}
+
+double milliseconds_now() {
+    static const double ticks_per_millisecond = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(frequency.QuadPart) / 1000.0;
+    }();
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    return static_cast<double>(count.QuadPart) / ticks_per_millisecond;
 }
 
 void X11App::Enqueue(X11Wnd* window, UINT message, WPARAM wparam, LPARAM lparam) {
     QueuedMessage record{window, message, static_cast<uint32_t>(wparam), 0, 0};
-    if (message == WM_KEYDOWN) {
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
         GetKeyboardState(keyboard_state);
+        // As X does for Meta, Alt leaves the character alone (Alt with
+        // Control is AltGr, which makes characters of its own).
+        if (!(keyboard_state[VK_CONTROL] & 0x80)) keyboard_state[VK_MENU] = 0;
         int count = ToAscii(static_cast<UINT>(wparam), 0, keyboard_state, translated_characters, 0);
         unsigned character = translated_characters[0] & 0xFF;
-        if (count == 1 && character >= 0x20 && character <= 0x7E) record.detail = character;
+        // Control characters come along as X gives them (Ctrl+A is 0x01,
+        // Escape 0x1B); Delete, which the platform does not translate, is 0x7F.
+        if (count == 1 && character >= 0x01 && character <= 0x7E) record.detail = character;
+        else if (wparam == VK_DELETE) record.detail = delete_character;
         if (GetKeyState(VK_SHIFT) & 0x8000) record.detail += shift_flag;
         if (keypad_row(record.wparam) && !(lparam & extended_key_bit)) record.detail += keypad_flag;
         record.position = GetMessagePos();
@@ -231,9 +279,10 @@ int XSelectInput(Display*, Window w, long event_mask) {
 }
 
 Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return) {
-    x11_app.PumpMessages();
+    x11_app.PollMessages();
     QueuedMessage record;
-    if (!x11_app.TakeMessage(messages_of_mask(event_mask), &record)) return False;
+    if (x11_app.queue.empty() || !x11_app.TakeMessage(messages_of_mask(event_mask), &record))
+        return False;
     fill_event(display, record, event_return);
     return True;
 }
@@ -247,12 +296,14 @@ int XMaskEvent(Display* display, long event_mask, XEvent* event_return) {
 }
 
 int XPending(Display*) {
-    x11_app.PumpMessages();
+    x11_app.PollMessages();
     return static_cast<int>(x11_app.queue.size());
 }
 
+// The core flushes after every drawn generation; like an X server, the layer
+// shows the drawing soon (within one frame), not at once.
 int XFlush(Display*) {
-    x11_app.PumpMessages();
+    x11_app.PollMessages();
     return 0;
 }
 

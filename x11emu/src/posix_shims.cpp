@@ -1,6 +1,8 @@
 // The POSIX calls of the core on Win32, each as narrow as the core needs:
-// a pipe only from a directory listing, select() as a timed sleep, a fixed
-// user and host, directory enumeration on the platform's file search.
+// a pipe from a directory listing or from a command run by the system's
+// command interpreter, select() as a timed sleep, the current user with the
+// profile folder as home, a fixed host, directory enumeration on the
+// platform's file search.
 
 #include "emulation.h"
 
@@ -18,14 +20,110 @@
 #include <io.h>
 #include <set>
 #include <string>
+#include <vector>
 
 const char winshim_host_name[] = "winhost";
 
 namespace {
 
-char user_name[] = "winuser";
 char empty_text[] = "";
-passwd the_user{user_name, 1, 1, empty_text, empty_text, user_name};
+passwd the_user{empty_text, 1, 1, empty_text, empty_text, empty_text};
+char user_name[256];
+char home_directory[MAX_PATH];
+
+std::string environment(const char* name) {
+    char value[MAX_PATH];
+    DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
+}
+
+void copy_cut(char* out, size_t size, const std::string& text) {
+    std::snprintf(out, size, "%s", text.c_str());
+}
+
+// The user's home is the profile folder (USERPROFILE, else HOMEDRIVE with
+// HOMEPATH, else HOME), without a closing separator so that "~/name" stays
+// inside it; with none of them, the current folder, never a drive's root.
+std::string home_of_user() {
+    std::string home = environment("USERPROFILE");
+    if (home.empty() && !environment("HOMEDRIVE").empty() && !environment("HOMEPATH").empty())
+        home = environment("HOMEDRIVE") + environment("HOMEPATH");
+    if (home.empty()) home = environment("HOME");
+    while (home.size() > 1 && (home.back() == '\\' || home.back() == '/')) home.pop_back();
+    return home.empty() ? "." : home;
+}
+
+std::string name_of_user() {
+    std::string name = environment("USERNAME");
+    if (name.empty()) {
+        char buffer[256];
+        DWORD size = sizeof buffer;
+        if (GetUserNameA(buffer, &size) && size > 0) name.assign(buffer, size - 1);
+    }
+    return name.empty() ? "winuser" : name;
+}
+
+// The record, filled afresh for every query (the environment may change).
+passwd* current_user() {
+    copy_cut(user_name, sizeof user_name, name_of_user());
+    copy_cut(home_directory, sizeof home_directory, home_of_user());
+    the_user.pw_name = user_name;
+    the_user.pw_gecos = user_name;
+    the_user.pw_dir = home_directory;
+    return &the_user;
+}
+
+// What the core's shell command asks of a POSIX shell before the command:
+// errors joined to the output, no input.
+const char shell_prefix[] = "exec 2>&1 <&- ; ";
+constexpr size_t shell_prefix_length = sizeof shell_prefix - 1;
+
+// Runs `command` through the system's command interpreter (COMSPEC, else
+// cmd.exe) without a console window, its output (and errors when
+// `join_errors`) into `output`, its input the NUL device; waits for its end.
+void run_through_interpreter(const std::string& command, HANDLE output, bool join_errors) {
+    std::string interpreter = environment("COMSPEC");
+    if (interpreter.empty()) interpreter = "cmd.exe";
+    std::string line = "\"" + interpreter + "\" /c " + command;
+    std::vector<char> writable(line.begin(), line.end());
+    writable.push_back('\0');
+
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE child_output = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &child_output, 0, TRUE,
+                         DUPLICATE_SAME_ACCESS))
+        return;
+    HANDLE nothing = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inheritable, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nothing;
+    startup.hStdOutput = child_output;
+    startup.hStdError = join_errors ? child_output : nothing;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       nullptr, &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(child_output);
+    if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
+}
+
+// The interpreter ends its lines with CR LF; the core reads lines ending
+// in a line feed alone, as from a POSIX pipe.
+void drop_carriage_returns(FILE* stream) {
+    std::rewind(stream);
+    std::string text;
+    for (int c; (c = std::fgetc(stream)) != EOF;)
+        if (c != '\r') text += static_cast<char>(c);
+    std::rewind(stream);
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+    _chsize(_fileno(stream), static_cast<long>(text.size()));
+}
 
 dirent the_entry;
 
@@ -102,7 +200,11 @@ FILE* winshim_popen(const char* command, const char* mode) {
     FILE* stream = open_temporary_stream(directory);
     if (!stream) return nullptr;
     if (std::strncmp(command, listing_command, listing_command_length) != 0) {
-        winshim_log("Winshim: popen() unsupported command\n");
+        bool joined = std::strncmp(command, shell_prefix, shell_prefix_length) == 0;
+        std::fflush(stream);
+        run_through_interpreter(joined ? command + shell_prefix_length : command,
+                                reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), joined);
+        drop_carriage_returns(stream);
     } else {
         // Only the first argument counts; options are taken as a pattern.
         std::string argument(command + listing_command_length);
@@ -120,7 +222,11 @@ int winshim_select(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
     if (readfds) winshim_log("Winshim: select() readfds not null\n");
     if (writefds) winshim_log("Winshim: select() writefds not null\n");
     if (exceptfds) winshim_log("Winshim: select() exceptfds not null\n");
-    if (timeout) Sleep(select_milliseconds(*timeout));
+    if (!timeout) return 0;
+    unsigned long milliseconds = select_milliseconds(*timeout);
+    // Whatever was drawn is on the screen while the program waits.
+    if (milliseconds > 0) x11_app.PresentDrawing();
+    Sleep(milliseconds);
     return 0;
 }
 
@@ -143,8 +249,14 @@ int winshim_gethostname(char* name, size_t len) {
 }
 
 uid_t winshim_getuid(void) { return 1; }
-passwd* winshim_getpwuid(uid_t) { return &the_user; }
-passwd* winshim_getpwnam(const char*) { return &the_user; }
+passwd* winshim_getpwuid(uid_t) { return current_user(); }
+
+// Only the current user is known (names compared as Windows does, without
+// regard to case).
+passwd* winshim_getpwnam(const char* name) {
+    passwd* user = current_user();
+    return strcasecmp(name, user->pw_name) == 0 ? user : nullptr;
+}
 
 DIR* winshim_opendir(const char* dirname) {
     std::string pattern = std::string(dirname) + "*.*";

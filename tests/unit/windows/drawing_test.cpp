@@ -2,6 +2,8 @@
 
 #include "layer_fixture.h"
 
+#include <vector>
+
 namespace {
 
 class DrawingTest : public LayerTest {
@@ -34,14 +36,37 @@ protected:
 constexpr COLORREF white = 0xFFFFFF;
 constexpr COLORREF red = 0x0000FF;
 
-TEST_F(DrawingTest, LineLeavesOutItsEndPixel) {
+struct LineCase {
+    int x1, y1, x2, y2;
+    std::vector<POINT> pixels;  // every pixel the line sets
+};
+
+// Lines include both end points, as X draws them, in either direction; a
+// line of no length is its one point.
+TEST_F(DrawingTest, LinesIncludeBothEndPoints) {
+    const LineCase cases[] = {
+        {0, 0, 3, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+        {3, 2, 0, 2, {{0, 2}, {1, 2}, {2, 2}, {3, 2}}},
+        {5, 1, 5, 3, {{5, 1}, {5, 2}, {5, 3}}},
+        {2, 4, 4, 6, {{2, 4}, {3, 5}, {4, 6}}},
+        {7, 7, 7, 7, {{7, 7}}},
+    };
     GC gc = make_gc(GCForeground, GXcopy, white);
-    XDrawLine(display, window, gc, 0, 0, 3, 0);
-    EXPECT_EQ(pixel(window, 0, 0), white);
-    EXPECT_EQ(pixel(window, 1, 0), white);
-    EXPECT_EQ(pixel(window, 2, 0), white);
-    EXPECT_EQ(pixel(window, 3, 0), 0u);
-    EXPECT_EQ(count_pixels(white), 3);
+    GC black_gc = make_gc(GCForeground, GXcopy, 0);
+    for (const LineCase& c : cases) {
+        XFillRectangle(display, window, black_gc, 0, 0, 100, 60);
+        XDrawLine(display, window, gc, c.x1, c.y1, c.x2, c.y2);
+        for (const POINT& p : c.pixels)
+            EXPECT_EQ(pixel(window, p.x, p.y), white) << c.x1 << "," << c.y1 << " " << p.x << "," << p.y;
+        EXPECT_EQ(count_pixels(white), static_cast<int>(c.pixels.size())) << c.x1 << "," << c.y1;
+    }
+    // The end pixel of an inverting line is inverted once, like the rest.
+    GC invert = make_gc(GCFunction | GCForeground | GCBackground, GXinvert, white);
+    XFillRectangle(display, window, black_gc, 0, 0, 100, 60);
+    XDrawLine(display, window, invert, 0, 9, 4, 9);
+    EXPECT_EQ(pixel(window, 4, 9), white);
+    XDrawLine(display, window, invert, 0, 9, 4, 9);
+    EXPECT_EQ(count_pixels(white), 0);
 }
 
 TEST_F(DrawingTest, InvertingLineDrawnTwiceRestoresWhilePointsPaintWhite) {

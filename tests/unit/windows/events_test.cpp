@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -86,6 +87,11 @@ TEST_F(EventsTest, ButtonsLeftRightMiddleAndShiftLeft) {
         {WM_LBUTTONUP, 0, ButtonRelease, 1},
         {WM_RBUTTONUP, 0, ButtonRelease, 2},
         {WM_MBUTTONUP, 0, ButtonRelease, 3},
+        // A quick second press at the same place is a press like any other.
+        {WM_LBUTTONDBLCLK, MK_LBUTTON, ButtonPress, 1},
+        {WM_LBUTTONDBLCLK, MK_LBUTTON | MK_SHIFT, ButtonPress, 3},
+        {WM_RBUTTONDBLCLK, MK_RBUTTON, ButtonPress, 2},
+        {WM_MBUTTONDBLCLK, MK_MBUTTON, ButtonPress, 3},
     };
     XSelectInput(display, left, ButtonPressMask | ButtonReleaseMask);
     for (const ButtonCase& c : cases) {
@@ -136,7 +142,7 @@ TEST_F(EventsTest, KeyTableGivesKeypadAndShiftedSymbols) {
         {VK_ESCAPE, false, XK_Escape}, {VK_DELETE, true, XK_Delete},
         {VK_HOME, false, 0},          {VK_PRIOR, false, 0},
         {VK_INSERT, false, 0},        {VK_F1, false, 0},
-        {'A', false, 0},
+        {'A', false, 0},              {VK_HELP, false, XK_Help},
     };
     for (const KeyCase& c : cases) {
         queue_key(left, c.virtual_key, c.shift ? 0x10000 : 0);
@@ -264,7 +270,7 @@ TEST_F(EventsTest, SelectionIsReplacedAndExposureAloneSelectsNothing) {
     XSelectInput(display, left, KeyPressMask | EnterWindowMask);
     ASSERT_EQ(captured_log.size(), 1u);
     EXPECT_EQ(captured_log[0], "Winshim: XSelectInput() event_mask includes unsupported values\n");
-    EXPECT_EQ(object(left)->selected_messages, std::set<uint32_t>{WM_KEYDOWN});
+    EXPECT_EQ(object(left)->selected_messages, (std::set<uint32_t>{WM_KEYDOWN, WM_SYSKEYDOWN}));
 }
 
 TEST_F(EventsTest, FrameAsKeyWindowQueuesItsMessagesTwice) {
@@ -303,6 +309,59 @@ TEST_F(EventsTest, ResizeOfTheFrameIsAConfigureNotifyWithTheNewClientSize) {
     EXPECT_EQ(event.xconfigure.width, client.right);
     EXPECT_EQ(event.xconfigure.height, client.bottom);
     EXPECT_LT(event.xconfigure.width, 400);  // the decoration is not part of it
+}
+
+}  // namespace
+
+namespace {
+
+struct TypedKeyCase {
+    const char* what;
+    UINT message;
+    uint32_t virtual_key;
+    std::vector<int> held;  // virtual keys down at the time
+    KeySym symbol;
+    char character;
+};
+
+// Key-downs through the frame's procedure, translated with the keyboard
+// state held: the characters X gives, control characters and Alt included.
+TEST_F(EventsTest, KeysGiveTheirCharactersAsXDoes) {
+    const TypedKeyCase cases[] = {
+        {"Ctrl+A", WM_KEYDOWN, 'A', {VK_CONTROL, VK_LCONTROL}, 0, 0x01},
+        {"Escape", WM_KEYDOWN, VK_ESCAPE, {}, XK_Escape, 0x1B},
+        {"Delete", WM_KEYDOWN, VK_DELETE, {}, XK_Delete, 0x7F},
+        {"Return", WM_KEYDOWN, VK_RETURN, {}, XK_Return, 0x0D},
+        {"Alt+L", WM_SYSKEYDOWN, 'L', {VK_MENU, VK_LMENU}, 0, 'l'},
+        {"Alt+Shift+L", WM_SYSKEYDOWN, 'L', {VK_MENU, VK_LMENU, VK_SHIFT, VK_LSHIFT}, 0, 'L'},
+        {"Help", WM_KEYDOWN, VK_HELP, {}, XK_Help, 0},
+    };
+    XSelectInput(display, left, KeyPressMask);
+    for (const TypedKeyCase& c : cases) {
+        std::array<BYTE, 256> state{};
+        for (int key : c.held) state[key] = 0x80;
+        SetKeyboardState(state.data());
+        send(frame, c.message, c.virtual_key, 0);
+        SetKeyboardState(std::array<BYTE, 256>{}.data());
+        ASSERT_EQ(x11_app.queue.size(), 1u) << c.what;
+        XEvent event = take(KeyPressMask);
+        EXPECT_EQ(event.type, KeyPress) << c.what;
+        KeySym symbol = 99;
+        char text[1] = {'?'};
+        EXPECT_EQ(XLookupString(&event.xkey, text, 1, &symbol, nullptr), 1) << c.what;
+        EXPECT_EQ(symbol, c.symbol) << c.what;
+        EXPECT_EQ(text[0], c.character) << c.what;
+    }
+}
+
+// Alt with a key is the program's: the window menu is not entered, so the
+// next key still arrives.
+TEST_F(EventsTest, AltKeysDoNotOpenTheWindowMenu) {
+    XSelectInput(display, left, KeyPressMask);
+    EXPECT_EQ(SendMessageA(object(frame)->hwnd, WM_SYSKEYDOWN, 'L', 0), 0);
+    EXPECT_EQ(SendMessageA(object(frame)->hwnd, WM_SYSKEYUP, VK_MENU, 0), 0);
+    EXPECT_EQ(SendMessageA(object(frame)->hwnd, WM_SYSCHAR, 'l', 0), 0);
+    EXPECT_EQ(x11_app.queue.size(), 1u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,15 +79,38 @@ TEST_F(PosixShimsTest, ListingThatMatchesNothingIsAnEmptyStream) {
     pclose(pipe);
 }
 
-TEST_F(PosixShimsTest, OtherCommandsAndModesAreRefused) {
-    FILE* pipe = popen("cat /etc/passwd", "r");
-    ASSERT_NE(pipe, nullptr);
-    EXPECT_EQ(fgetc(pipe), EOF);
-    pclose(pipe);
-    ASSERT_EQ(captured_log.size(), 1u);
-    EXPECT_EQ(captured_log[0], "Winshim: popen() unsupported command\n");
+// A shell command runs through the command interpreter: its output and,
+// after the shell's "errors to the output, no input" prefix, its errors, in
+// lines ending with a line feed alone.
+TEST_F(PosixShimsTest, CommandsRunThroughTheCommandInterpreter) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"exec 2>&1 <&- ; echo one", "one\n"},
+        {"exec 2>&1 <&- ; dir /b " + folder + "*.l", "Glider.l\nZeta.l\nacorn.l\n"},
+        {"exec 2>&1 <&- ; echo oops 1>&2", "oops \n"},
+        {"exec 2>&1 <&- ; nosuchcommand-here", ""},  // checked below: some error text
+        {"echo oops 1>&2", ""},                      // errors not asked for are dropped
+    };
+    for (const auto& [command, output] : cases) {
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr) << command;
+        std::string text = read_all(pipe);
+        pclose(pipe);
+        if (command.find("nosuchcommand") != std::string::npos) {
+            EXPECT_NE(text, "") << "the interpreter's error is shown";
+            EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+        } else if (command.find("dir") != std::string::npos) {
+            // The platform's listing order is its own; the names are all there.
+            for (const char* name : {"Glider.l\n", "Zeta.l\n", "acorn.l\n"})
+                EXPECT_NE(text.find(name), std::string::npos) << text;
+            EXPECT_EQ(text.size(), output.size()) << text;
+        } else {
+            EXPECT_EQ(text, output) << command;
+        }
+    }
+    EXPECT_TRUE(captured_log.empty());
+}
 
-    captured_log.clear();
+TEST_F(PosixShimsTest, OtherModesAreRefused) {
     EXPECT_EQ(popen(("/bin/ls " + folder).c_str(), "w"), nullptr);
     ASSERT_EQ(captured_log.size(), 1u);
     EXPECT_EQ(captured_log[0], "Winshim: popen() unsupported mode\n");
@@ -143,14 +167,43 @@ TEST_F(PosixShimsTest, HostAndUserAreFixed) {
     EXPECT_STREQ(name, winshim_host_name);
 
     EXPECT_EQ(getuid(), 1);
-    passwd* by_id = getpwuid(getuid());
-    passwd* by_name = getpwnam("somebody-else");
-    ASSERT_NE(by_id, nullptr);
-    EXPECT_EQ(by_id, by_name);
-    EXPECT_STREQ(by_id->pw_name, "winuser");
-    EXPECT_STREQ(by_id->pw_gecos, "winuser");
-    EXPECT_STREQ(by_id->pw_dir, "");
-    EXPECT_EQ(by_id->pw_uid, 1);
+}
+
+struct HomeCase {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> environment;  // null: unset
+    const char* home;
+};
+
+// "~" is the profile folder, however the environment names it, and never a
+// drive's root; "~name" is known only for the current user.
+TEST_F(PosixShimsTest, TheUserIsTheCurrentOneWithTheProfileAsHome) {
+    const HomeCase cases[] = {
+        {"profile", {{"USERPROFILE", "C:\\Users\\ann"}}, "C:\\Users\\ann"},
+        {"profile with a closing separator", {{"USERPROFILE", "D:/home/ann/"}}, "D:/home/ann"},
+        {"drive and path", {{"USERPROFILE", nullptr}, {"HOMEDRIVE", "E:"}, {"HOMEPATH", "\\ann"}}, "E:\\ann"},
+        {"HOME", {{"USERPROFILE", nullptr}, {"HOMEDRIVE", nullptr}, {"HOME", "F:\\ann"}}, "F:\\ann"},
+        {"nothing", {{"USERPROFILE", nullptr}, {"HOMEDRIVE", nullptr}, {"HOME", nullptr}}, "."},
+    };
+    const char* names[] = {"USERPROFILE", "HOMEDRIVE", "HOMEPATH", "HOME", "USERNAME"};
+    std::vector<std::pair<const char*, std::string>> saved;
+    for (const char* name : names) {
+        char value[MAX_PATH];
+        DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+        saved.emplace_back(name, length ? std::string(value, length) : std::string());
+    }
+    SetEnvironmentVariableA("USERNAME", "Ann");
+    for (const HomeCase& c : cases) {
+        for (const auto& [name, value] : c.environment) SetEnvironmentVariableA(name, value);
+        passwd* user = getpwuid(getuid());
+        ASSERT_NE(user, nullptr);
+        EXPECT_STREQ(user->pw_dir, c.home) << c.what;
+        EXPECT_STREQ(user->pw_name, "Ann") << c.what;
+        EXPECT_EQ(getpwnam("ann"), user) << c.what;
+        EXPECT_EQ(getpwnam("mygun"), nullptr) << c.what;
+    }
+    for (const auto& [name, value] : saved)
+        SetEnvironmentVariableA(name, value.empty() ? nullptr : value.c_str());
 }
 
 TEST_F(PosixShimsTest, DirectoryListingSkipsTheFirstMatchAndEndsOnce) {
