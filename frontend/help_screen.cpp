@@ -133,7 +133,7 @@ void show_help() {
     XDrawString(display, input_window, gc_text, 2, 13, message, prompt_length);
     // An exposure must not paint cells over the text while it is read.
     redraw_on_expose = 0;
-    edit_line();
+    edit_line();  // Escape closes it as Return does
     message[0] = 0;
     redraw_on_expose = 1;
 

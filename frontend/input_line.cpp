@@ -76,6 +76,7 @@ int visible_characters() {
 EditAction edit_key(KeySym symbol, const char* text, int visible, int* scroll) {
     if (is_modifier(symbol)) return EditIgnored;
     if (symbol == XK_Return || symbol == XK_Linefeed || symbol == XK_KP_Enter) return EditFinished;
+    if (symbol == XK_Escape) return EditAbandoned;
     if (visible < 0) visible = 0;
 
     int length = static_cast<int>(strlen(message));
@@ -115,7 +116,7 @@ int look_up_key() {
     return n;
 }
 
-void edit_line() {
+bool edit_line() {
     if (prompt_length > max_message_length) prompt_length = max_message_length;
     message[max_message_length] = 0;
     int scroll = 0;
@@ -141,7 +142,12 @@ void edit_line() {
         switch (edit_key(key_symbol, key_text, visible, &scroll)) {
             case EditFinished:
                 XClearWindow(display, input_window);
-                return;
+                return true;
+            case EditAbandoned:
+                // Nothing of the reply is kept; the status line comes back.
+                message[0] = 0;
+                show_status();
+                return false;
             case EditDrawn:
                 draw_message_from(scroll, false);
                 break;
@@ -154,12 +160,15 @@ void edit_line() {
     }
 }
 
-void prompt_line(const char* prompt) {
+bool prompt_line(const char* prompt) {
     strncpy(message, prompt, max_message_length);
     message[max_message_length] = 0;
     prompt_length = static_cast<int32_t>(strlen(message));
     draw_message_from(0, true);
-    edit_line();
+    if (!edit_line()) {
+        message[0] = message[1] = 0;
+        return false;
+    }
     if (prompt_length > 1) {
         memmove(message + 1, message + prompt_length, strlen(message + prompt_length) + 1);
     } else if (prompt_length == 0) {
@@ -169,4 +178,5 @@ void prompt_line(const char* prompt) {
         memmove(message + 1, message, strlen(message) + 1);
     }
     message[0] = 0;
+    return true;
 }

@@ -15,12 +15,14 @@ extern int32_t prompt_length;
 void show_message(const char* text);
 
 // Shows the prompt and collects a reply; the reply is left at message + 1
-// and message[0] is 0.
-void prompt_line(const char* prompt);
+// and message[0] is 0. False when the prompt was abandoned with Escape: the
+// reply is then empty and the command that asked must do nothing.
+bool prompt_line(const char* prompt);
 
 // Collects a reply behind the prompt in `message` until Return (or the
-// keypad's Enter).
-void edit_line();
+// keypad's Enter): true. Escape abandons the prompt: false, with the status
+// line back in the input window and in `message`.
+bool edit_line();
 
 // XLookupString of the key press in `event` into `key_text` (terminated) and
 // `key_symbol`, the keypad's digit keys read as digits whatever Num Lock
@@ -36,6 +38,7 @@ extern void (*serve_editor_event)();
 enum EditAction {
     EditIgnored,      // nothing changed
     EditFinished,     // Return: clear the window, the reply is complete
+    EditAbandoned,    // Escape: the prompt is given up
     EditDrawn,        // draw `message` from the scroll position over itself
     EditClearDrawn,   // clear the window, then draw from the scroll position
 };

@@ -19,6 +19,7 @@
 #include "frontend/screen.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
+#include "patternfiles/reader.h"
 
 namespace {
 
@@ -27,13 +28,14 @@ void clear_and_redraw() {
     redraw_screen();
 }
 
-// Puts `text` as a prompt whose reply is read in place, behind it.
-void ask_in_place(const char* text) {
+// Puts `text` as a prompt whose reply is read in place, behind it. False
+// when it was abandoned.
+bool ask_in_place(const char* text) {
     snprintf(message, message_size, "%s", text);
     prompt_length = static_cast<int32_t>(strlen(message));
     XClearWindow(display, input_window);
     XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
-    edit_line();
+    return edit_line();
 }
 
 // The reply of ask_in_place, after the prompt.
@@ -82,8 +84,7 @@ void step_and_draw_changes() {
 }
 
 void ask_generations_to_run() {
-    generations_to_run = 0;
-    prompt_line("Number of generations to perform (default= infinite): ");
+    if (!prompt_line("Number of generations to perform (default= infinite): ")) return;
     apply_generations_reply(message + 1);
 }
 
@@ -94,8 +95,7 @@ void apply_generations_reply(const char* reply) {
 }
 
 void ask_trace_period() {
-    period_length = 0;
-    prompt_line("Period of number of cells to check (default= infinite): ");
+    if (!prompt_line("Period of number of cells to check (default= infinite): ")) return;
     reset_period_trace(read_trace_period(message + 1));
 }
 
@@ -110,8 +110,7 @@ void set_speed_medium() { set_speed(100); }
 void set_speed_slow() { set_speed(500); }
 
 void ask_image_format() {
-    image_format = 'M';
-    prompt_line("Imageformat for saving patterns: A R D P M (default=M): ");
+    if (!prompt_line("Imageformat for saving patterns: A R D P M (default=M): ")) return;
     image_format = read_image_format(message + 1);
 }
 
@@ -123,7 +122,7 @@ char read_image_format(const char* reply) {
 
 void ask_rules() {
     std::string prompt = "Rules:   " + format_rule() + "   New Rules:  ";
-    ask_in_place(prompt.c_str());
+    if (!ask_in_place(prompt.c_str())) return;
     message[0] = 0;
     apply_rules_reply(in_place_reply());
 }
@@ -135,7 +134,7 @@ bool apply_rules_reply(const char* reply) {
 }
 
 void ask_random_seed() {
-    prompt_line("Number for randomseed: ");
+    if (!prompt_line("Number for randomseed: ")) return;
     uint32_t high, low;
     read_random_seed(message + 1, &high, &low);
     seed_random(high, low);
@@ -150,21 +149,21 @@ void read_random_seed(const char* reply, uint32_t* high, uint32_t* low) {
 
 void run_benchmark() {
     run_state = Stopped;
-    ask_in_place("Number of generations:");
+    if (!ask_in_place("Number of generations:")) return;
     uint64_t count = read_benchmark_count(in_place_reply());
     message[0] = 0;
 
-    static const char running[] = "Running ...";
+    static const char running[] = "Running ... (type X to halt)";
     XClearWindow(display, input_window);
     XDrawString(display, input_window, gc_text, 2, 13, running, sizeof running - 1);
     XFlush(display);
-    double seconds = time_generations(count);
+    BenchmarkRun run = time_generations(count);
     clear_and_redraw();
 
     char result[message_size];
-    snprintf(result, sizeof result, " %s: %f sec    Hit Return to continue", "Time", seconds);
-    ask_in_place(result);
-    message[0] = 0;
+    format_benchmark_result(result, run, count);
+    // Escape ends the wait as Return does.
+    if (ask_in_place(result)) message[0] = 0;
 }
 
 uint64_t read_benchmark_count(const char* reply) {
@@ -173,13 +172,27 @@ uint64_t read_benchmark_count(const char* reply) {
     return static_cast<uint64_t>(count);
 }
 
-double time_generations(uint64_t count) {
+BenchmarkRun time_generations(uint64_t count) {
     timeval start, end;
     gettimeofday(&start, nullptr);
-    for (uint64_t i = 0; i < count; ++i) next_generation();
+    uint64_t done = 0;
+    // As a long load does: a typed X is looked for every 100 generations.
+    while (done < count) {
+        next_generation();
+        ++done;
+        if (done % 100 == 0 && check_halt_key()) break;
+    }
     gettimeofday(&end, nullptr);
     double microseconds = (end.tv_sec - start.tv_sec) * 1e6 + (end.tv_usec - start.tv_usec);
-    return microseconds / 1000000.0;
+    return BenchmarkRun{microseconds / 1000000.0, done};
+}
+
+void format_benchmark_result(char* text, const BenchmarkRun& run, uint64_t count) {
+    if (run.generations < count)
+        snprintf(text, message_size, " %s: %f sec for %llu generations (halted)    Hit Return to continue",
+                 "Time", run.seconds, static_cast<unsigned long long>(run.generations));
+    else
+        snprintf(text, message_size, " %s: %f sec    Hit Return to continue", "Time", run.seconds);
 }
 
 void clear_all() {

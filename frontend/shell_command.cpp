@@ -33,7 +33,7 @@ char* trim_shell_reply(char* reply) {
 }
 
 void run_shell_command() {
-    prompt_line("!");
+    if (!prompt_line("!")) return;
     run_shell_reply(message + 1);
 }
 

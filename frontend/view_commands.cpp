@@ -144,7 +144,7 @@ void set_coord_origin() {
 }
 
 void ask_jump() {
-    prompt_line("Jump to x,y : ");
+    if (!prompt_line("Jump to x,y : ")) return;
     apply_jump_reply(message + 1);
 }
 

@@ -115,7 +115,7 @@ void generate_pattern() {
     prompt_length = static_cast<int32_t>(strlen(prompt));
     XClearWindow(display, input_window);
     XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
-    edit_line();
+    if (!edit_line()) return;
     int32_t count = read_generate_count(message + prompt_length);
     message[0] = 0;
     advance_pattern(count);

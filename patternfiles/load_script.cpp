@@ -92,7 +92,7 @@ void save_load_script() {
     prompt_length = static_cast<int32_t>(strlen(prompt));
     XClearWindow(display, input_window);
     XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
-    edit_line();
+    if (!edit_line()) return;
     XClearWindow(display, input_window);
 
     // The reference cell is under the pointer when Return was typed.
@@ -106,7 +106,7 @@ void save_load_script() {
     snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
 
     if (file_exists(name)) {
-        prompt_line("File exists already!  Overwrite (yes/no) ? ");
+        if (!prompt_line("File exists already!  Overwrite (yes/no) ? ")) return;
         if (message[1] != 'y' && message[1] != 'Y') return;
     }
     FILE* file = fopen(name, "w");

@@ -200,11 +200,11 @@ void box_save_name(const char* reply, char* out) {
 }
 
 int save_box() {
-    prompt_line("Save to: ");
+    if (!prompt_line("Save to: ")) return 0;
     char name[name_size];
     box_save_name(message + 1, name);
     if (file_exists(name)) {
-        prompt_line("File exists already!  Overwrite (yes/no) ? ");
+        if (!prompt_line("File exists already!  Overwrite (yes/no) ? ")) return 0;
         if (message[1] != 'y' && message[1] != 'Y') return 0;
     }
     return write_box_file(name, 'B');

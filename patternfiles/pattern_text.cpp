@@ -35,17 +35,18 @@ void draw_input_text(const char* text) {
 }
 
 // Puts up `prompt` in the input window and collects a reply behind it; the
-// reply is the text of `message` from prompt_length on.
-void ask(const char* prompt) {
+// reply is the text of `message` from prompt_length on. False when it was
+// abandoned.
+bool ask(const char* prompt) {
     snprintf(message, message_size, "%s", prompt);
     prompt_length = static_cast<int32_t>(strlen(message));
     draw_input_text(message);
-    edit_line();
+    return edit_line();
 }
 
 void wait_for_return() {
-    ask("Hit   R e t u r n   to continue");
-    message[0] = 0;
+    // Escape ends the wait as Return does.
+    if (ask("Hit   R e t u r n   to continue")) message[0] = 0;
 }
 
 void draw_life_text(int x, int y, const char* text) {
@@ -98,7 +99,7 @@ void rename_prompt(char* out) {
 void rename_pattern() {
     char prompt[message_size];
     rename_prompt(prompt);
-    ask(prompt);
+    if (!ask(prompt)) return;
     snprintf(pattern_name, sizeof pattern_name, "%s", message + prompt_length);
     message[0] = 0;
     XClearWindow(display, input_window);
@@ -114,8 +115,10 @@ bool add_comment_reply(const char* reply) {
 }
 
 void add_comments() {
+    // Escape ends the comments as an empty line does, keeping those given
+    // before it.
     do
-        ask("Comment: ");
+        if (!ask("Comment: ")) return;
     while (add_comment_reply(message + prompt_length));
     XClearWindow(display, input_window);
     message[0] = 0;
@@ -200,7 +203,7 @@ void list_pattern_files() {
     snprintf(message, message_size, "Filenames:%s", list_prompt_default);
     prompt_length = static_cast<int32_t>(strlen("Filenames:"));
     draw_input_text(message);
-    edit_line();
+    if (!edit_line()) return;
     std::vector<std::string> names = listing_for_reply(message + prompt_length);
     message[0] = 0;
     show_output_lines(names);

@@ -515,7 +515,7 @@ void load_pattern(const char* name, const CellPosition* position) {
         prompt_length = static_cast<int32_t>(sizeof prompt - 1);
         XClearWindow(display, input_window);
         XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(std::strlen(message)));
-        edit_line();
+        if (!edit_line()) return;
         char reply[typed_name_size];
         copy_text(reply, sizeof reply, message + prompt_length);
         expand_tilde(reply, chosen);

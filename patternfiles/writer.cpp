@@ -286,7 +286,7 @@ void save_universe() {
     prompt_length = static_cast<int32_t>(sizeof prompt - 1);
     XClearWindow(display, input_window);
     XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(std::strlen(message)));
-    edit_line();
+    if (!edit_line()) return;
     char reply[typed_name_size];
     std::snprintf(reply, sizeof reply, "%s", message + prompt_length);
     char expanded[name_size];
@@ -297,7 +297,7 @@ void save_universe() {
     std::snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
     if (FILE* existing = std::fopen(name, "r")) {
         std::fclose(existing);
-        prompt_line("File exists already!  Overwrite (yes/no) ? ");
+        if (!prompt_line("File exists already!  Overwrite (yes/no) ? ")) return;
         if (message[1] != 'y' && message[1] != 'Y') return;
     }
     save_universe_to(name, image_format);

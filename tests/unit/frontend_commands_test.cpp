@@ -581,10 +581,20 @@ TEST_F(Commands, BenchmarkCountsAreNeverNegative) {
 
     set_cell(centre, centre);
     uint32_t generation = universe.generation;
-    EXPECT_GE(time_generations(read_benchmark_count("-3")), 0.0);
+    BenchmarkRun none = time_generations(read_benchmark_count("-3"));
+    EXPECT_GE(none.seconds, 0.0);
+    EXPECT_EQ(none.generations, 0u);
     EXPECT_EQ(universe.generation, generation);
-    time_generations(read_benchmark_count("7"));
+    EXPECT_EQ(time_generations(read_benchmark_count("7")).generations, 7u);
     EXPECT_EQ(universe.generation, generation + 7);
+}
+
+TEST_F(Commands, BenchmarkResultNamesTheGenerationsOfAHaltedRun) {
+    char text[message_size];
+    format_benchmark_result(text, BenchmarkRun{1.5, 300}, 300);
+    EXPECT_STREQ(text, " Time: 1.500000 sec    Hit Return to continue");
+    format_benchmark_result(text, BenchmarkRun{0.25, 1200}, 2000000000);
+    EXPECT_STREQ(text, " Time: 0.250000 sec for 1200 generations (halted)    Hit Return to continue");
 }
 
 // --- Cells and the shell -------------------------------------------------
