@@ -7,12 +7,12 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES := cmake g++ make libx11-dev libxtst-dev zlib1g-dev libgtest-dev googletest libbenchmark-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) xvfb xfonts-base xauth twm
+TEST_PACKAGES := $(BUILD_PACKAGES) xvfb xfonts-base xauth python3 twm
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip
 WINE_PACKAGES := wine64 fonts-liberation
 PATTERN_DIR ?= ./patterns/
 
-.PHONY: all run build test test-build test-unit test-windows bench windows windows-package clean
+.PHONY: all run build test test-build test-includes test-unit test-windows bench windows windows-package clean
 
 all: build
 
@@ -30,10 +30,16 @@ test-build:
 	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTAMSO_SANITIZE=ON -DTAMSO_BENCH=OFF >/dev/null
 	@cmake --build build-test -j $(JOBS)
 
+# The floors of the source tree: what each folder may include (README, "How
+# the code is laid out").
+test-includes:
+	@scripts/ensure-packages.sh python3
+	@scripts/check-includes.py
+
 test-unit: test-build
 	@scripts/with-xvfb.sh ctest --test-dir build-test --output-on-failure -j $(JOBS)
 
-test: test-unit
+test: test-includes test-unit
 	@if [ -f x11emu/windows.cmake ]; then $(MAKE) --no-print-directory test-windows; fi
 
 windows:

@@ -1,5 +1,5 @@
-// The pseudo-random generator with a 64-bit state, and random filling of a
-// rectangle of the world.
+// The pseudo-random generator with a 64-bit state, and random cells
+// scattered over a rectangle of the world.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ uint32_t next_random();
 // Sets the state; a state zero apart from bit 31 of hi gets lo = 1.
 void seed_random(uint32_t hi, uint32_t lo);
 
-// (w * h) >> (7 - viewport.scale) placements at random cells of the w x h
-// rectangle whose top-left cell is (x, y), then draw_boxes.
-void random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h);
+// Sets `count` cells chosen at random in the w x h rectangle whose top-left
+// cell is (x, y), wrapping round the world: each takes two numbers of the
+// generator, the row's first. A cell may be chosen more than once.
+void scatter_random_cells(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h, uint32_t count);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/generation.h"
+#include "engine/random_fill.h"
 #include "engine/universe.h"
 #include "frontend/screen.h"
 
@@ -13,8 +14,6 @@ CellBatches cell_batches;
 GC off_gc;
 
 namespace {
-
-bool pattern_floating() { return loaded_pattern.live_boxes != nullptr; }
 
 // Side of a live cell's square at a positive scale: 2 at scale 1, else
 // 2^scale - 1 so that a one-pixel gap separates neighbours.
@@ -293,7 +292,7 @@ void draw_boxes() {
         else
             flush_rects();
     }
-    if (pattern_floating() && viewport.scale >= 0) {
+    if (load_mode_on() && viewport.scale >= 0) {
         const PlacementTransform& t = loaded_pattern.placement;
         int s = viewport.scale;
         draw_pattern_origin(static_cast<int32_t>((t.anchor_x - viewport.origin_x) << s),
@@ -306,6 +305,22 @@ void redraw_screen() {
     if (show_grid) draw_grid();
     forget_all(universe.live_boxes);
     forget_all(loaded_pattern.live_boxes);
+    draw_boxes();
+}
+
+void clear_and_redraw() {
+    XClearWindow(display, life_window);
+    redraw_screen();
+}
+
+bool load_mode_on() { return loaded_pattern.live_boxes != nullptr; }
+
+void draw_life_text(int x, int y, const char* text) {
+    XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(strlen(text)));
+}
+
+void random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h) {
+    scatter_random_cells(x, y, w, h, (w * h) >> (7 - viewport.scale));
     draw_boxes();
 }
 

@@ -97,6 +97,19 @@ void draw_boxes();
 // Grid if on, forget every box's previous state, draw_boxes. Does not clear.
 void redraw_screen();
 
+// (w * h) >> (7 - viewport.scale) random cells scattered over the w x h
+// rectangle whose top-left cell is (x, y), then draw_boxes.
+void random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h);
+
+// Clears the life window, then redraw_screen.
+void clear_and_redraw();
+
+// Load mode is on while the floating pattern has boxes.
+bool load_mode_on();
+
+// One line of text in the life window, with gc_text at baseline y.
+void draw_life_text(int x, int y, const char* text);
+
 // Formats the status line into `message` and draws it in the input window.
 void show_status();
 

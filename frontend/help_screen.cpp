@@ -92,12 +92,9 @@ const char* const help_lines[help_line_count] = {
 
 namespace {
 
-constexpr int line_pitch = 13;    // the 8x13 fonts
 constexpr int column_pitch = 400;
 constexpr int first_column_x = 10;
 constexpr int first_row = 2;
-
-const char* const continue_prompt = "Hit   R e t u r n   to continue";
 
 }  // namespace
 
@@ -127,16 +124,10 @@ void show_help() {
                     positions[i].x, positions[i].y, line, static_cast<int>(strlen(line)));
     }
 
-    snprintf(message, message_size, "%s", continue_prompt);
-    prompt_length = static_cast<int32_t>(strlen(message));
-    XClearWindow(display, input_window);
-    XDrawString(display, input_window, gc_text, 2, 13, message, prompt_length);
     // An exposure must not paint cells over the text while it is read.
     redraw_on_expose = 0;
-    edit_line();  // Escape closes it as Return does
-    message[0] = 0;
+    wait_for_return();
     redraw_on_expose = 1;
 
-    XClearWindow(display, life_window);
-    redraw_screen();
+    clear_and_redraw();
 }

@@ -4,6 +4,7 @@
 
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "frontend/cell_display.h"
@@ -160,23 +161,18 @@ bool edit_line() {
     }
 }
 
-bool prompt_line(const char* prompt) {
-    strncpy(message, prompt, max_message_length);
-    message[max_message_length] = 0;
+const char* prompt_line(const char* prompt, const char* offered) {
+    static char reply[message_size];
+    snprintf(message, message_size, "%s", prompt);
     prompt_length = static_cast<int32_t>(strlen(message));
+    snprintf(message + prompt_length, message_size - prompt_length, "%s", offered);
     draw_message_from(0, true);
-    if (!edit_line()) {
-        message[0] = message[1] = 0;
-        return false;
-    }
-    if (prompt_length > 1) {
-        memmove(message + 1, message + prompt_length, strlen(message + prompt_length) + 1);
-    } else if (prompt_length == 0) {
-        // The reply moves one place right; a full line loses its last
-        // character so that the text still fits.
-        message[max_message_length - 1] = 0;
-        memmove(message + 1, message, strlen(message) + 1);
-    }
+    if (!edit_line()) return nullptr;
+    snprintf(reply, sizeof reply, "%s", message + prompt_end());
+    // The question is over: an exposure leaves the input window blank.
     message[0] = 0;
-    return true;
+    return reply;
 }
+
+// Escape ends the wait as Return does.
+void wait_for_return() { prompt_line("Hit   R e t u r n   to continue"); }

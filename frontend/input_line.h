@@ -14,14 +14,20 @@ extern int32_t prompt_length;
 // `message` <- text (cut to 255 characters); clear and draw the input window.
 void show_message(const char* text);
 
-// Shows the prompt and collects a reply; the reply is left at message + 1
-// and message[0] is 0. False when the prompt was abandoned with Escape: the
-// reply is then empty and the command that asked must do nothing.
-bool prompt_line(const char* prompt);
+// Asks a question: `message` <- prompt followed by `offered` (a reply the
+// user may edit, character by character, like typed text), prompt_length <-
+// the prompt's length, the input window cleared and drawn, edit_line. Returns
+// the reply (valid until the next question); `message` is left empty. Null
+// when the question was abandoned with Escape: the command that asked must
+// then do nothing (the status line is back in the input window).
+const char* prompt_line(const char* prompt, const char* offered = "");
+
+// The question that waits for Return: "Hit   R e t u r n   to continue".
+void wait_for_return();
 
 // Collects a reply behind the prompt in `message` until Return (or the
-// keypad's Enter): true. Escape abandons the prompt: false, with the status
-// line back in the input window and in `message`.
+// keypad's Enter): true. Escape abandons it: false, with the status line
+// back in the input window and in `message`.
 bool edit_line();
 
 // XLookupString of the key press in `event` into `key_text` (terminated) and
@@ -38,7 +44,7 @@ extern void (*serve_editor_event)();
 enum EditAction {
     EditIgnored,      // nothing changed
     EditFinished,     // Return: clear the window, the reply is complete
-    EditAbandoned,    // Escape: the prompt is given up
+    EditAbandoned,    // Escape: the question is given up
     EditDrawn,        // draw `message` from the scroll position over itself
     EditClearDrawn,   // clear the window, then draw from the scroll position
 };

@@ -7,14 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/file_commands.h"
 #include "frontend/help_screen.h"
 #include "frontend/input_line.h"
-#include "patternfiles/load_mode.h"
-#include "patternfiles/load_script.h"
-#include "patternfiles/pattern_box.h"
-#include "patternfiles/pattern_text.h"
-#include "patternfiles/reader.h"
-#include "patternfiles/writer.h"
+#include "frontend/run_commands.h"
+#include "frontend/shell_command.h"
+#include "frontend/view_commands.h"
 
 namespace {
 

@@ -6,19 +6,10 @@
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
 #include "frontend/screen.h"
+#include "frontend/view_commands.h"
 #include "patternfiles/load_mode.h"
 
 namespace {
-
-bool pattern_floating() { return loaded_pattern.live_boxes != nullptr; }
-
-// Button 2 outside load mode: the clicked cell becomes the centre of the view.
-void centre_on_pointer() {
-    XClearWindow(display, life_window);
-    viewport.origin_x += static_cast<uint32_t>(cells_spanned(pointer_x - viewport.width / 2));
-    viewport.origin_y += static_cast<uint32_t>(cells_spanned(pointer_y - viewport.height / 2));
-    redraw_screen();
-}
 
 // Where a drag with button 1 or 3 last stood in the life window (the
 // press, then each motion), so that the next motion draws the line from
@@ -55,9 +46,9 @@ void draw_cell_at(int px, int py, bool alive) {
 }
 
 // Every cell the straight line from (x0, y0) to (x1, y1) crosses, the first
-// one excepted (it was drawn by the event before), as far as it lies in the
-// life window. The line is walked in steps of one cell, or of one pixel
-// where a pixel holds several cells.
+// one excepted (the event before drew it), as far as it lies in the life
+// window. The line is walked a cell at a time, or a pixel at a time where a
+// pixel holds several cells.
 void draw_line_of_cells(int x0, int y0, int x1, int y1, bool alive) {
     int step = viewport.scale > 0 ? viewport.scale : 0;
     int cx = x0 >> step, cy = y0 >> step, ex = x1 >> step, ey = y1 >> step;
@@ -90,7 +81,7 @@ void handle_button() {
     if (window_index(event.xbutton.window) == 2) {
         switch (event.xbutton.button) {
             case 1:
-                if (pattern_floating()) {
+                if (load_mode_on()) {
                     move_pattern();
                 } else {
                     draw_cell_at_pointer(true);
@@ -99,13 +90,13 @@ void handle_button() {
                 }
                 break;
             case 2:
-                if (pattern_floating())
+                if (load_mode_on())
                     flip_pattern();
                 else
-                    centre_on_pointer();
+                    center_on_pointer();
                 break;
             case 3:
-                if (pattern_floating()) {
+                if (load_mode_on()) {
                     rotate_pattern();
                 } else {
                     draw_cell_at_pointer(false);

@@ -1,6 +1,8 @@
 // Run control, the settings asked at a prompt (generations, period, save
 // format, rule, random seed), the benchmark, and the commands that clear or
 // randomise the universe.
+#include "frontend/run_commands.h"
+
 #include <X11/Xlib.h>
 #include <sys/time.h>
 
@@ -15,31 +17,12 @@
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
-#include "frontend/keyboard_commands.h"
 #include "frontend/screen.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/reader.h"
 
 namespace {
-
-void clear_and_redraw() {
-    XClearWindow(display, life_window);
-    redraw_screen();
-}
-
-// Puts `text` as a prompt whose reply is read in place, behind it. False
-// when it was abandoned.
-bool ask_in_place(const char* text) {
-    snprintf(message, message_size, "%s", text);
-    prompt_length = static_cast<int32_t>(strlen(message));
-    XClearWindow(display, input_window);
-    XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
-    return edit_line();
-}
-
-// The reply of ask_in_place, after the prompt.
-const char* in_place_reply() { return message + prompt_length; }
 
 // An unsigned number as "%lu" reads it where long has 32 bits, the same on
 // every host: a value too large for 32 bits (a negative one included) reads
@@ -83,9 +66,12 @@ void step_and_draw_changes() {
     draw_boxes();
 }
 
+// Every question below may be abandoned with Escape (a null reply): the
+// setting then stays as it was.
+
 void ask_generations_to_run() {
-    if (!prompt_line("Number of generations to perform (default= infinite): ")) return;
-    apply_generations_reply(message + 1);
+    const char* reply = prompt_line("Number of generations to perform (default= infinite): ");
+    if (reply) apply_generations_reply(reply);
 }
 
 void apply_generations_reply(const char* reply) {
@@ -95,8 +81,8 @@ void apply_generations_reply(const char* reply) {
 }
 
 void ask_trace_period() {
-    if (!prompt_line("Period of number of cells to check (default= infinite): ")) return;
-    reset_period_trace(read_trace_period(message + 1));
+    const char* reply = prompt_line("Period of number of cells to check (default= infinite): ");
+    if (reply) reset_period_trace(read_trace_period(reply));
 }
 
 uint32_t read_trace_period(const char* reply) {
@@ -110,8 +96,8 @@ void set_speed_medium() { set_speed(100); }
 void set_speed_slow() { set_speed(500); }
 
 void ask_image_format() {
-    if (!prompt_line("Imageformat for saving patterns: A R D P M (default=M): ")) return;
-    image_format = read_image_format(message + 1);
+    const char* reply = prompt_line("Imageformat for saving patterns: A R D P M (default=M): ");
+    if (reply) image_format = read_image_format(reply);
 }
 
 char read_image_format(const char* reply) {
@@ -122,9 +108,8 @@ char read_image_format(const char* reply) {
 
 void ask_rules() {
     std::string prompt = "Rules:   " + format_rule() + "   New Rules:  ";
-    if (!ask_in_place(prompt.c_str())) return;
-    message[0] = 0;
-    apply_rules_reply(in_place_reply());
+    const char* reply = prompt_line(prompt.c_str());
+    if (reply) apply_rules_reply(reply);
 }
 
 bool apply_rules_reply(const char* reply) {
@@ -134,9 +119,10 @@ bool apply_rules_reply(const char* reply) {
 }
 
 void ask_random_seed() {
-    if (!prompt_line("Number for randomseed: ")) return;
+    const char* reply = prompt_line("Number for randomseed: ");
+    if (!reply) return;
     uint32_t high, low;
-    read_random_seed(message + 1, &high, &low);
+    read_random_seed(reply, &high, &low);
     seed_random(high, low);
 }
 
@@ -149,9 +135,9 @@ void read_random_seed(const char* reply, uint32_t* high, uint32_t* low) {
 
 void run_benchmark() {
     run_state = Stopped;
-    if (!ask_in_place("Number of generations:")) return;
-    uint64_t count = read_benchmark_count(in_place_reply());
-    message[0] = 0;
+    const char* reply = prompt_line("Number of generations:");
+    if (!reply) return;
+    uint64_t count = read_benchmark_count(reply);
 
     static const char running[] = "Running ... (type X to halt)";
     XClearWindow(display, input_window);
@@ -162,8 +148,7 @@ void run_benchmark() {
 
     char result[message_size];
     format_benchmark_result(result, run, count);
-    // Escape ends the wait as Return does.
-    if (ask_in_place(result)) message[0] = 0;
+    prompt_line(result);  // Return or Escape
 }
 
 uint64_t read_benchmark_count(const char* reply) {

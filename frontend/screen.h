@@ -44,6 +44,9 @@ extern GC gc_invert;  // GXinvert: rubber band and the pattern anchor mark
 extern XFontStruct* text_font;  // "8x13"
 extern XFontStruct* bold_font;  // "8x13bold"
 
+// The distance between two lines of text in the 8x13 fonts.
+constexpr int line_pitch = 13;
+
 extern RunState run_state;
 extern uint32_t generations_to_run;  // generations a run performs, 0 = unlimited
 extern uint32_t generations_left;    // countdown of the current run, 0 = not counting

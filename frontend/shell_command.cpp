@@ -1,5 +1,7 @@
 // The shell command "!": a directory change handled here, anything else run
 // through the shell with its output paged in the life window.
+#include "frontend/shell_command.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <system_error>
 
 #include "frontend/input_line.h"
-#include "frontend/keyboard_commands.h"
 #include "patternfiles/pattern_text.h"
 
 namespace {
@@ -33,8 +34,11 @@ char* trim_shell_reply(char* reply) {
 }
 
 void run_shell_command() {
-    if (!prompt_line("!")) return;
-    run_shell_reply(message + 1);
+    const char* typed = prompt_line("!");
+    if (!typed) return;  // abandoned with Escape
+    char reply[message_size];
+    snprintf(reply, sizeof reply, "%s", typed);
+    run_shell_reply(reply);
 }
 
 void run_shell_reply(char* reply) {
@@ -45,7 +49,7 @@ void run_shell_reply(char* reply) {
     } else if (strncmp(command, "cd ", 3) == 0) {
         change_directory(command + 3);
     } else {
-        // The reply lives in `message`, which the paging rewrites.
+        // The paging asks questions of its own, which may rewrite the reply.
         char text[message_size];
         snprintf(text, sizeof text, "%s", command);
         show_command_output("exec 2>&1 <&- ; ", text, "&", "");

@@ -218,8 +218,6 @@ namespace {
 // reply, which keeps its keys to itself.
 enum EventReceiver { MainLoop, LineEditor };
 
-bool pattern_floating() { return loaded_pattern.live_boxes != nullptr; }
-
 void serve_event(EventReceiver receiver) {
     switch (event.type) {
         case KeyPress: {
@@ -243,7 +241,7 @@ void serve_event(EventReceiver receiver) {
             pointer_y = event.xmotion.y;
             // A drag draws cells, except in the main loop while a pattern
             // floats.
-            if (receiver == LineEditor || !pattern_floating()) handle_motion();
+            if (receiver == LineEditor || !load_mode_on()) handle_motion();
             break;
         case Expose:
             handle_expose(window_index(event.xexpose.window));

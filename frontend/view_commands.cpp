@@ -1,5 +1,7 @@
 // Commands that move, zoom and centre the view, the markers and the
 // coordinate origin, the bounding box, and the display toggles.
+#include "frontend/view_commands.h"
+
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -11,18 +13,12 @@
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
-#include "frontend/keyboard_commands.h"
 #include "frontend/screen.h"
 #include "patternfiles/pattern_box.h"
 
 namespace {
 
 void clear_life_window() { XClearWindow(display, life_window); }
-
-void clear_and_redraw() {
-    clear_life_window();
-    redraw_screen();
-}
 
 // The next idle step rewrites the coordinate window even when the cell under
 // the pointer shows the same numbers.
@@ -144,8 +140,8 @@ void set_coord_origin() {
 }
 
 void ask_jump() {
-    if (!prompt_line("Jump to x,y : ")) return;
-    apply_jump_reply(message + 1);
+    const char* reply = prompt_line("Jump to x,y : ");
+    if (reply) apply_jump_reply(reply);  // null: abandoned with Escape
 }
 
 bool apply_jump_reply(const char* reply) {

@@ -10,19 +10,7 @@
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
 #include "patternfiles/load_script.h"
-#include "patternfiles/pattern_box.h"
 #include "patternfiles/reader.h"
-
-namespace {
-
-void clear_and_redraw() {
-    XClearWindow(display, life_window);
-    redraw_screen();
-}
-
-}  // namespace
-
-bool load_mode_on() { return loaded_pattern.live_boxes != nullptr; }
 
 WorldCoord transform_x(const PlacementTransform& placement, WorldCoord px, WorldCoord py) {
     uint32_t u = px - world_centre, v = py - world_centre;
@@ -109,41 +97,3 @@ void advance_pattern(int32_t count) {
     leave_pattern_set();
 }
 
-void generate_pattern() {
-    static const char prompt[] = "Number of generations to perform (default=1): ";
-    snprintf(message, message_size, "%s", prompt);
-    prompt_length = static_cast<int32_t>(strlen(prompt));
-    XClearWindow(display, input_window);
-    XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
-    if (!edit_line()) return;
-    int32_t count = read_generate_count(message + prompt_length);
-    message[0] = 0;
-    advance_pattern(count);
-}
-
-void incorporate_and_redraw() {
-    if (!load_mode_on()) return;
-    incorporate_pattern();
-    // The anchor mark was drawn inverted over the cells; a full redraw
-    // removes it.
-    clear_and_redraw();
-}
-
-void undo_and_clear() {
-    if (!load_mode_on()) return;
-    discard_pattern();
-    clear_and_redraw();
-}
-
-void undo_manipulation() {
-    if (!load_mode_on()) return;
-    discard_pattern();
-    CellPosition centre{box_centre_x(), box_centre_y()};
-    load_pattern(box_load_name, &centre);
-    clear_and_redraw();
-}
-
-void generate_and_redraw() {
-    generate_pattern();
-    clear_and_redraw();
-}

@@ -6,9 +6,6 @@
 
 #include "engine/universe.h"
 
-// Load mode is on while the pattern has boxes.
-bool load_mode_on();
-
 // Buttons 1, 2 and 3 in the life window while load mode is on. They act on
 // the pointer position of the current event, then clear and redraw.
 void move_pattern();    // the anchor goes to the cell under the pointer
@@ -32,17 +29,9 @@ void incorporate_pattern();
 // Drops the pattern without writing or recording it.
 void discard_pattern();
 
-// "G": asks for a number of generations (default 1) and advances the
-// pattern on its own, stopping early when X is typed.
-void generate_pattern();
 // The count a reply asks for: a leading decimal integer, else 1.
 int32_t read_generate_count(const char* reply);
 // Advances the pattern `count` generations (none when count <= 0), with the
 // progress message every 100 and the halt key after each one.
 void advance_pattern(int32_t count);
 
-// The load-mode keys of the character table.
-void incorporate_and_redraw();  // I
-void undo_and_clear();          // U: discard the pattern, redraw
-void undo_manipulation();       // u: reload the pattern box file at the box centre
-void generate_and_redraw();     // G

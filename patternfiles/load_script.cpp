@@ -1,15 +1,6 @@
 #include "patternfiles/load_script.h"
 
-#include <X11/Xlib.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "frontend/cell_display.h"
-#include "frontend/input_line.h"
-#include "frontend/screen.h"
-#include "patternfiles/load_mode.h"
-#include "patternfiles/reader.h"
+#include <cstdio>
 
 LoadScript load_script = {{0, "", {0, 0, 0, 0, 0, 0}, &load_script.head}, &load_script.head};
 
@@ -18,13 +9,6 @@ namespace {
 // Quarter turns r = 0 ... 3 as (cosine, sine).
 constexpr int32_t turn_cos[4] = {1, 0, -1, 0};
 constexpr int32_t turn_sin[4] = {0, 1, 0, -1};
-
-bool file_exists(const char* name) {
-    FILE* file = fopen(name, "r");
-    if (file == nullptr) return false;
-    fclose(file);
-    return true;
-}
 
 }  // namespace
 
@@ -82,55 +66,3 @@ bool write_load_script(FILE* file, WorldCoord rx, WorldCoord ry) {
     return fflush(file) == 0 && !ferror(file);
 }
 
-void save_load_script() {
-    incorporate_pattern();
-    XClearWindow(display, life_window);
-    redraw_screen();
-
-    static const char prompt[] = "Save load script to:";
-    snprintf(message, message_size, "%s./", prompt);
-    prompt_length = static_cast<int32_t>(strlen(prompt));
-    XClearWindow(display, input_window);
-    XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
-    if (!edit_line()) return;
-    XClearWindow(display, input_window);
-
-    // The reference cell is under the pointer when Return was typed.
-    WorldCoord rx = window_to_world_x(event.xkey.x);
-    WorldCoord ry = window_to_world_y(event.xkey.y);
-
-    char expanded[name_size];
-    expand_tilde(message + prompt_length, expanded);
-    message[0] = 0;
-    char name[name_size];
-    snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
-
-    if (file_exists(name)) {
-        if (!prompt_line("File exists already!  Overwrite (yes/no) ? ")) return;
-        if (message[1] != 'y' && message[1] != 'Y') return;
-    }
-    FILE* file = fopen(name, "w");
-    if (file == nullptr) {
-        show_message(strerror(errno));
-        return;
-    }
-    bool written = write_load_script(file, rx, ry);
-    int error = errno;
-    if (fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) show_message(strerror(error));
-}
-
-void discard_script_and_pattern() {
-    discard_load_script();
-    if (load_mode_on()) {
-        discard_pattern();
-        XClearWindow(display, life_window);
-        redraw_screen();
-        show_message("Load script (and latest load) discarded");
-    } else {
-        show_message("Load script discarded");
-    }
-}

@@ -47,9 +47,3 @@ Rotation matrix_to_rotation(int32_t xx, int32_t xy, int32_t yx, int32_t yy);
 // is earlier). False when a write failed (errno tells why).
 bool write_load_script(FILE* file, WorldCoord rx, WorldCoord ry);
 
-// "W": incorporates a floating pattern, asks for a file name and writes the
-// script relative to the cell under the pointer when the reply was entered.
-void save_load_script();
-
-// "D": discards the script, and the floating pattern if there is one.
-void discard_script_and_pattern();

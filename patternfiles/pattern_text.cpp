@@ -17,7 +17,6 @@ char list_prompt_default[100];
 
 namespace {
 
-constexpr int line_pitch = 13;        // the 8x13 text font
 constexpr int command_size = 255;     // a command holds at most 254 characters
 constexpr int output_line_size = 254; // output is read 253 characters at a time
 constexpr char listing_suffix[] = ".life";
@@ -27,30 +26,6 @@ void copy_cut(char* out, size_t size, const std::string& text) {
     size_t n = std::min(size - 1, text.size());
     memcpy(out, text.data(), n);
     out[n] = 0;
-}
-
-void draw_input_text(const char* text) {
-    XClearWindow(display, input_window);
-    XDrawString(display, input_window, gc_text, 2, 13, text, static_cast<int>(strlen(text)));
-}
-
-// Puts up `prompt` in the input window and collects a reply behind it; the
-// reply is the text of `message` from prompt_length on. False when it was
-// abandoned.
-bool ask(const char* prompt) {
-    snprintf(message, message_size, "%s", prompt);
-    prompt_length = static_cast<int32_t>(strlen(message));
-    draw_input_text(message);
-    return edit_line();
-}
-
-void wait_for_return() {
-    // Escape ends the wait as Return does.
-    if (ask("Hit   R e t u r n   to continue")) message[0] = 0;
-}
-
-void draw_life_text(int x, int y, const char* text) {
-    XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(strlen(text)));
 }
 
 // The paged output in the life window: `line` is the page line the next
@@ -96,15 +71,6 @@ void rename_prompt(char* out) {
         snprintf(out, message_size, "New Name: ");
 }
 
-void rename_pattern() {
-    char prompt[message_size];
-    rename_prompt(prompt);
-    if (!ask(prompt)) return;
-    snprintf(pattern_name, sizeof pattern_name, "%s", message + prompt_length);
-    message[0] = 0;
-    XClearWindow(display, input_window);
-}
-
 bool add_comment_reply(const char* reply) {
     // Slot 49 is scratch space: a reply given when 49 lines are held is
     // taken there and not kept.
@@ -112,16 +78,6 @@ bool add_comment_reply(const char* reply) {
     if (reply[0] == 0 || comment_count >= max_comments) return false;
     comment_count++;
     return comment_count < max_comments;
-}
-
-void add_comments() {
-    // Escape ends the comments as an empty line does, keeping those given
-    // before it.
-    do
-        if (!ask("Comment: ")) return;
-    while (add_comment_reply(message + prompt_length));
-    XClearWindow(display, input_window);
-    message[0] = 0;
 }
 
 // A comment line's baseline is 13 * (k + 2) + 1 and the font reaches 2
@@ -132,25 +88,6 @@ bool comment_page_full(int k, int height) {
 }
 
 bool output_page_full(int k, int height) { return line_pitch * (k + 1) > height - 24; }
-
-void view_comments() {
-    redraw_on_expose = 0;
-    XClearWindow(display, life_window);
-    int k = 0;
-    for (int i = 0; i < comment_count; i++) {
-        draw_life_text(10, line_pitch * (k + 2) + 1, comments[i]);
-        if (comment_page_full(k, viewport.height) || i == comment_count - 1) {
-            wait_for_return();
-            XClearWindow(display, life_window);
-            k = 0;
-        } else {
-            k++;
-        }
-    }
-    redraw_on_expose = 1;
-    XClearWindow(display, input_window);
-    redraw_screen();
-}
 
 bool name_matches(const char* pattern, const char* name) {
     // Greedy matching with one backtrack point: the last "*" seen.
@@ -197,16 +134,6 @@ std::vector<std::string> listing_for_reply(const char* reply) {
     split_directory(directory, base);
     copy_cut(list_prompt_default, sizeof list_prompt_default, directory);
     return list_directory((std::string(text) + listing_suffix).c_str());
-}
-
-void list_pattern_files() {
-    snprintf(message, message_size, "Filenames:%s", list_prompt_default);
-    prompt_length = static_cast<int32_t>(strlen("Filenames:"));
-    draw_input_text(message);
-    if (!edit_line()) return;
-    std::vector<std::string> names = listing_for_reply(message + prompt_length);
-    message[0] = 0;
-    show_output_lines(names);
 }
 
 void build_command(const char* prefix, const char* text, const char* forbidden,

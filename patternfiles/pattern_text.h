@@ -11,11 +11,6 @@
 // directory part of the last answer. At most 99 characters.
 extern char list_prompt_default[100];
 
-void rename_pattern();  // N
-void add_comments();    // A
-void view_comments();   // V
-void list_pattern_files();  // F
-
 // The prompt of "N": "Old Name: %s, New Name: " with the name shown cut to
 // 99 characters, or "New Name: " when there is none. `out` holds 256 bytes.
 void rename_prompt(char* out);

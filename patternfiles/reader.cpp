@@ -21,7 +21,6 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
-#include "patternfiles/load_mode.h"
 
 const char* const default_pattern_directory = "./patterns/";
 
@@ -492,40 +491,6 @@ void process_load_queue(LoadRequest** queue) {
         std::snprintf(text, sizeof text, "Can't load %s", bad_name);
         show_message(text);
     }
-}
-
-void load_pattern(const char* name, const CellPosition* position) {
-    CellPosition at;
-    if (position) {
-        at = *position;
-    } else {
-        at.x = window_to_world_x(pointer_x);
-        at.y = window_to_world_y(pointer_y);
-    }
-    incorporate_pattern();
-    XClearWindow(display, life_window);
-    redraw_screen();
-    run_state = Stopped;
-
-    char chosen[name_size];
-    copy_text(chosen, sizeof chosen, name ? name : "");
-    if (chosen[0] == '\0') {
-        static const char prompt[] = "Load from:";
-        std::snprintf(message, message_size, "%s%s", prompt, load_prompt_default);
-        prompt_length = static_cast<int32_t>(sizeof prompt - 1);
-        XClearWindow(display, input_window);
-        XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(std::strlen(message)));
-        if (!edit_line()) return;
-        char reply[typed_name_size];
-        copy_text(reply, sizeof reply, message + prompt_length);
-        expand_tilde(reply, chosen);
-        copy_text(load_prompt_default, sizeof load_prompt_default, chosen);
-        char base[name_size];
-        split_directory(load_prompt_default, base);
-        message[0] = '\0';
-    }
-
-    load_floating_pattern(chosen, at);
 }
 
 void load_floating_pattern(const char* name, CellPosition at) {

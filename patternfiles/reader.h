@@ -58,11 +58,6 @@ struct CellPosition {
     WorldCoord y;
 };
 
-// The load command: commits a floating pattern, asks for the name when
-// `name` is empty, anchors the pattern at `position` (or at the cell under
-// the pointer when `position` is null) and loads.
-void load_pattern(const char* name, const CellPosition* position);
-
 // Reads `name` as a new floating pattern whose reference cell lands on
 // `at`, unturned: one request on the load queue, then process_load_queue.
 // The end of load_pattern, and the pattern named on a command line.

@@ -280,25 +280,3 @@ bool save_universe_to(const char* name, char format) {
     return ok;
 }
 
-void save_universe() {
-    static const char prompt[] = "Save to:";
-    std::snprintf(message, message_size, "%s./", prompt);
-    prompt_length = static_cast<int32_t>(sizeof prompt - 1);
-    XClearWindow(display, input_window);
-    XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(std::strlen(message)));
-    if (!edit_line()) return;
-    char reply[typed_name_size];
-    std::snprintf(reply, sizeof reply, "%s", message + prompt_length);
-    char expanded[name_size];
-    expand_tilde(reply, expanded);
-    message[0] = '\0';
-    if (expanded[0] == '\0') return;
-    char name[name_size + 8];
-    std::snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
-    if (FILE* existing = std::fopen(name, "r")) {
-        std::fclose(existing);
-        if (!prompt_line("File exists already!  Overwrite (yes/no) ? ")) return;
-        if (message[1] != 'y' && message[1] != 'Y') return;
-    }
-    save_universe_to(name, image_format);
-}

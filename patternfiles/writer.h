@@ -19,10 +19,6 @@ constexpr char save_formats[] = "ARDPM";
 bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1,
                   WorldCoord x2, WorldCoord y2);
 
-// The "S" command: asks for a name, asks before overwriting, saves the
-// universe in image_format; a failure shows the system's error text.
-void save_universe();
-
 // Writes the universe to `name` in `format` and closes the file; on failure
 // shows the system's error text and returns false.
 bool save_universe_to(const char* name, char format);

@@ -20,10 +20,9 @@ target_link_libraries(x11emu PUBLIC gdi32 user32 kernel32)
 
 if(EXISTS ${TAMSO_ENTRY})
   add_executable(tamso WIN32 ${X11EMU_DIR}/src/winmain.cpp ${X11EMU_DIR}/tamso.rc)
-  target_include_directories(tamso PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  # The core and the layer call each other: list the core again after the
-  # layer so that a static link resolves both ways.
-  target_link_libraries(tamso PRIVATE tamso_core_emu x11emu tamso_core_emu)
+  # The entry calls into the layer and the program; the program calls only
+  # the layer.
+  target_link_libraries(tamso PRIVATE tamso_core_emu x11emu)
   target_link_options(tamso PRIVATE -mwindows $<$<CONFIG:Release>:-s>)
 endif()
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/generation.h"
+#include "frontend/file_commands.h"
 #include "frontend/input_line.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"

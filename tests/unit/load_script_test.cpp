@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/generation.h"
+#include "frontend/file_commands.h"
 #include "frontend/input_line.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"

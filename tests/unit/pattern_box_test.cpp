@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "frontend/file_commands.h"
 #include "frontend/input_line.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/pattern_box.h"

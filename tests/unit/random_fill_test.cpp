@@ -4,6 +4,7 @@
 
 #include "engine/random_fill.h"
 #include "frontend_fixture.h"
+#include "frontend/cell_display.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/rules.h"
+#include "frontend/file_commands.h"
 #include "patternfiles/load_mode.h"
 #include "pattern_file_fixture.h"
 

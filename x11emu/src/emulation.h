@@ -137,6 +137,10 @@ std::set<uint32_t> messages_of_mask(long event_mask);
 // Registers the window classes, sets the error mode and DISPLAY.
 int InitEmulation(HINSTANCE instance);
 
+// The program on top of the layer: WinMain starts the layer, then hands it
+// the command line. The program supplies it; its result is the exit status.
+int tamso_main(int argc, char** argv);
+
 LRESULT CALLBACK X11WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK X11FrameWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 

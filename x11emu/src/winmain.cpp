@@ -7,8 +7,6 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "frontend/startup.h"
-
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitEmulation(instance);
     // The core's messages and usage lines leave byte for byte as written,

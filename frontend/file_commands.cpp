@@ -1,0 +1,371 @@
+// The file keys: each asks its questions, then hands the work to the
+// pattern-file mechanisms and tells the user how it went.
+#include "frontend/file_commands.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/cell_display.h"
+#include "frontend/input_line.h"
+#include "frontend/screen.h"
+#include "patternfiles/load_mode.h"
+#include "patternfiles/load_script.h"
+#include "patternfiles/pattern_box.h"
+#include "patternfiles/pattern_text.h"
+#include "patternfiles/writer.h"
+
+namespace {
+
+constexpr long corner_event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask;
+
+// The input window shows `text` without it becoming `message`.
+void draw_input_text(const char* text) {
+    XClearWindow(display, input_window);
+    XDrawString(display, input_window, gc_text, 2, 13, text, static_cast<int>(strlen(text)));
+}
+
+void report_error(int error) {
+    if (error != 0) show_message(strerror(error));
+}
+
+bool file_exists(const char* name) {
+    FILE* file = fopen(name, "r");
+    if (file == nullptr) return false;
+    fclose(file);
+    return true;
+}
+
+// True when `name` may be written: no such file yet, or the user answered
+// the overwrite question with "y" or "Y" (Escape is a no).
+bool may_write(const char* name) {
+    if (!file_exists(name)) return true;
+    const char* reply = prompt_line("File exists already!  Overwrite (yes/no) ? ");
+    return reply && (reply[0] == 'y' || reply[0] == 'Y');
+}
+
+// The window position an event of the corner loop carries.
+void event_position(int* x, int* y) {
+    switch (event.type) {
+        case ButtonPress:
+            *x = event.xbutton.x;
+            *y = event.xbutton.y;
+            break;
+        case MotionNotify:
+            *x = event.xmotion.x;
+            *y = event.xmotion.y;
+            break;
+        default:
+            *x = event.xkey.x;
+            *y = event.xkey.y;
+            break;
+    }
+}
+
+}  // namespace
+
+void load_pattern(const char* name, const CellPosition* position) {
+    CellPosition at;
+    if (position) {
+        at = *position;
+    } else {
+        at.x = window_to_world_x(pointer_x);
+        at.y = window_to_world_y(pointer_y);
+    }
+    incorporate_pattern();
+    clear_and_redraw();
+    run_state = Stopped;
+
+    char chosen[name_size];
+    snprintf(chosen, sizeof chosen, "%s", name ? name : "");
+    if (chosen[0] == '\0') {
+        const char* typed = prompt_line("Load from:", load_prompt_default);
+        if (!typed) return;  // abandoned with Escape: nothing is loaded
+        char reply[typed_name_size];
+        snprintf(reply, sizeof reply, "%s", typed);
+        expand_tilde(reply, chosen);
+        snprintf(load_prompt_default, sizeof load_prompt_default, "%.*s",
+                 static_cast<int>(sizeof load_prompt_default - 1), chosen);
+        char base[name_size];
+        split_directory(load_prompt_default, base);
+    }
+
+    load_floating_pattern(chosen, at);
+}
+
+void save_universe() {
+    const char* typed = prompt_line("Save to:", "./");
+    if (!typed) return;
+    char reply[typed_name_size];
+    snprintf(reply, sizeof reply, "%s", typed);
+    char expanded[name_size];
+    expand_tilde(reply, expanded);
+    if (expanded[0] == '\0') return;
+    char name[name_size + 8];
+    snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
+    if (!may_write(name)) return;
+    save_universe_to(name, image_format);
+}
+
+void generate_pattern() {
+    const char* reply = prompt_line("Number of generations to perform (default=1): ");
+    if (reply) advance_pattern(read_generate_count(reply));
+}
+
+void incorporate_and_redraw() {
+    if (!load_mode_on()) return;
+    incorporate_pattern();
+    // The anchor mark was drawn inverted over the cells; a full redraw
+    // removes it.
+    clear_and_redraw();
+}
+
+void undo_and_clear() {
+    if (!load_mode_on()) return;
+    discard_pattern();
+    clear_and_redraw();
+}
+
+void undo_manipulation() {
+    if (!load_mode_on()) return;
+    discard_pattern();
+    CellPosition centre{box_centre_x(), box_centre_y()};
+    load_pattern(box_load_name, &centre);
+    clear_and_redraw();
+}
+
+void generate_and_redraw() {
+    generate_pattern();
+    clear_and_redraw();
+}
+
+void save_load_script() {
+    incorporate_pattern();
+    clear_and_redraw();
+
+    const char* reply = prompt_line("Save load script to:", "./");
+    if (!reply) return;
+    XClearWindow(display, input_window);
+
+    // The reference cell is under the pointer when Return was typed.
+    WorldCoord rx = window_to_world_x(event.xkey.x);
+    WorldCoord ry = window_to_world_y(event.xkey.y);
+
+    char expanded[name_size];
+    expand_tilde(reply, expanded);
+    char name[name_size];
+    snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
+
+    if (!may_write(name)) return;
+    FILE* file = fopen(name, "w");
+    if (file == nullptr) {
+        show_message(strerror(errno));
+        return;
+    }
+    bool written = write_load_script(file, rx, ry);
+    int error = errno;
+    if (fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) show_message(strerror(error));
+}
+
+void discard_script_and_pattern() {
+    discard_load_script();
+    if (load_mode_on()) {
+        discard_pattern();
+        clear_and_redraw();
+        show_message("Load script (and latest load) discarded");
+    } else {
+        show_message("Load script discarded");
+    }
+}
+
+void rename_pattern() {
+    char prompt[message_size];
+    rename_prompt(prompt);
+    const char* reply = prompt_line(prompt);
+    if (!reply) return;
+    snprintf(pattern_name, sizeof pattern_name, "%s", reply);
+    XClearWindow(display, input_window);
+}
+
+void add_comments() {
+    // Escape ends the comments as an empty line does, keeping those given
+    // before it, and brings the status line back.
+    for (;;) {
+        const char* reply = prompt_line("Comment: ");
+        if (!reply) return;
+        if (!add_comment_reply(reply)) break;
+    }
+    XClearWindow(display, input_window);
+}
+
+void view_comments() {
+    redraw_on_expose = 0;
+    XClearWindow(display, life_window);
+    int k = 0;
+    for (int i = 0; i < comment_count; i++) {
+        draw_life_text(10, line_pitch * (k + 2) + 1, comments[i]);
+        if (comment_page_full(k, viewport.height) || i == comment_count - 1) {
+            wait_for_return();
+            XClearWindow(display, life_window);
+            k = 0;
+        } else {
+            k++;
+        }
+    }
+    redraw_on_expose = 1;
+    XClearWindow(display, input_window);
+    redraw_screen();
+}
+
+void list_pattern_files() {
+    const char* reply = prompt_line("Filenames:", list_prompt_default);
+    if (!reply) return;
+    std::vector<std::string> names = listing_for_reply(reply);
+    show_output_lines(names);
+}
+
+void draw_box_outline(WorldCoord corner_x, WorldCoord corner_y, WorldCoord start_x,
+                      WorldCoord start_y) {
+    int left = world_to_window_x(std::min(corner_x, start_x));
+    int right = world_to_window_x(std::max(corner_x, start_x) + 1);
+    int top = world_to_window_y(std::min(corner_y, start_y));
+    int bottom = world_to_window_y(std::max(corner_y, start_y) + 1);
+    XDrawLine(display, life_window, gc_invert, left, top, left, bottom);
+    XDrawLine(display, life_window, gc_invert, right, top, right, bottom);
+    // The horizontal lines leave out the corners, so no pixel is inverted twice.
+    XDrawLine(display, life_window, gc_invert, left + 1, top, right - 1, top);
+    XDrawLine(display, life_window, gc_invert, left + 1, bottom, right - 1, bottom);
+}
+
+int pick_corner(WorldCoord* corner_x, WorldCoord* corner_y, WorldCoord start_x,
+                WorldCoord start_y, bool with_outline) {
+    *corner_x = start_x;
+    *corner_y = start_y;
+    for (;;) {
+        if (with_outline) draw_box_outline(*corner_x, *corner_y, start_x, start_y);
+        XMaskEvent(display, corner_event_mask, &event);
+        if (event.type == KeyPress) {
+            char text[16];
+            KeySym symbol = 0;
+            XLookupString(&event.xkey, text, sizeof text - 1, &symbol, nullptr);
+            if (symbol == XK_Escape) return 1;
+        }
+        if (with_outline) draw_box_outline(*corner_x, *corner_y, start_x, start_y);
+        event_position(&pointer_x, &pointer_y);
+        *corner_x = window_to_world_x(pointer_x);
+        *corner_y = window_to_world_y(pointer_y);
+        if (event.type == ButtonPress) return 0;
+        if (position_on) show_position();
+    }
+}
+
+void select_box() {
+    draw_input_text("Click on first box corner   or  hit Escape to abort");
+    bool aborted = pick_corner(&box_x1, &box_y1, 0, 0, false) != 0;
+    if (!aborted) {
+        draw_input_text("Click on second box corner   or  hit Escape to abort");
+        aborted = pick_corner(&box_x2, &box_y2, box_x1, box_y1, true) != 0;
+    }
+    if (aborted) {
+        XClearWindow(display, input_window);
+        box_x2 = box_x1;
+        box_y2 = box_y1;
+        return;
+    }
+    order_box_corners();
+    if (box_needs_wait_message()) {
+        draw_input_text("Please wait ...");
+        XFlush(display);
+    }
+}
+
+bool move_box_contents() {
+    int error = write_box_file(box_file_name, 'b');
+    if (error == 0) clear_box_cells();
+    clear_and_redraw();
+    if (error != 0) {
+        errno = error;
+        return false;
+    }
+    CellPosition centre{box_centre_x(), box_centre_y()};
+    load_pattern(box_load_name, &centre);
+    return true;
+}
+
+int save_box() {
+    const char* reply = prompt_line("Save to: ");
+    if (!reply) return 0;  // abandoned: nothing written, nothing to report
+    char name[name_size];
+    box_save_name(reply, name);
+    if (!may_write(name)) return 0;
+    return write_box_file(name, 'B');
+}
+
+void copy_box_to_file() {
+    incorporate_pattern();
+    clear_and_redraw();
+    select_box();
+    int error = 0;
+    if (box_chosen()) {
+        apply_width_limit();
+        error = write_box_file(box_file_name, 'B');
+    }
+    clear_and_redraw();
+    report_error(error);
+}
+
+void delete_box() {
+    incorporate_pattern();
+    select_box();
+    if (box_chosen()) {
+        clear_box_cells();
+        run_state = Stopped;
+    }
+    clear_and_redraw();
+}
+
+void copy_back_box() { load_pattern(box_load_name, nullptr); }
+
+void move_box() {
+    incorporate_pattern();
+    clear_and_redraw();
+    select_box();
+    if (!box_chosen()) {
+        clear_and_redraw();
+        return;
+    }
+    apply_width_limit();
+    if (!move_box_contents()) report_error(errno);
+    run_state = Stopped;
+}
+
+void save_box_to_file() {
+    incorporate_pattern();
+    clear_and_redraw();
+    select_box();
+    int error = 0;
+    if (box_chosen()) {
+        apply_width_limit();
+        error = save_box();
+    }
+    clear_and_redraw();
+    report_error(error);
+}
+
+void random_fill_box() {
+    incorporate_pattern();
+    select_box();
+    fill_box_at_random();
+    clear_and_redraw();
+}
