@@ -1,9 +1,16 @@
 // Generations per second of the explorer's main loop on a 1024 x 1024 soup,
 // with incremental drawing (run state Running) against the same run without
-// drawing (Hidden), whole at scales 0 and -2 and in part at scale 1. Needs an
-// X display (scripts/run-bench.sh starts a private Xvfb).
+// drawing (Hidden), whole at scales 0 and -2 and in part at scale 1. The
+// same source is built for Linux (real X) and for Windows (the emulation
+// layer, run under Wine). Needs an X display (scripts/display-bench.sh
+// starts a private Xvfb).
+#ifdef _WIN32
+#include "emulation.h"  // first: the platform's headers clash with Xlib's macros
+#endif
+
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -13,6 +20,7 @@
 #include "engine/random_fill.h"
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
+#include "frontend/life_image.h"
 #include "frontend/startup.h"
 
 namespace {
@@ -22,6 +30,9 @@ constexpr uint32_t generations = 300;
 // The soup is measured fresh, when nearly every box changes in every
 // generation, and again once it has mostly settled.
 constexpr uint32_t settling_generations = 1000;
+// Each figure is the best of this many runs, hidden and drawn taking turns,
+// so that a moment of load on a shared machine does not decide a ratio.
+constexpr int rounds = 3;
 
 struct Case {
     const char* name;
@@ -74,19 +85,28 @@ double run(RunState state, uint32_t warm_up) {
 
 int main(int argc, char** argv) {
     (void)argc;
+#ifdef _WIN32
+    InitEmulation(GetModuleHandleA(nullptr));
+#endif
     char geometry[] = "1028x1050+0+0";
     char* args[] = {argv[0], const_cast<char*>("-geometry"), geometry, nullptr};
     if (!start_explorer(3, args)) return 1;
     XSync(display, False);
 
-    printf("1024x1024 soup, half the cells live; %u generations a run\n", generations);
+    resize(cases[0]);
+    redraw_screen();
+    printf("1024x1024 soup, half the cells live; %u generations a run, best of %d; image sent %s\n",
+           generations, rounds, life_image.shared ? "through shared memory" : "with XPutImage");
     printf("%-24s %-9s %14s %14s %10s\n", "display case", "soup", "hidden gen/s", "drawn gen/s",
            "drawn/hidden");
     for (uint32_t warm_up : {0u, settling_generations}) {
         for (const Case& c : cases) {
             resize(c);
-            double hidden = run(Hidden, warm_up);
-            double drawn = run(Running, warm_up);
+            double hidden = 0, drawn = 0;
+            for (int round = 0; round < rounds; ++round) {
+                hidden = std::max(hidden, run(Hidden, warm_up));
+                drawn = std::max(drawn, run(Running, warm_up));
+            }
             printf("%-24s %-9s %14.1f %14.1f %10.2f\n", c.name, warm_up ? "settled" : "fresh", hidden,
                    drawn, drawn / hidden);
             fflush(stdout);

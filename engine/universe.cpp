@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
-Universe universe{{}, {}, nullptr, nullptr, 0, 0, 0, 0, start_box_lifetime};
+Universe universe{std::vector<Box*>(start_hash_table_size), std::vector<Box*>(start_hash_table_size),
+                  {}, {}, 0, 0, nullptr, nullptr, 0, 0, 0, 0, start_box_lifetime};
 LoadedPattern loaded_pattern{nullptr, 0, 0, 0, identity_placement};
 
 namespace {
@@ -92,14 +94,47 @@ void init_universe() {
     release_list(universe.live_boxes);
     release_list(loaded_pattern.live_boxes);
     release_list(universe.free_boxes);
-    std::memset(&universe, 0, sizeof universe);
+    universe.hash_table.assign(start_hash_table_size, nullptr);
+    universe.spare_hash_table.assign(start_hash_table_size, nullptr);
+    universe.list_slots.clear();
+    universe.spare_list_slots.clear();
+    universe.empty_slots = universe.spare_empty_slots = 0;
+    universe.live_boxes = universe.free_boxes = nullptr;
+    universe.box_count = universe.generation = universe.cell_count = universe.change_count = 0;
     universe.box_lifetime = start_box_lifetime;
     loaded_pattern = LoadedPattern{nullptr, 0, 0, 0, identity_placement};
 }
 
 uint32_t boxes_allocated() { return heap_boxes; }
 
-uint32_t box_hash(WorldCoord x, WorldCoord y) { return ((x >> 3) & 127) * 128 + ((y >> 3) & 127); }
+namespace {
+
+// The chain index of a box origin in a table of `size` heads (a power of
+// two): the box column and row multiplied into 64 bits, the top bits taken.
+inline uint32_t chain_of(WorldCoord x, WorldCoord y, size_t size) {
+    const uint64_t key = static_cast<uint64_t>(x >> 3) << 32 | (y >> 3);
+    const int shift = 64 - __builtin_ctzll(size);
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+}
+
+void push_on_chain(std::vector<Box*>& table, Box* box) {
+    Box*& chain = table[chain_of(box->x, box->y, table.size())];
+    box->hash_prev = nullptr;
+    box->hash_next = chain;
+    if (chain != nullptr) chain->hash_prev = box;
+    chain = box;
+}
+
+// A table with twice the heads, every box of the active set chained again.
+void grow_hash_table() {
+    universe.hash_table.assign(universe.hash_table.size() * 2, nullptr);
+    for (Box* box : universe.list_slots)
+        if (box != nullptr) push_on_chain(universe.hash_table, box);
+}
+
+}  // namespace
+
+uint32_t box_hash(WorldCoord x, WorldCoord y) { return chain_of(x, y, universe.hash_table.size()); }
 
 Box* find_box(WorldCoord x, WorldCoord y) {
     x &= ~7u;
@@ -112,8 +147,7 @@ Box* find_box(WorldCoord x, WorldCoord y) {
 Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     x &= ~7u;
     y &= ~7u;
-    Box*& chain = universe.hash_table[box_hash(x, y)];
-    for (Box* box = chain; box != nullptr; box = box->hash_next)
+    for (Box* box = universe.hash_table[box_hash(x, y)]; box != nullptr; box = box->hash_next)
         if (box->x == x && box->y == y) return box;
 
     Box* box = universe.free_boxes;
@@ -122,18 +156,20 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     else
         box = allocate_box();
     std::memset(static_cast<void*>(box), 0, sizeof(Box));
+    box->x = x;
+    box->y = y;
 
     box->list_next = universe.live_boxes;
     if (universe.live_boxes != nullptr) universe.live_boxes->list_prev = box;
     universe.live_boxes = box;
+    box->list_slot = static_cast<uint32_t>(universe.list_slots.size());
+    universe.list_slots.push_back(box);
 
-    box->hash_next = chain;
-    if (chain != nullptr) chain->hash_prev = box;
-    chain = box;
-
-    box->x = x;
-    box->y = y;
     universe.box_count++;
+    if (universe.box_count > universe.hash_table.size())
+        grow_hash_table();
+    else
+        push_on_chain(universe.hash_table, box);
     return box;
 }
 
@@ -143,6 +179,9 @@ void free_box(Box* box) {
     else
         box->list_prev->list_next = box->list_next;
     if (box->list_next != nullptr) box->list_next->list_prev = box->list_prev;
+
+    universe.list_slots[box->list_slot] = nullptr;
+    universe.empty_slots++;
 
     Box*& chain = universe.hash_table[box_hash(box->x, box->y)];
     if (box == chain)
@@ -200,20 +239,35 @@ void forget_previous_state(Box* box) {
     box->prev_hi = 0;
 }
 
-void clear_hash_table() {
-    for (Box*& head : universe.hash_table) head = nullptr;
-}
+void clear_hash_table() { universe.hash_table.assign(start_hash_table_size, nullptr); }
 
 void swap_hash_tables() {
-    for (int i = 0; i < hash_table_size; i++) {
-        Box* head = universe.hash_table[i];
-        universe.hash_table[i] = universe.spare_hash_table[i];
-        universe.spare_hash_table[i] = head;
-    }
+    std::swap(universe.hash_table, universe.spare_hash_table);
+    std::swap(universe.list_slots, universe.spare_list_slots);
+    std::swap(universe.empty_slots, universe.spare_empty_slots);
+}
+
+void compact_list_slots() {
+    std::vector<Box*>& slots = universe.list_slots;
+    if (universe.empty_slots == 0 || universe.empty_slots < slots.size() / 4) return;
+    uint32_t kept = 0;
+    for (Box* box : slots)
+        if (box != nullptr) {
+            box->list_slot = kept;
+            slots[kept++] = box;
+        }
+    slots.resize(kept);
+    universe.empty_slots = 0;
 }
 
 void clear_universe() {
     clear_hash_table();
+    universe.list_slots.clear();
+    universe.empty_slots = 0;
+    // The pattern's chains and slots would point at released boxes.
+    universe.spare_hash_table.assign(start_hash_table_size, nullptr);
+    universe.spare_list_slots.clear();
+    universe.spare_empty_slots = 0;
     release_list(universe.live_boxes);
     release_list(loaded_pattern.live_boxes);
     loaded_pattern.live_boxes = nullptr;
@@ -238,7 +292,11 @@ void enter_pattern_set(bool fresh) {
         universe.generation = loaded_pattern.generation;
     }
     swap_hash_tables();
-    if (fresh) clear_hash_table();
+    if (fresh) {
+        clear_hash_table();
+        universe.list_slots.clear();
+        universe.empty_slots = 0;
+    }
 }
 
 void leave_pattern_set() {
@@ -260,5 +318,7 @@ void release_pattern_boxes() {
     loaded_pattern.cell_count = 0;
     // The pattern's chains would otherwise point at released boxes the next
     // time the pattern set is entered.
-    for (Box*& head : universe.spare_hash_table) head = nullptr;
+    universe.spare_hash_table.assign(start_hash_table_size, nullptr);
+    universe.spare_list_slots.clear();
+    universe.spare_empty_slots = 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Unsigned cell coordinate; all arithmetic on it is modulo 2^32, so the grid
 // is a torus. x grows to the right, y downward. 0x80000000 is the centre.
@@ -12,35 +13,30 @@ using WorldCoord = uint32_t;
 
 constexpr WorldCoord world_centre = 0x80000000u;
 
-// One 8x8 block of cells: 192 bytes, aligned to 64 so that everything the
-// second generation pass reads except list_next lies in the first cache line
-// and the step's own history of the box in the third.
+// One 8x8 block of cells: 128 bytes, aligned to 64. The first cache line
+// holds everything the generation step reads of a box and of its neighbours
+// (origin, cells, idle count, the neighbour links); the second the list and
+// chain links and the count words, touched only when boxes come and go.
 //
 // Cell (dx, dy) is bit 8*dy + dx of live_lo for dy <= 3 and bit 8*(dy-4) + dx
 // of live_hi for dy >= 4: each byte is one row (byte 0 of live_lo is row 0,
 // byte 3 of live_hi row 7), bit 0 of a row byte is the leftmost column.
+// live_lo and live_hi lie side by side, so on a little-endian machine the
+// 64 cells read as one word with bit 8*dy + dx for cell (dx, dy).
 // prev_lo/prev_hi use the same layout. Nibble i of count[r] is the number of
-// live neighbours of cell (i, r); the words are zero between generation steps.
+// live neighbours of cell (i, r) while a step counts them; the words are
+// zero between generation steps.
 //
 // offset  field
 //   0     x, y             origin, multiples of 8
 //   8     live_lo, live_hi current cells
 //  16     prev_lo, prev_hi cells before the last generation step
 //  24     idle_generations consecutive steps after which the box was empty
-//  28     count[8]         neighbour-count words, one per row
-//  64     up, down, left, right   neighbour cache (null or the adjacent box)
-//  96     list_prev, list_next    box list (list_next also chains free boxes)
-// 112     hash_prev, hash_next    hash chain
-// 128     seen_lo, seen_hi        the generation step's own record, read and
-// 136     back_lo, back_hi        written by it alone (a new box starts with
-// 144     next_lo, next_hi        all of it zero): what it made of the box
-// 152     diff_lo, diff_hi        last time, what it took in, the result it
-// 160     rule_epoch              worked out ahead, which cells differ from
-// 164     history                 two steps back, the rule it ran under and
-//                                 flags. With it the step skips boxes whose
-//                                 result is known; the fields keep their own
-//                                 copies because prev is the display's and
-//                                 may be zeroed.
+//  28     list_slot        its place in universe.list_slots
+//  32     up, down, left, right   neighbour cache (null or the adjacent box)
+//  64     list_prev, list_next    box list (list_next also chains free boxes)
+//  80     hash_prev, hash_next    hash chain
+//  96     count[8]         neighbour-count words, one per row
 struct alignas(64) Box {
     WorldCoord x;
     WorldCoord y;
@@ -49,7 +45,7 @@ struct alignas(64) Box {
     uint32_t prev_lo;
     uint32_t prev_hi;
     uint32_t idle_generations;
-    uint32_t count[8];
+    uint32_t list_slot;
     Box* up;
     Box* down;
     Box* left;
@@ -58,25 +54,28 @@ struct alignas(64) Box {
     Box* list_next;
     Box* hash_prev;
     Box* hash_next;
-    uint32_t seen_lo;     // the cells the last step left in the box
-    uint32_t seen_hi;
-    uint32_t back_lo;     // the cells the last step started from
-    uint32_t back_hi;
-    uint32_t next_lo;     // the result, when worked out before the second pass
-    uint32_t next_hi;
-    uint32_t diff_lo;     // the cells that differ from two steps back
-    uint32_t diff_hi;
-    uint32_t rule_epoch;  // the rule of the last step on the box (0: none yet)
-    uint32_t history;     // flag bits of generation.cpp
+    uint32_t count[8];
 };
-static_assert(sizeof(Box) == 192, "Box is three cache lines");
+static_assert(sizeof(Box) == 128, "Box is two cache lines");
 
-constexpr int hash_table_size = 16384;
+// The chain heads of a fresh table; it doubles whenever the set it serves
+// holds more boxes than it has heads.
+constexpr uint32_t start_hash_table_size = 16384;
 
-// The store as a whole (2 x 128 KiB of chain heads plus a few words).
+// The store as a whole.
+//
+// The box list is kept twice: linked through list_next/list_prev for every
+// reader, and as list_slots, where a box created later sits in a later slot,
+// so that the list, newest first, is the slots read from the last down.
+// Freeing a box empties its slot; once a quarter of the slots are empty they
+// are squeezed out, keeping the order. The generation step walks the slots.
 struct Universe {
-    Box* hash_table[hash_table_size];        // chains of the active set
-    Box* spare_hash_table[hash_table_size];  // chains of the inactive set
+    std::vector<Box*> hash_table;        // chain heads of the active set
+    std::vector<Box*> spare_hash_table;  // chain heads of the inactive set
+    std::vector<Box*> list_slots;        // the active set's box list, oldest first; null: freed
+    std::vector<Box*> spare_list_slots;  // the inactive set's
+    uint32_t empty_slots;   // null entries of list_slots
+    uint32_t spare_empty_slots;
     Box* live_boxes;    // box list of the active set, newest first
     Box* free_boxes;    // retired boxes through list_next; shared by both sets
     uint32_t box_count;     // boxes on live_boxes ("Boxes")
@@ -129,7 +128,9 @@ void init_universe();
 // free list together, so never fewer than box_count.
 uint32_t boxes_allocated();
 
-// ((x >> 3) & 127) * 128 + ((y >> 3) & 127).
+// The chain of the box with origin (x, y) in the active table: the box
+// column and row mixed, so that boxes along a row or a column spread over
+// every chain.
 uint32_t box_hash(WorldCoord x, WorldCoord y);
 
 // The box holding cell (x, y) in the active table, or null.
@@ -169,11 +170,17 @@ CellState cell_alive(WorldCoord x, WorldCoord y);
 // Makes the next drawing show every live cell of the box.
 void forget_previous_state(Box* box);
 
+// Empties the active table (back to its start size).
 void clear_hash_table();
+// Exchanges the active set's chains and list slots with the inactive set's.
 void swap_hash_tables();
 
+// Squeezes the freed places out of list_slots once they are a quarter of
+// them; the generation step calls it after freeing.
+void compact_list_slots();
+
 // Returns every box of both sets to the heap and zeroes the universe's
-// counters; free_boxes, spare_hash_table and change_count stay as they are.
+// counters, empties both tables; free_boxes and change_count stay as they are.
 void clear_universe();
 
 // Makes the loaded pattern the active set: saves the universe's list head and

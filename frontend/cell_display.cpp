@@ -1,17 +1,19 @@
-// Cells on the life window: conversions, batches and incremental drawing.
+// Cells on the life window: conversions, the picture of the cells in the
+// client-side image of the window, and the marks drawn over it.
 #include "frontend/cell_display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/generation.h"
 #include "engine/random_fill.h"
 #include "engine/universe.h"
+#include "frontend/life_image.h"
 #include "frontend/screen.h"
 
 Viewport viewport = {1, world_centre, world_centre, 0, 0};
-CellBatches cell_batches;
-GC off_gc;
 
 namespace {
 
@@ -19,50 +21,8 @@ namespace {
 // 2^scale - 1 so that a one-pixel gap separates neighbours.
 int cell_side(int scale) { return scale == 1 ? 2 : (1 << scale) - 1; }
 
-// Rows of a box that share one pixel row at the current scale.
-int rows_per_pixel() { return viewport.scale < 0 ? 1 << -viewport.scale : 1; }
-
-uint8_t combined_rows(const Box* box, int first, int count, bool live) {
-    uint8_t bits = 0;
-    for (int r = first; r < first + count; ++r) bits |= box_row(box, r, live);
-    return bits;
-}
-
-// One changed cell into the batch of its kind.
-void batch_cell(WorldCoord x, WorldCoord y, bool alive) {
-    CellBatches& b = cell_batches;
-    if (viewport.scale <= 0) {
-        XPoint p = {world_to_window_x(x), world_to_window_y(y)};
-        if (alive)
-            b.on_points[b.on_point_count++] = p;
-        else
-            b.off_points[b.off_point_count++] = p;
-    } else {
-        unsigned short side = static_cast<unsigned short>(cell_side(viewport.scale));
-        XRectangle r = {world_to_window_x(x), world_to_window_y(y), side, side};
-        if (alive)
-            b.on_rects[b.on_rect_count++] = r;
-        else
-            b.off_rects[b.off_rect_count++] = r;
-    }
-}
-
-// After each drawn box: points are sent once a batch nears its capacity,
-// rectangles after every 64 boxes. Returns the new count of boxes since the
-// last flush.
-int flush_if_due(int boxes_since_flush) {
-    if (viewport.scale <= 0) {
-        if (cell_batches.on_point_count >= point_flush_threshold ||
-            cell_batches.off_point_count >= point_flush_threshold) {
-            flush_points();
-            return 0;
-        }
-    } else if (boxes_since_flush == boxes_per_rect_flush) {
-        flush_rects();
-        return 0;
-    }
-    return boxes_since_flush;
-}
+uint64_t live_cells(const Box* box) { return static_cast<uint64_t>(box->live_hi) << 32 | box->live_lo; }
+uint64_t previous_cells(const Box* box) { return static_cast<uint64_t>(box->prev_hi) << 32 | box->prev_lo; }
 
 // The world cell of a pattern cell at local offset (u, v) from the pattern's
 // centre, through the PlacementTransform; all modulo 2^32.
@@ -77,6 +37,18 @@ WorldCoord place_y(uint32_t u, uint32_t v) {
 
 void forget_all(Box* list) {
     for (Box* b = list; b; b = b->list_next) forget_previous_state(b);
+}
+
+// Columns of cells from the window's origin to a cell, as a signed number:
+// the visibility test keeps it small for every cell that is drawn.
+int32_t cells_right(WorldCoord x) { return static_cast<int32_t>(x - viewport.origin_x); }
+int32_t cells_down(WorldCoord y) { return static_cast<int32_t>(y - viewport.origin_y); }
+
+// The pixel column or row of a cell column or row; at negative scales the
+// pixel that holds it (an arithmetic shift rounds down).
+int cell_pixel(int32_t cells) {
+    int s = viewport.scale;
+    return s >= 0 ? static_cast<int>(cells * (1 << s)) : static_cast<int>(cells >> -s);
 }
 
 }  // namespace
@@ -127,126 +99,234 @@ bool inside(const VisibleRange& r, WorldCoord x, WorldCoord y) {
 
 bool box_visible(WorldCoord x, WorldCoord y) { return inside(visible_range(), x, y); }
 
-void empty_batches() {
-    cell_batches.on_point_count = cell_batches.off_point_count = 0;
-    cell_batches.on_rect_count = cell_batches.off_rect_count = 0;
-}
-
-void flush_points() {
-    CellBatches& b = cell_batches;
-    if (b.off_point_count)
-        XDrawPoints(display, life_window, off_gc, b.off_points, b.off_point_count, CoordModeOrigin);
-    if (b.on_point_count)
-        XDrawPoints(display, life_window, gc_cell, b.on_points, b.on_point_count, CoordModeOrigin);
-    b.on_point_count = b.off_point_count = 0;
-}
-
-void flush_rects() {
-    CellBatches& b = cell_batches;
-    if (b.off_rect_count) XFillRectangles(display, life_window, off_gc, b.off_rects, b.off_rect_count);
-    if (b.on_rect_count) XFillRectangles(display, life_window, gc_cell, b.on_rects, b.on_rect_count);
-    b.on_rect_count = b.off_rect_count = 0;
-}
-
 uint8_t box_row(const Box* box, int row, bool live) {
     uint32_t word = row < 4 ? (live ? box->live_lo : box->prev_lo) : (live ? box->live_hi : box->prev_hi);
     return static_cast<uint8_t>(word >> (8 * (row & 3)));
 }
 
-// Called for every row of every visible box after each generation, so the
-// pixel row is computed once and only the changed bits are visited.
-void draw_row(uint8_t row, WorldCoord x, WorldCoord y, uint8_t prev) {
-    unsigned changed = row ^ prev;
-    if (!changed) return;
-    CellBatches& b = cell_batches;
-    int s = viewport.scale;
-    uint32_t dx = x - viewport.origin_x, dy = y - viewport.origin_y;
-    if (s <= 0) {
-        int16_t py = static_cast<int16_t>(dy >> -s);
-        do {
-            int i = __builtin_ctz(changed);
-            changed &= changed - 1;
-            XPoint p = {static_cast<int16_t>((dx + i) >> -s), py};
-            if (row >> i & 1)
-                b.on_points[b.on_point_count++] = p;
-            else
-                b.off_points[b.off_point_count++] = p;
-        } while (changed);
-    } else {
-        int16_t py = static_cast<int16_t>(dy << s);
-        unsigned short side = static_cast<unsigned short>(cell_side(s));
-        do {
-            int i = __builtin_ctz(changed);
-            changed &= changed - 1;
-            XRectangle r = {static_cast<int16_t>((dx + i) << s), py, side, side};
-            if (row >> i & 1)
-                b.on_rects[b.on_rect_count++] = r;
-            else
-                b.off_rects[b.off_rect_count++] = r;
-        } while (changed);
-    }
+namespace {
+
+// What a changed cell does to the picture in one draw_boxes call.
+enum class Paint {
+    Normal,       // live cells lit, dead cells dark
+    Trace,        // representation 0: cells that are born light up, none goes dark
+    ChangesOnly,  // representation 2 while running: the picture starts dark,
+                  // every changed cell lights up
+};
+
+Paint paint_mode() {
+    if (representation == 0) return Paint::Trace;
+    if (representation == 2 && run_state == Running) return Paint::ChangesOnly;
+    return Paint::Normal;
 }
 
-// At scales 0 and up every cell has pixels of its own: the box's 64 change
-// bits are walked in one word, bit 8 * row + column, which keeps the order
-// row by row and column by column without a call per row.
-static void draw_box_cells(const Box* box) {
-    uint64_t live = static_cast<uint64_t>(box->live_hi) << 32 | box->live_lo;
-    uint64_t changed = live ^ (static_cast<uint64_t>(box->prev_hi) << 32 | box->prev_lo);
-    CellBatches& b = cell_batches;
+// The rows and columns of a box that hold set bits of `cells` (nonzero).
+struct CellSpan {
+    int first_column, last_column, first_row, last_row;
+};
+
+CellSpan span_of(uint64_t cells) {
+    uint64_t columns = cells | cells >> 32;
+    columns |= columns >> 16;
+    columns |= columns >> 8;
+    unsigned byte = static_cast<unsigned>(columns & 0xFF);
+    return {__builtin_ctz(byte), 31 - __builtin_clz(byte), __builtin_ctzll(cells) >> 3,
+            (63 - __builtin_clzll(cells)) >> 3};
+}
+
+// The thick grid line of every fifth cell (scale 3 and up) runs through the
+// last column or row of that cell's square: an erased square gives it back,
+// so that the picture stays what a full redraw draws.
+void restore_thick_grid(int px, int py, int side) {
+    int pitch = 1 << viewport.scale, thick_pitch = 5 << viewport.scale;
+    auto on_thick_line = [&](int p) { return ((p + pitch) % thick_pitch + thick_pitch) % thick_pitch == 0; };
+    if (on_thick_line(px)) fill_image(px + side - 1, py, 1, side, life_image.lit);
+    if (on_thick_line(py)) fill_image(px, py + side - 1, side, 1, life_image.lit);
+}
+
+// One cell at scale 0 or above, its square at (px, py).
+void paint_cell(int px, int py, bool lit) {
     int s = viewport.scale;
-    uint32_t dx = box->x - viewport.origin_x, dy = box->y - viewport.origin_y;
     if (s == 0) {
+        if (inside_image(px, py)) image_pixel(px, py) = lit ? life_image.lit : life_image.dark;
+        return;
+    }
+    int side = cell_side(s);
+    fill_image(px, py, side, side, lit ? life_image.lit : life_image.dark);
+    if (!lit && show_grid && s > 2) restore_thick_grid(px, py, side);
+}
+
+// Scale 0 and above: every changed cell has pixels of its own.
+void paint_box_cells(const Box* box, Paint mode) {
+    uint64_t live = live_cells(box);
+    uint64_t changed = live ^ previous_cells(box);
+    if (mode == Paint::Trace) changed &= live;
+    if (!changed) return;
+    int32_t dx = cells_right(box->x), dy = cells_down(box->y);
+    if (viewport.scale == 0) {
+        const CellSpan span = span_of(changed);
+        mark_image_changed(dx + span.first_column, dy + span.first_row,
+                           span.last_column - span.first_column + 1, span.last_row - span.first_row + 1);
+        // Nearly every box lies wholly inside the window; those skip the
+        // test per cell.
+        bool whole = dx >= 0 && dy >= 0 && dx + 8 <= life_image.width && dy + 8 <= life_image.height;
+        uint32_t lit = life_image.lit, dark = life_image.dark;
         do {
             int bit = __builtin_ctzll(changed);
             changed &= changed - 1;
-            XPoint p = {static_cast<int16_t>(dx + (bit & 7)), static_cast<int16_t>(dy + (bit >> 3))};
-            if (live >> bit & 1)
-                b.on_points[b.on_point_count++] = p;
-            else
-                b.off_points[b.off_point_count++] = p;
+            int x = dx + (bit & 7), y = dy + (bit >> 3);
+            bool on = mode == Paint::ChangesOnly || (live >> bit & 1);
+            if (whole || inside_image(x, y)) image_pixel(x, y) = on ? lit : dark;
         } while (changed);
         return;
     }
-    unsigned short side = static_cast<unsigned short>(cell_side(s));
     do {
         int bit = __builtin_ctzll(changed);
         changed &= changed - 1;
-        XRectangle r = {static_cast<int16_t>((dx + (bit & 7)) << s),
-                        static_cast<int16_t>((dy + (bit >> 3)) << s), side, side};
-        if (live >> bit & 1)
-            b.on_rects[b.on_rect_count++] = r;
-        else
-            b.off_rects[b.off_rect_count++] = r;
+        bool on = mode == Paint::ChangesOnly || (live >> bit & 1);
+        paint_cell(cell_pixel(dx + (bit & 7)), cell_pixel(dy + (bit >> 3)), on);
     } while (changed);
 }
 
-void draw_box(const Box* box) {
-    // Most boxes of a settled pattern did not change at all.
-    if (box->live_lo == box->prev_lo && box->live_hi == box->prev_hi) return;
-    int group = rows_per_pixel();
-    if (group == 1) {
-        draw_box_cells(box);
-        return;
+// Negative scales: a box seen as the pixels it falls on. Up to five pixel
+// columns and rows (scale -1 with an origin that splits the box's pairs);
+// each pixel's cells are the bits of its row byte inside its column mask.
+struct ZoomedBox {
+    int left, top;  // pixel of the box's cell (0, 0)
+    int columns, rows;
+    uint8_t column_mask[5];
+    uint8_t live[5];
+    uint8_t changed[5];
+};
+
+ZoomedBox zoom_out(const Box* box) {
+    int k = -viewport.scale;
+    int32_t dx = cells_right(box->x), dy = cells_down(box->y);
+    ZoomedBox z{};
+    z.left = dx >> k;
+    z.top = dy >> k;
+    z.columns = ((dx + 7) >> k) - z.left + 1;
+    z.rows = ((dy + 7) >> k) - z.top + 1;
+    for (int i = 0; i < 8; ++i) z.column_mask[((dx + i) >> k) - z.left] |= static_cast<uint8_t>(1u << i);
+    for (int r = 0; r < 8; ++r) {
+        int row = ((dy + r) >> k) - z.top;
+        uint8_t live = box_row(box, r, true);
+        z.live[row] |= live;
+        z.changed[row] |= live ^ box_row(box, r, false);
     }
-    for (int r = 0; r < 8; r += group)
-        draw_row(combined_rows(box, r, group, true), box->x, box->y + r,
-                 combined_rows(box, r, group, false));
+    return z;
 }
 
-void draw_pattern_box(const Box* box) {
-    uint32_t u = box->x - world_centre;
-    uint32_t v = box->y - world_centre;
-    int group = rows_per_pixel();
-    for (int r = 0; r < 8; r += group) {
-        uint8_t row = combined_rows(box, r, group, true);
-        uint8_t prev = combined_rows(box, r, group, false);
-        uint32_t w = v + r;
-        unsigned changed = row ^ prev;
-        for (uint32_t i = 0; changed; ++i, changed >>= 1)
-            if (changed & 1) batch_cell(place_x(u + i, w), place_y(u + i, w), (row >> i) & 1);
+// Pixels darkened in this draw_boxes call carry its stamp, so that every
+// box sharing such a pixel can light it again (the origin is not a multiple
+// of a pixel's cells, and pixels straddle boxes).
+std::vector<uint8_t> pixel_stamps;
+uint8_t current_stamp;
+
+void next_stamp() {
+    size_t size = static_cast<size_t>(life_image.width) * life_image.height;
+    if (pixel_stamps.size() != size) pixel_stamps.assign(size, 0);
+    if (++current_stamp == 0) {
+        std::fill(pixel_stamps.begin(), pixel_stamps.end(), 0);
+        current_stamp = 1;
     }
 }
+
+uint8_t& stamp_at(int x, int y) { return pixel_stamps[static_cast<size_t>(y) * life_image.width + x]; }
+
+void paint_zoomed_box(const Box* box, Paint mode, bool shared_pixels) {
+    if (box->live_lo == box->prev_lo && box->live_hi == box->prev_hi) return;
+    const ZoomedBox z = zoom_out(box);
+    const uint32_t lit = life_image.lit, dark = life_image.dark;
+    for (int row = 0; row < z.rows; ++row) {
+        if (!z.changed[row]) continue;
+        int y = z.top + row;
+        for (int column = 0; column < z.columns; ++column) {
+            uint8_t mask = z.column_mask[column];
+            int x = z.left + column;
+            if (!(z.changed[row] & mask) || !inside_image(x, y)) continue;
+            bool any_live = z.live[row] & mask;
+            uint32_t& pixel = image_pixel(x, y);
+            if (mode == Paint::ChangesOnly) {
+                pixel = lit;
+            } else if (mode == Paint::Trace) {
+                if (any_live) pixel = lit;
+            } else if (!shared_pixels) {
+                pixel = any_live ? lit : dark;
+            } else {
+                if (stamp_at(x, y) != current_stamp) {
+                    stamp_at(x, y) = current_stamp;
+                    pixel = dark;
+                }
+                if (any_live) pixel = lit;
+            }
+        }
+    }
+    mark_image_changed(z.left, z.top, z.columns, z.rows);
+}
+
+// The second pass over shared pixels: any box with a live cell on a pixel
+// darkened in this call lights it again.
+void relight_shared_pixels(const Box* box) {
+    if (!box->live_lo && !box->live_hi) return;
+    const ZoomedBox z = zoom_out(box);
+    for (int row = 0; row < z.rows; ++row) {
+        if (!z.live[row]) continue;
+        int y = z.top + row;
+        for (int column = 0; column < z.columns; ++column) {
+            int x = z.left + column;
+            if ((z.live[row] & z.column_mask[column]) && inside_image(x, y) &&
+                stamp_at(x, y) == current_stamp)
+                image_pixel(x, y) = life_image.lit;
+        }
+    }
+}
+
+bool pixels_straddle_boxes() {
+    if (viewport.scale >= 0) return false;
+    uint32_t cells_per_pixel = 1u << -viewport.scale;
+    return ((viewport.origin_x | viewport.origin_y) & (cells_per_pixel - 1)) != 0;
+}
+
+// Where the anchor mark was drawn over the picture, if it was.
+struct MarkArea {
+    bool shown;
+    int x, y, w, h;
+};
+MarkArea mark_area;
+
+void draw_box(const Box* box, Paint mode, bool shared_pixels) {
+    if (viewport.scale >= 0)
+        paint_box_cells(box, mode);
+    else
+        paint_zoomed_box(box, mode, shared_pixels);
+}
+
+// Pattern cells go one by one through the placement; every live one lights
+// its pixel (its previous state is zero after a redraw).
+void draw_pattern_box(const Box* box, Paint mode) {
+    uint64_t live = live_cells(box);
+    uint64_t changed = live ^ previous_cells(box);
+    if (mode == Paint::Trace || viewport.scale < 0) changed &= live;
+    uint32_t u = box->x - world_centre;
+    uint32_t v = box->y - world_centre;
+    while (changed) {
+        int bit = __builtin_ctzll(changed);
+        changed &= changed - 1;
+        uint32_t cu = u + (bit & 7), cv = v + (bit >> 3);
+        int px = cell_pixel(cells_right(place_x(cu, cv)));
+        int py = cell_pixel(cells_down(place_y(cu, cv)));
+        bool on = mode == Paint::ChangesOnly || (live >> bit & 1);
+        if (viewport.scale > 0) {
+            paint_cell(px, py, on);
+        } else if (inside_image(px, py)) {
+            image_pixel(px, py) = on ? life_image.lit : life_image.dark;
+            mark_image_changed(px, py, 1, 1);
+        }
+    }
+}
+
+}  // namespace
 
 void show_status() {
     int n = snprintf(message, message_size, "Generations: %6lu, Boxes: %6lu",
@@ -262,46 +342,56 @@ void show_status() {
     XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
 }
 
+// The picture has the life window's size: the main window's, 4 pixels
+// narrower and 26 shorter, at least 1 x 1.
+void fit_picture() { fit_life_image(std::max(1, viewport.width - 4), std::max(1, viewport.height - 26)); }
+
 void draw_boxes() {
     show_status();
     if (run_state == Hidden) return;
 
-    empty_batches();
-    bool changes_only = representation == 2 && run_state == Running;
-    off_gc = changes_only ? gc_cell : gc_erase;
-    if (changes_only) XClearWindow(display, life_window);
+    fit_picture();
+    const Paint mode = paint_mode();
+    if (mode == Paint::ChangesOnly) clear_life_image();
+    const bool shared_pixels = mode == Paint::Normal && pixels_straddle_boxes();
+    if (shared_pixels) next_stamp();
 
-    int n = 0;
     const VisibleRange range = visible_range();
     for (const Box* b = universe.live_boxes; b; b = b->list_next) {
         __builtin_prefetch(b->list_next);
-        if (!inside(range, b->x, b->y)) continue;
-        draw_box(b);
-        if (representation == 0) cell_batches.off_point_count = cell_batches.off_rect_count = 0;
-        n = flush_if_due(n + 1);
+        if (inside(range, b->x, b->y)) draw_box(b, mode, shared_pixels);
     }
+    if (shared_pixels)
+        for (const Box* b = universe.live_boxes; b; b = b->list_next)
+            if (inside(range, b->x, b->y)) relight_shared_pixels(b);
     for (const Box* b = loaded_pattern.live_boxes; b; b = b->list_next) {
         uint32_t u = b->x - world_centre, v = b->y - world_centre;
-        if (!inside(range, place_x(u, v), place_y(u, v))) continue;
-        draw_pattern_box(b);
-        n = flush_if_due(n + 1);
+        if (inside(range, place_x(u, v), place_y(u, v))) draw_pattern_box(b, mode);
     }
-    if (n != 0) {
-        if (viewport.scale <= 0)
-            flush_points();
-        else
-            flush_rects();
-    }
+
+    // The anchor mark is drawn over the picture once: where it stood, the
+    // picture goes out again first.
+    if (mark_area.shown) mark_image_changed(mark_area.x, mark_area.y, mark_area.w, mark_area.h);
+    mark_area.shown = false;
+    send_image_changes();
     if (load_mode_on() && viewport.scale >= 0) {
         const PlacementTransform& t = loaded_pattern.placement;
-        int s = viewport.scale;
-        draw_pattern_origin(static_cast<int32_t>((t.anchor_x - viewport.origin_x) << s),
-                            static_cast<int32_t>((t.anchor_y - viewport.origin_y) << s));
+        draw_pattern_origin(cell_pixel(cells_right(t.anchor_x)), cell_pixel(cells_down(t.anchor_y)));
     }
     XFlush(display);
 }
 
+void clear_picture() {
+    fit_picture();
+    clear_life_image();
+    send_image_changes();
+    XClearWindow(display, life_window);
+    mark_area.shown = false;
+}
+
 void redraw_screen() {
+    fit_picture();
+    clear_life_image();
     if (show_grid) draw_grid();
     forget_all(universe.live_boxes);
     forget_all(loaded_pattern.live_boxes);
@@ -324,39 +414,67 @@ void random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h) {
     draw_boxes();
 }
 
+
+namespace {
+
+// Whether a cell other than the one under (px, py) lives in the pixel
+// there, at a negative scale.
+bool another_cell_lives(int px, int py) {
+    uint32_t n = 1u << -viewport.scale;
+    WorldCoord own_x = window_to_world_x(px), own_y = window_to_world_y(py);
+    WorldCoord x0 = viewport.origin_x + (cells_right(own_x) & ~static_cast<int32_t>(n - 1));
+    WorldCoord y0 = viewport.origin_y + (cells_down(own_y) & ~static_cast<int32_t>(n - 1));
+    for (uint32_t dy = 0; dy < n; ++dy)
+        for (uint32_t dx = 0; dx < n; ++dx) {
+            WorldCoord x = x0 + dx, y = y0 + dy;
+            if ((x != own_x || y != own_y) && cell_alive(x, y).live) return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+// A pixel that a dead cell shares with a live one stays lit.
 void draw_cell_point(int px, int py, bool alive) {
-    XDrawPoint(display, life_window, alive ? gc_cell : gc_erase, px, py);
+    fit_picture();
+    if (!inside_image(px, py)) return;
+    bool lit = alive || (viewport.scale < 0 && another_cell_lives(px, py));
+    image_pixel(px, py) = lit ? life_image.lit : life_image.dark;
+    mark_image_changed(px, py, 1, 1);
+    send_image_changes();
 }
 
 void draw_cell_square(int px, int py, bool alive) {
-    int side = viewport.scale > 0 ? cell_side(viewport.scale) : 1;
-    XFillRectangle(display, life_window, alive ? gc_cell : gc_erase, px, py,
-                   static_cast<unsigned>(side), static_cast<unsigned>(side));
+    fit_picture();
+    paint_cell(px, py, alive);
+    send_image_changes();
 }
 
-// Lines at offset `at` within every `pitch` pixels across the window.
+// Lines at offset `at` within every `pitch` pixels across the picture.
 static void grid_lines(int pitch, int at) {
-    for (int x = 0; x < viewport.width; x += pitch)
-        XDrawLine(display, life_window, gc_cell, x + at, 0, x + at, viewport.height);
-    for (int y = 0; y < viewport.height; y += pitch)
-        XDrawLine(display, life_window, gc_cell, 0, y + at, viewport.width, y + at);
+    for (int x = 0; x < viewport.width; x += pitch) fill_image(x + at, 0, 1, life_image.height, life_image.lit);
+    for (int y = 0; y < viewport.height; y += pitch) fill_image(0, y + at, life_image.width, 1, life_image.lit);
 }
 
 void draw_grid() {
+    fit_picture();
     int s = viewport.scale;
     if (s > 1) grid_lines(1 << s, (1 << s) - 1);
     if (s > 2) grid_lines(5 << s, (5 << s) - 2);
 }
 
+// Drawn on the window over the picture, not into it.
 void draw_pattern_origin(int px, int py) {
     int s = viewport.scale;
     if (s == 0) {
         XDrawPoint(display, life_window, gc_cell, px, py);
+        mark_area = {true, px, py, 1, 1};
     } else if (s >= 2) {
         int c = (1 << s) - 1;
         XDrawLine(display, life_window, gc_invert, px, py, px + c - 1, py + c - 1);
         XDrawLine(display, life_window, gc_invert, px, py + c - 1, px + c - 1, py);
         XDrawPoint(display, life_window, gc_invert, px + c / 2, py + c / 2);
+        mark_area = {true, px, py, c, c};
     }
 }
 

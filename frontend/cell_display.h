@@ -44,58 +44,25 @@ uint32_t span_rows();
 // 8 cells on every side).
 bool box_visible(WorldCoord x, WorldCoord y);
 
-// Point and rectangle batches of one draw_boxes call. The thresholds leave
-// room for one more box: points are flushed at 4000 (a box adds at most 63
-// more), rectangles after 64 boxes of at most 64 cells each.
-constexpr int point_batch_size = 4063;
-constexpr int rect_batch_size = 4096;
-constexpr int point_flush_threshold = 4000;
-constexpr int boxes_per_rect_flush = 64;
-
-// About 96 KiB: two point arrays of 4 bytes an element, two rectangle arrays
-// of 8, and the four fill counts.
-struct CellBatches {
-    XPoint on_points[point_batch_size];
-    XPoint off_points[point_batch_size];
-    XRectangle on_rects[rect_batch_size];
-    XRectangle off_rects[rect_batch_size];
-    int on_point_count;
-    int off_point_count;
-    int on_rect_count;
-    int off_rect_count;
-};
-
-extern CellBatches cell_batches;
-
-// The GC that erases in the current draw_boxes call: gc_cell while Running
-// with representation 2, else gc_erase.
-extern GC off_gc;
-
-void empty_batches();
-void flush_points();
-void flush_rects();
-
-// One row of changed cells into the batches: bit i of `row` and `prev` is
-// column x + i of row y.
-void draw_row(uint8_t row, WorldCoord x, WorldCoord y, uint8_t prev);
-
-// The changed cells of a universe box, rows combined by OR at negative scales.
-void draw_box(const Box* box);
-
-// The same for a box of the floating pattern, placed through its
-// PlacementTransform.
-void draw_pattern_box(const Box* box);
-
 // Row `row` of the box as a byte (bit i = column i); `live` selects the live
 // or the previous words.
 uint8_t box_row(const Box* box, int row, bool live);
 
-// Status line, then the changed cells of the universe and of the pattern,
-// the pattern's anchor mark, XFlush.
+// Status line, then the changed cells of the universe and of the pattern
+// into the picture, the changed bands of it to the window, the pattern's
+// anchor mark over it (once), XFlush.
 void draw_boxes();
 
-// Grid if on, forget every box's previous state, draw_boxes. Does not clear.
+// The picture made again from nothing: dark, the grid if on, every box's
+// previous state forgotten, draw_boxes. The whole picture goes to the
+// window, over whatever was drawn there.
 void redraw_screen();
+
+// The picture fitted to the life window's size (a new one starts dark).
+void fit_picture();
+
+// The picture dark and the life window cleared, as after the Clear command.
+void clear_picture();
 
 // (w * h) >> (7 - viewport.scale) random cells scattered over the w x h
 // rectangle whose top-left cell is (x, y), then draw_boxes.
@@ -113,6 +80,8 @@ void draw_life_text(int x, int y, const char* text);
 // Formats the status line into `message` and draws it in the input window.
 void show_status();
 
+// One cell set or cleared by the mouse, into the picture and at once to the
+// window: a point at scales 0 and below, the square at (px, py) above.
 void draw_cell_point(int px, int py, bool alive);
 void draw_cell_square(int px, int py, bool alive);
 void draw_grid();

@@ -164,18 +164,7 @@ void save_load_script() {
     snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
 
     if (!may_write(name)) return;
-    FILE* file = fopen(name, "w");
-    if (file == nullptr) {
-        show_message(strerror(errno));
-        return;
-    }
-    bool written = write_load_script(file, rx, ry);
-    int error = errno;
-    if (fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) show_message(strerror(error));
+    if (int error = save_load_script_to(name, rx, ry)) show_message(strerror(error));
 }
 
 void discard_script_and_pattern() {

@@ -184,7 +184,7 @@ void clear_all() {
     clear_universe();
     discard_load_script();
     run_state = Stopped;
-    XClearWindow(display, life_window);
+    clear_picture();
     XClearWindow(display, input_window);
     show_status();
 }

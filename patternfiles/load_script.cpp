@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "patternfiles/file_replace.h"
+
 LoadScript load_script = {{0, "", {0, 0, 0, 0, 0, 0}, &load_script.head}, &load_script.head};
 
 namespace {
@@ -66,3 +68,6 @@ bool write_load_script(FILE* file, WorldCoord rx, WorldCoord ry) {
     return fflush(file) == 0 && !ferror(file);
 }
 
+int save_load_script_to(const char* name, WorldCoord rx, WorldCoord ry) {
+    return replace_file(name, [rx, ry](FILE* file) { return write_load_script(file, rx, ry); });
+}

@@ -47,3 +47,7 @@ Rotation matrix_to_rotation(int32_t xx, int32_t xy, int32_t yx, int32_t yy);
 // is earlier). False when a write failed (errno tells why).
 bool write_load_script(FILE* file, WorldCoord rx, WorldCoord ry);
 
+// The script saved as the file `name`, replacing it only when the whole
+// script was written. 0, or the error number of the failure.
+int save_load_script_to(const char* name, WorldCoord rx, WorldCoord ry);
+

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "frontend/cell_display.h"
+#include "patternfiles/file_replace.h"
 #include "patternfiles/reader.h"
 #include "patternfiles/writer.h"
 
@@ -53,12 +54,9 @@ void clear_box_cells() {
 }
 
 int write_box_file(const char* name, char format) {
-    FILE* file = fopen(name, "w");
-    if (file == nullptr) return errno;
-    int error = 0;
-    if (!save_pattern(file, format, box_x1, box_y1, box_x2, box_y2)) error = errno ? errno : EIO;
-    if (fclose(file) != 0 && error == 0) error = errno;
-    return error;
+    return replace_file(name, [format](FILE* file) {
+        return save_pattern(file, format, box_x1, box_y1, box_x2, box_y2);
+    });
 }
 
 void fill_box_at_random() {

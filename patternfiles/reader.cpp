@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "engine/generation.h"
 #include "engine/rules.h"
@@ -212,7 +213,7 @@ void read_offsets(FileReader& r, const char* text) {
 }
 
 void read_inclusion(FileReader& r, const char* text) {
-    char included[line_size];
+    char included[name_size];
     included[0] = '\0';
     int32_t x = 0, y = 0, rotate = 0, flip = 1, delay = 0;
     if (scan_word(text, included, sizeof included) && scan_int(text, x) && scan_int(text, y) &&
@@ -287,27 +288,30 @@ void add_comment(const char* text) {
     if (comment_count < max_comments) ++comment_count;
 }
 
-// One line of at most 511 characters; false when the line ends the file or
-// block, that is after "#E" and, for "#B", at the end of the file.
-bool next_line(FILE* file, char* line) {
-    if (!std::fgets(line, line_size, file)) return false;
-    size_t n = std::strlen(line);
-    if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') {
-        line[n - 2] = '\n';
-        line[n - 1] = '\0';
+// One line of any length, its line feed kept and a carriage return before
+// it dropped; false at the end of the file.
+bool next_line(FILE* file, std::string& line) {
+    line.clear();
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, file)) {
+        line += chunk;
+        if (line.back() == '\n') break;
     }
+    if (line.empty()) return false;
+    size_t n = line.size();
+    if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') line.erase(n - 2, 1);
     return true;
 }
 
 // Everything up to and including the next "#E" line (or the end of the file).
-void skip_block(FILE* file, char* line) {
+void skip_block(FILE* file, std::string& line) {
     while (next_line(file, line))
         if (line[0] == '#' && line[1] == 'E') return;
 }
 
 bool begins_block(const char* line, const char* block) {
     if (line[0] != '#' || line[1] != 'B') return false;
-    char word[line_size];
+    char word[name_size];
     const char* p = line + 2;
     return scan_word(p, word, sizeof word) && std::strcmp(word, block) == 0;
 }
@@ -318,14 +322,15 @@ bool is_run_length_header(const char* line) {
 
 // Reads the lines of the file (or block) into the current Universe.
 void read_lines(FileReader& r, FILE* file) {
-    char line[line_size];
-    while (next_line(file, line)) {
+    std::string text;
+    while (next_line(file, text)) {
+        const char* line = text.c_str();
         bool counts = true;
         if (line[0] == '#') {
-            const char* rest = line + 2;
+            const char* rest = line[1] != '\0' ? line + 2 : line + 1;
             switch (line[1]) {
             case 'A': r.mode = Mode::Absolute; break;
-            case 'B': skip_block(file, line); break;
+            case 'B': skip_block(file, text); break;
             case 'C': add_comment(rest); counts = false; break;
             case 'D': r.mode = Mode::Delta; r.xoff = r.yoff = 0; break;
             case 'E': return;
@@ -420,9 +425,9 @@ int read_pattern_file(LoadRequest** queue) {
     if (!file) return 0;
 
     if (in_block) {
-        char line[line_size];
+        std::string line;
         bool found = false;
-        while (!found && next_line(file, line)) found = begins_block(line, block);
+        while (!found && next_line(file, line)) found = begins_block(line.c_str(), block);
         if (!found) {
             std::fclose(file);
             return 0;

@@ -10,7 +10,6 @@
 
 constexpr int name_size = 256;         // names and paths: at most 255 characters
 constexpr int typed_name_size = 100;   // a name typed at a prompt: at most 99
-constexpr int line_size = 512;         // a pattern file line: at most 511 characters
 constexpr int comment_slots = 50;      // the last slot is scratch space
 constexpr int max_comments = 49;
 constexpr int loaded_name_limit = 100; // loading grows pattern_name below this length

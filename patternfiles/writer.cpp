@@ -10,14 +10,18 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "engine/rules.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "patternfiles/file_replace.h"
 #include "patternfiles/reader.h"
 
 namespace {
@@ -86,22 +90,66 @@ void for_each_listed_cell(const SavedArea& r, Visit visit) {
     }
 }
 
+// Occupied positions along one axis, eight at a time: the first position of
+// a box and a bit per occupied position of it.
+using Occupied = std::vector<std::pair<uint32_t, unsigned>>;
+
+// The shortest arc of the wrapping axis that holds every occupied position,
+// as its first and last position: the arc starts after the widest gap.
+// Where the gap across the world's edge is as wide as any, the bounds are
+// the plain smallest and largest positions.
+void shortest_arc(Occupied& occupied, WorldCoord* low, WorldCoord* high) {
+    std::sort(occupied.begin(), occupied.end());
+    std::vector<uint32_t> positions;
+    for (size_t k = 0; k < occupied.size();) {
+        uint32_t base = occupied[k].first;
+        unsigned bits = 0;
+        for (; k < occupied.size() && occupied[k].first == base; ++k) bits |= occupied[k].second;
+        for (unsigned i = 0; i < 8; ++i)
+            if (bits & (1u << i)) positions.push_back(base + i);
+    }
+    *low = positions.front();
+    *high = positions.back();
+    uint64_t widest = (uint64_t{1} << 32) - (uint64_t{*high} - *low);
+    for (size_t i = 1; i < positions.size(); ++i) {
+        uint64_t gap = positions[i] - positions[i - 1];
+        if (gap > widest) {
+            widest = gap;
+            *low = positions[i];
+            *high = positions[i - 1];
+        }
+    }
+}
+
 void find_bounds(SavedArea& r) {
-    r.xmin = r.ymin = 0xFFFFFFFFu;
-    r.xmax = r.ymax = 0;
     r.cells = 0;
-    for_each_listed_cell(r, [&r](WorldCoord x, WorldCoord y) {
-        if (x < r.xmin) r.xmin = x;
-        if (x > r.xmax) r.xmax = x;
-        if (y < r.ymin) r.ymin = y;
-        if (y > r.ymax) r.ymax = y;
-        ++r.cells;
-    });
+    Occupied columns, rows;
+    for (const Box* box = universe.live_boxes; box; box = box->list_next) {
+        if (!holds_cells(box)) continue;
+        unsigned column_bits = 0, row_bits = 0;
+        for (int dx = 0; dx < 8; ++dx)
+            for (int dy = 0; dy < 8; ++dy)
+                if (cell_of(box, dx, dy, r)) {
+                    column_bits |= 1u << dx;
+                    row_bits |= 1u << dy;
+                    ++r.cells;
+                }
+        if (column_bits == 0) continue;
+        columns.push_back({box->x, column_bits});
+        rows.push_back({box->y, row_bits});
+    }
+    if (r.cells == 0) {
+        r.xmin = r.ymin = 0xFFFFFFFFu;
+        r.xmax = r.ymax = 0;
+        return;
+    }
+    shortest_arc(columns, &r.xmin, &r.xmax);
+    shortest_arc(rows, &r.ymin, &r.ymax);
 }
 
 // Width and height of the bounds; 0 when the region holds no live cell.
-uint32_t width_of(const SavedArea& r) { return r.cells ? r.xmax - r.xmin + 1 : 0; }
-uint32_t height_of(const SavedArea& r) { return r.cells ? r.ymax - r.ymin + 1 : 0; }
+uint64_t width_of(const SavedArea& r) { return r.cells ? uint64_t{r.xmax - r.xmin} + 1 : 0; }
+uint64_t height_of(const SavedArea& r) { return r.cells ? uint64_t{r.ymax - r.ymin} + 1 : 0; }
 
 long as_signed(uint32_t v) { return static_cast<int32_t>(v); }
 
@@ -113,7 +161,8 @@ void write_absolute(FILE* file, const SavedArea& r) {
 }
 
 void write_relative(FILE* file, const SavedArea& r) {
-    std::fprintf(file, "#R -%ld -%ld\n", static_cast<long>(width_of(r) >> 1), static_cast<long>(height_of(r) >> 1));
+    std::fprintf(file, "#R -%lld -%lld\n", static_cast<long long>(width_of(r) >> 1),
+                 static_cast<long long>(height_of(r) >> 1));
     for_each_listed_cell(r, [file, &r](WorldCoord x, WorldCoord y) {
         std::fprintf(file, "%ld %ld\n", static_cast<long>(x - r.xmin), static_cast<long>(y - r.ymin));
     });
@@ -145,7 +194,8 @@ void write_negated(FILE* file, int32_t n) {
 void write_picture(FILE* file, const SavedArea& r, char format) {
     std::fputs("#P", file);
     if (format == 'B') {
-        std::fprintf(file, " -%ld -%ld", static_cast<long>(width_of(r) >> 1), static_cast<long>(height_of(r) >> 1));
+        std::fprintf(file, " -%lld -%lld", static_cast<long long>(width_of(r) >> 1),
+                     static_cast<long long>(height_of(r) >> 1));
     } else if (format == 'b') {
         WorldCoord cx = r.x1 + ((r.x2 - r.x1 + 1) >> 1);
         WorldCoord cy = r.y1 + ((r.y2 - r.y1 + 1) >> 1);
@@ -153,12 +203,12 @@ void write_picture(FILE* file, const SavedArea& r, char format) {
         write_negated(file, r.cells ? static_cast<int32_t>(cy - r.ymin) : 0);
     }
     std::fputc('\n', file);
-    uint32_t w = width_of(r), h = height_of(r);
-    for (uint32_t j = 0; j < h; ++j) {
-        WorldCoord y = r.ymin + j;
+    uint64_t w = width_of(r), h = height_of(r);
+    for (uint64_t j = 0; j < h; ++j) {
+        WorldCoord y = static_cast<WorldCoord>(r.ymin + j);
         const Box* box = nullptr;
-        for (uint32_t i = 0; i < w; ++i) {
-            WorldCoord x = r.xmin + i;
+        for (uint64_t i = 0; i < w; ++i) {
+            WorldCoord x = static_cast<WorldCoord>(r.xmin + i);
             if (i == 0 || (x & 7) == 0) box = find_box(x, y);
             std::fputc(box && cell_of(box, x & 7, y & 7, r) ? '*' : '.', file);
         }
@@ -198,14 +248,6 @@ struct RunWriter {
     }
 };
 
-int by_row_then_column(const void* a, const void* b) {
-    const Box* p = *static_cast<const Box* const*>(a);
-    const Box* q = *static_cast<const Box* const*>(b);
-    if (p->y != q->y) return p->y < q->y ? -1 : 1;
-    if (p->x != q->x) return p->x < q->x ? -1 : 1;
-    return 0;
-}
-
 bool write_run_length(FILE* file, const SavedArea& r) {
     size_t n = 0;
     for (const Box* box = universe.live_boxes; box; box = box->list_next)
@@ -220,9 +262,16 @@ bool write_run_length(FILE* file, const SavedArea& r) {
     for (const Box* box = universe.live_boxes; box; box = box->list_next)
         if (holds_cells(box) && (box->live_lo | box->live_hi)) boxes[k++] = box;
     boxes[n] = nullptr;
-    std::qsort(boxes, n, sizeof(Box*), by_row_then_column);
+    // Rows and columns count from the bounds, which may lie across the
+    // world's edge; the boxes holding the top-left cell come first.
+    const WorldCoord left = r.xmin & ~7u, top = r.ymin & ~7u;
+    std::sort(boxes, boxes + n, [left, top](const Box* p, const Box* q) {
+        if (p->y != q->y) return p->y - top < q->y - top;
+        return p->x - left < q->x - left;
+    });
 
-    std::fprintf(file, "#M  x = %ld , y = %ld\n", static_cast<long>(width_of(r)), static_cast<long>(height_of(r)));
+    std::fprintf(file, "#M  x = %lld , y = %lld\n", static_cast<long long>(width_of(r)),
+                 static_cast<long long>(height_of(r)));
     RunWriter out{file};
     for (size_t first = 0; first < n;) {
         size_t end = first;
@@ -251,8 +300,8 @@ bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1, WorldCo
     } else {
         find_bounds(r);
         if (format == '\0') {
-            uint32_t area = width_of(r) * height_of(r);
-            format = area > 6 * r.cells ? 'D' : 'P';
+            uint64_t area = width_of(r) * height_of(r);
+            format = area > 6 * uint64_t{r.cells} ? 'D' : 'P';
         }
         switch (format) {
         case 'R': write_relative(file, r); break;
@@ -265,18 +314,10 @@ bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1, WorldCo
 }
 
 bool save_universe_to(const char* name, char format) {
-    FILE* file = std::fopen(name, "w");
-    if (!file) {
-        show_message(std::strerror(errno));
-        return false;
-    }
-    bool ok = save_pattern(file, format, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
-    int saved_errno = errno;
-    if (std::fclose(file) != 0) {
-        ok = false;
-        saved_errno = errno;
-    }
-    if (!ok) show_message(std::strerror(saved_errno ? saved_errno : EIO));
-    return ok;
+    int error = replace_file(name, [format](FILE* file) {
+        return save_pattern(file, format, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    });
+    if (error != 0) show_message(std::strerror(error));
+    return error == 0;
 }
 

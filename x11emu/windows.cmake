@@ -12,6 +12,8 @@ add_library(x11emu STATIC
   ${X11EMU_DIR}/src/display_windows.cpp
   ${X11EMU_DIR}/src/drawing.cpp
   ${X11EMU_DIR}/src/events.cpp
+  ${X11EMU_DIR}/src/images.cpp
+  ${X11EMU_DIR}/src/put_image.cpp
   ${X11EMU_DIR}/src/posix_shims.cpp)
 target_include_directories(x11emu BEFORE PUBLIC ${X11EMU_DIR}/posix)
 target_include_directories(x11emu SYSTEM BEFORE PUBLIC ${XLIB_SUBSET_INCLUDE})
@@ -32,6 +34,11 @@ add_executable(mainloop_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/mainloop_bench.c
 target_include_directories(mainloop_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(mainloop_bench PRIVATE tamso_core_emu x11emu tamso_core_emu)
 
+# The display benchmark on the layer, run under Wine by scripts/display-bench.sh.
+add_executable(display_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/display_bench.cpp)
+target_include_directories(display_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(display_bench PRIVATE tamso_core_emu x11emu tamso_core_emu)
+
 # The layer's own tests: GoogleTest built from Debian's sources, one console
 # executable per tests/unit/windows/<area>_test.cpp, run under Wine by
 # scripts/test-windows.sh.
@@ -50,4 +57,12 @@ if(WINDOWS_TEST_SOURCES AND EXISTS ${GOOGLETEST_SOURCES}/CMakeLists.txt)
     target_link_libraries(${area} PRIVATE x11emu gtest gtest_main)
     set_target_properties(${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/windows-tests)
   endforeach()
+  # The generation step of the Windows build against its literal reference,
+  # once for each kernel variant the processor runs.
+  add_executable(engine_reference_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/engine_reference_test.cpp
+                 $<TARGET_OBJECTS:tamso_engine>)
+  target_include_directories(engine_reference_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+                             ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit)
+  target_link_libraries(engine_reference_test PRIVATE gtest gtest_main)
+  set_target_properties(engine_reference_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/windows-tests)
 endif()

@@ -1,7 +1,11 @@
 // How runs are shown: the hidden run draws only the status line, the two
 // other representations show every cell that ever lived or only the
-// changes, and the view centres on the pointer.
+// changes, the picture drawn change by change is the one a full redraw
+// makes, the floating pattern's anchor mark shows once per redraw, and the
+// view centres on the pointer.
 #include "fixture.h"
+
+#include <cstdint>
 
 namespace e2e {
 namespace {
@@ -71,6 +75,105 @@ TEST_F(BlinkerTest, RepresentationsShowTheChangesOrTraceEveryCell) {
     s.key(XK_asciitilde);
     s.key(XK_o);
     EXPECT_TRUE(shows_a_phase()) << shown();
+}
+
+// A 160 x 120 picture of a soup, half the cells live, the same every time.
+std::string soup_file() {
+    std::string text = "#N soup\n#P\n";
+    uint32_t state = 12345;
+    for (int row = 0; row < 120; ++row) {
+        for (int column = 0; column < 160; ++column) {
+            state = state * 1103515245u + 12345u;
+            text += (state >> 16 & 1) ? '*' : '.';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+struct OriginCase {
+    const char* what;
+    bool off_the_box_corners;  // the origin is not a multiple of any pixel's cells
+};
+
+void PrintTo(const OriginCase& c, std::ostream* os) { *os << c.what; }
+
+class IncrementalPictureTest : public ExplorerTest, public ::testing::WithParamInterface<OriginCase> {};
+
+// Zoomed out, several cells share a pixel: one that dies must not take the
+// pixel with it while another there lives. After a run of three
+// generations, each drawn change by change, the window must show what a
+// clear and redraw (L twice) shows, at all eleven scales.
+TEST_P(IncrementalPictureTest, EqualsAClearAndRedrawAtEveryScale) {
+    dir.write("soup.life", soup_file());
+    Session& s = start({"=400x300", "soup.life"});
+    s.point(100, 100);
+    s.key(XK_I);
+    s.key(XK_n);
+    s.answer("3");
+    s.sync();
+    int scale = 1;
+    if (GetParam().off_the_box_corners) {
+        // Zooming out about pixel (6, 10) of scale 1 moves the origin by
+        // (3, 5) cells; O makes the new top-left cell the coordinate origin,
+        // which the zoom steps below expect under the pointer.
+        s.point(6, 10);
+        s.key(XK_minus);
+        s.point(0, 0);
+        s.key(XK_O);
+        std::string seen;
+        ASSERT_TRUE(s.wait_coord("(0,0) S=0", &seen)) << seen;
+        scale = 0;
+    }
+    for (int target = -3; target <= 7; ++target) {
+        zoom(scale, target);
+        scale = target;
+        s.key(XK_g);
+        // Each round trip takes at least two idle steps, each running a
+        // generation until the three are done.
+        s.sync();
+        s.sync();
+        Image drawn = s.grab_life();
+        s.key(XK_L);
+        s.key(XK_L);
+        s.sync();
+        Image redrawn = s.grab_life();
+        int differing = 0, lit = 0;
+        for (size_t i = 0; i < drawn.pixels.size(); ++i) {
+            differing += drawn.pixels[i] != redrawn.pixels[i];
+            lit += (redrawn.pixels[i] & 0xFFFFFF) != 0;
+        }
+        EXPECT_EQ(differing, 0) << "scale " << target << ": " << differing << " pixels differ, "
+                                << lit << " lit after the redraw";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, IncrementalPictureTest,
+                         ::testing::Values(OriginCase{"origin on a box corner", false},
+                                           OriginCase{"origin off the box corners", true}));
+
+// The floating pattern's anchor mark is inverted over the cells once per
+// redraw, so every redraw (r) shows it. Its diagonals are checked without
+// their end points, which the platforms' lines may leave out.
+TEST_F(ExplorerTest, AnchorMarkShowsAfterEveryRedraw) {
+    dir.write("dot.life", "#P\n.*\n");
+    Session& s = start({"=400x300", "dot.life"});
+    zoom(1, 3);
+    auto mark_shown = [&] {
+        Image img = s.grab_life();
+        for (int i = 1; i < 6; ++i)
+            if (!img.lit(s.life.x + i, s.life.y + i) || !img.lit(s.life.x + i, s.life.y + 6 - i))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(poll_until(mark_shown, timeout(10000))) << "no anchor mark at scale 3";
+    for (int redraw = 1; redraw <= 3; ++redraw) {
+        s.key(XK_r);
+        s.sync();
+        EXPECT_TRUE(poll_until(mark_shown, timeout(3000))) << "the mark is gone after redraw " << redraw;
+    }
+    // The pattern's own cell stays drawn beside the mark.
+    EXPECT_TRUE(s.lit(9, 1));
 }
 
 struct CentreCase {

@@ -127,7 +127,7 @@ TEST_F(GenerationStep, AnEmptyBoxIsFreedByTheEleventhEmptyStep) {
         EXPECT_EQ(universe.box_count, 0u) << c.name;
         EXPECT_EQ(universe.live_boxes, nullptr) << c.name;
         EXPECT_EQ(static_cast<uint32_t>(list_length(universe.free_boxes)), c.boxes) << c.name;
-        for (int i = 0; i < hash_table_size; i++) ASSERT_EQ(universe.hash_table[i], nullptr);
+        for (const Box* head : universe.hash_table) ASSERT_EQ(head, nullptr);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine_fixture.h"
 #include "known_patterns.h"
+#include "engine/step_kernel.h"
 #include "reference_generation.h"
 
 namespace {
@@ -107,14 +108,20 @@ void on_both(Operation operation, void (*step)(), void (*reference_step)()) {
     reference_pattern = loaded_pattern;
 }
 
-class AgainstReference : public EngineTest {
+// Every case runs once per kernel variant of the step; those the processor
+// cannot run are skipped.
+class AgainstReference : public EngineTest, public ::testing::WithParamInterface<KernelVariant> {
 protected:
     void SetUp() override {
+        if (!kernel_available(GetParam())) GTEST_SKIP() << kernel_name(GetParam()) << " is not available here";
+        kernel_before = active_kernel();
+        use_kernel(GetParam());
         EngineTest::SetUp();
         production_world = reference_world = universe;
         production_pattern = reference_pattern = loaded_pattern;
     }
     void TearDown() override {
+        if (IsSkipped()) return;
         // Give each world's boxes back through the store itself.
         universe = reference_world;
         loaded_pattern = reference_pattern;
@@ -122,10 +129,12 @@ protected:
         universe = production_world;
         loaded_pattern = production_pattern;
         EngineTest::TearDown();
+        use_kernel(kernel_before);
     }
+    KernelVariant kernel_before = KernelVariant::Portable;
 };
 
-TEST_F(AgainstReference, EveryFieldMatchesAfterEveryGeneration) {
+TEST_P(AgainstReference, EveryFieldMatchesAfterEveryGeneration) {
     struct Scenario {
         const char* rule;
         Cell centre;
@@ -198,7 +207,7 @@ TEST_F(AgainstReference, EveryFieldMatchesAfterEveryGeneration) {
 
 // The retirement of every box of a dying pattern, and the reuse of the free
 // list afterwards, go the same way in both.
-TEST_F(AgainstReference, DeathAndRebirthReuseBoxesAlike) {
+TEST_P(AgainstReference, DeathAndRebirthReuseBoxesAlike) {
     production_world = universe;
     reference_world = universe;
     const Cells r_pentomino = {{0x101, 0x100}, {0x102, 0x100}, {0x100, 0x101}, {0x101, 0x101}, {0x101, 0x102}};
@@ -242,7 +251,7 @@ Cells still_lifes_on_edges(WorldCoord x, WorldCoord y) {
 // unchanged boxes is used, and then upset: cells set and cleared, the
 // pattern's boxes stepped in between, rule changes (births on 0 among
 // them), every combination of the counting settings.
-TEST_F(AgainstReference, SettledBoxesMatchThroughEditsSwapsAndRuleChanges) {
+TEST_P(AgainstReference, SettledBoxesMatchThroughEditsSwapsAndRuleChanges) {
     struct RuleChange {
         int generation;
         const char* rule;
@@ -337,5 +346,10 @@ TEST_F(AgainstReference, SettledBoxesMatchThroughEditsSwapsAndRuleChanges) {
         production_pattern = loaded_pattern;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryKernel, AgainstReference, ::testing::ValuesIn(kernel_variants),
+                         [](const ::testing::TestParamInfo<KernelVariant>& info) {
+                             return std::string(kernel_name(info.param));
+                         });
 
 }  // namespace

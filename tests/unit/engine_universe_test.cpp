@@ -17,8 +17,18 @@ void expect_lists_consistent() {
         EXPECT_EQ(find_box(b->x, b->y), b);
     }
     EXPECT_EQ(n, universe.box_count);
+    // The slots, last to first, are the list.
+    const Box* listed = universe.live_boxes;
+    for (size_t i = universe.list_slots.size(); i-- > 0;) {
+        const Box* b = universe.list_slots[i];
+        if (b == nullptr) continue;
+        EXPECT_EQ(b, listed);
+        EXPECT_EQ(b->list_slot, i);
+        if (listed != nullptr) listed = listed->list_next;
+    }
+    EXPECT_EQ(listed, nullptr);
     uint32_t chained = 0;
-    for (int i = 0; i < hash_table_size; i++) {
+    for (size_t i = 0; i < universe.hash_table.size(); i++) {
         const Box* prev = nullptr;
         for (const Box* b = universe.hash_table[i]; b != nullptr; b = b->hash_next, chained++) {
             EXPECT_EQ(box_hash(b->x, b->y), static_cast<uint32_t>(i));
@@ -55,27 +65,58 @@ TEST_F(BoxStore, CellLayoutIsOneByteARowLowBitLeftmost) {
     }
 }
 
+// Box origins in one row that share a chain of the active table.
+std::vector<WorldCoord> same_chain_columns(WorldCoord y, int n) {
+    std::vector<WorldCoord> columns;
+    const uint32_t chain = box_hash(0x3000, y);
+    for (WorldCoord x = 0x3000; static_cast<int>(columns.size()) < n; x += 8)
+        if (box_hash(x, y) == chain) columns.push_back(x);
+    return columns;
+}
+
 TEST_F(BoxStore, BoxesAreListedNewestFirstAndChainsAreSeparatedByOrigin) {
-    // 1024 cells apart in x, and in both x and y: the same chain.
-    const Cells cells = {{0x5000, 0x6000}, {0x5000 + 1024, 0x6000}, {0x5000 + 1024, 0x6000 + 1024}};
+    const std::vector<WorldCoord> columns = same_chain_columns(0x6000, 3);
+    const Cells cells = {{columns[0], 0x6000}, {columns[1], 0x6000}, {columns[2], 0x6000}};
     place(cells);
     EXPECT_EQ(universe.box_count, 3u);
-    EXPECT_EQ(box_hash(0x5000, 0x6000), box_hash(0x5400, 0x6000));
-    EXPECT_EQ(box_hash(0x5000, 0x6000), box_hash(0x5400, 0x6400));
     for (const Cell& c : cells) {
         Box* b = find_box(c.first + 3, c.second + 5);
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->x, c.first);
         EXPECT_EQ(b->y, c.second);
     }
-    EXPECT_EQ(find_box(0x5000 + 2048, 0x6000), nullptr);
+    EXPECT_EQ(find_box(columns[0], 0x6008), nullptr);
     const std::vector<Cell> newest_first = {cells[2], cells[1], cells[0]};
     EXPECT_EQ(box_origins(), newest_first);
     // The chain is newest first too.
-    const Box* head = universe.hash_table[box_hash(0x5000, 0x6000)];
+    const Box* head = universe.hash_table[box_hash(columns[0], 0x6000)];
     EXPECT_EQ(head, find_box(cells[2].first, cells[2].second));
     EXPECT_EQ(head->hash_next->hash_next, find_box(cells[0].first, cells[0].second));
     expect_lists_consistent();
+}
+
+// A row of boxes a million cells wide, and a square block of boxes: the
+// table grows with the box count and every chain stays short.
+TEST_F(BoxStore, TheHashTableGrowsWithTheBoxCount) {
+    struct Case {
+        const char* name;
+        uint32_t columns, rows;
+    } cases[] = {{"row", 131072, 1}, {"square", 256, 256}};
+    for (const Case& c : cases) {
+        reset_engine();
+        for (uint32_t j = 0; j < c.rows; j++)
+            for (uint32_t i = 0; i < c.columns; i++) set_cell(world_centre + 8 * i, world_centre + 8 * j);
+        ASSERT_EQ(universe.box_count, c.columns * c.rows) << c.name;
+        EXPECT_GE(universe.hash_table.size(), universe.box_count) << c.name;
+        size_t longest = 0;
+        for (const Box* head : universe.hash_table) {
+            size_t length = 0;
+            for (const Box* b = head; b != nullptr; b = b->hash_next) length++;
+            longest = std::max(longest, length);
+        }
+        EXPECT_LE(longest, 8u) << c.name;
+        expect_lists_consistent();
+    }
 }
 
 TEST_F(BoxStore, NeighbouringCoordinatesAcrossTheCentreAndTheSeamGetSeparateBoxes) {
@@ -150,14 +191,14 @@ TEST_F(BoxStore, CellInRectIncludesItsBoundsAndComparesUnsigned) {
 }
 
 TEST_F(BoxStore, FreeingHeadMiddleAndTailKeepsBothListsConsistent) {
-    // Five boxes, all in the same chain (origins 1024 apart): freeing the
-    // list head is freeing the chain head, and so on.
+    // Five boxes, all in the same chain: freeing the list head is freeing
+    // the chain head, and so on.
     for (int which : {0, 2, 4}) {
         reset_engine();
         std::vector<Box*> boxes;
-        for (int i = 0; i < 5; i++) {
-            set_cell(0x3000 + 1024 * i, 0x3000);
-            boxes.push_back(find_box(0x3000 + 1024 * i, 0x3000));
+        for (WorldCoord x : same_chain_columns(0x3000, 5)) {
+            set_cell(x, 0x3000);
+            boxes.push_back(find_box(x, 0x3000));
         }
         // newest first: the list head is boxes[4]
         Box* victim = boxes[4 - which];

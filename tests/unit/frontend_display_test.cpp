@@ -1,35 +1,22 @@
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "engine/generation.h"
+#include "engine/random_fill.h"
 #include "frontend_fixture.h"
+// After GoogleTest: Xlib's macros would break it.
+#include "frontend/life_image.h"
 
 namespace {
 
 using Points = std::vector<std::pair<int, int>>;
 
-Points points(const XPoint* p, int n) {
-    Points out;
-    for (int i = 0; i < n; ++i) out.emplace_back(p[i].x, p[i].y);
-    return out;
-}
-
 struct RectCase {
     int x, y, w, h;
 };
-
-// A box at the window origin whose live rows 0, 1, 4 and 7 hold the cells
-// (0,0), (1,1), (7,4) and (0,7).
-Box sample_box() {
-    Box b;
-    memset(&b, 0, sizeof b);
-    b.x = world_centre;
-    b.y = world_centre;
-    b.live_lo = 0x01u | 0x02u << 8;
-    b.live_hi = 0x80u | 0x01u << 24;
-    return b;
-}
 
 class DisplayTest : public FrontendTest {};
 
@@ -99,110 +86,183 @@ TEST_F(DisplayTest, VisibilityLetsPartlyVisibleBoxesThrough) {
     }
 }
 
-TEST_F(DisplayTest, RowsCombineByScaleColumnsRepeat) {
+// The lit pixels of the life window's picture.
+Points lit_pixels() {
+    Points out;
+    for (int y = 0; y < life_image.height; ++y)
+        for (int x = 0; x < life_image.width; ++x)
+            if (image_pixel(x, y) == life_image.lit) out.emplace_back(x, y);
+    return out;
+}
+
+// Cells (x, y) at world_centre + (x, y), as set_cell leaves them: every box
+// shown as newly born.
+void place(const Points& cells) {
+    for (const auto& c : cells) set_cell(world_centre + c.first, world_centre + c.second);
+}
+
+TEST_F(DisplayTest, ZoomedOutAPixelIsLitWhenAnyCellItCoversLives) {
     struct Case {
         int scale;
-        Points on;
+        uint32_t shift;  // the origin lies this many cells up and left of the box
+        Points lit;
     };
+    // The sample box's cells (0,0), (1,1), (7,4), (0,7).
     const Case cases[] = {
-        {0, {{0, 0}, {1, 1}, {7, 4}, {0, 7}}},
-        {-1, {{0, 0}, {0, 0}, {3, 2}, {0, 3}}},
-        {-2, {{0, 0}, {0, 0}, {0, 1}, {1, 1}}},
-        {-3, {{0, 0}, {0, 0}, {0, 0}}},
+        {0, 0, {{0, 0}, {1, 1}, {7, 4}, {0, 7}}},
+        {-1, 0, {{0, 0}, {3, 2}, {0, 3}}},
+        {-2, 0, {{0, 0}, {0, 1}, {1, 1}}},
+        {-3, 0, {{0, 0}}},
+        // One cell up and left: each pixel covers the cells the pointer
+        // would name there, columns and rows alike.
+        {-1, 1, {{0, 0}, {1, 1}, {4, 2}, {0, 4}}},
+        {-2, 1, {{0, 0}, {2, 1}, {0, 2}}},
+        {-3, 1, {{0, 0}, {1, 0}, {0, 1}}},
     };
-    Box b = sample_box();
-    viewport.origin_x = world_centre;
-    viewport.origin_y = world_centre;
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " shift " << c.shift);
+        clear_universe();
+        place({{0, 0}, {1, 1}, {7, 4}, {0, 7}});
         viewport.scale = c.scale;
-        SCOPED_TRACE(testing::Message() << "scale " << c.scale);
-        empty_batches();
-        draw_box(&b);
-        EXPECT_EQ(points(cell_batches.on_points, cell_batches.on_point_count), c.on);
-        EXPECT_EQ(cell_batches.off_point_count, 0);
-        EXPECT_EQ(cell_batches.on_rect_count, 0);
+        viewport.origin_x = viewport.origin_y = world_centre - c.shift;
+        redraw_screen();
+        EXPECT_EQ(lit_pixels(), c.lit);
     }
 }
 
-TEST_F(DisplayTest, OnlyChangedCellsAreDrawnDyingOnesErased) {
-    Box b = sample_box();
-    b.prev_lo = 0x01u;          // (0,0) was live already: not drawn again
-    b.prev_hi = 0x40u << 8;     // (6,5) was live and died: erased
-    viewport.origin_x = world_centre;
-    viewport.origin_y = world_centre;
-    viewport.scale = 0;
-    empty_batches();
-    draw_box(&b);
-    EXPECT_EQ(points(cell_batches.on_points, cell_batches.on_point_count),
-              (Points{{1, 1}, {7, 4}, {0, 7}}));
-    EXPECT_EQ(points(cell_batches.off_points, cell_batches.off_point_count), (Points{{6, 5}}));
-}
-
-TEST_F(DisplayTest, OddOriginRowPairsFollowTheBoxNotTheWindow) {
-    Box b = sample_box();
-    b.live_lo = 0x01u << 16 | 0x01u << 24;  // rows 2 and 3, column 0
-    viewport.origin_x = world_centre;
-    viewport.origin_y = world_centre - 1;
-    viewport.scale = -1;
-    empty_batches();
-    draw_box(&b);
-    // Rows 2|3 stand at box row 2: pixel row (2 + 1) >> 1 = 1; rows 4|5 hold
-    // cell (7,4): pixel (3, 2); rows 6|7 cell (0,7): pixel (0, 3).
-    EXPECT_EQ(points(cell_batches.on_points, cell_batches.on_point_count),
-              (Points{{0, 1}, {3, 2}, {0, 3}}));
-}
-
-TEST_F(DisplayTest, PositiveScalesBatchSquaresWithGaps) {
+TEST_F(DisplayTest, PositiveScalesDrawSquaresWithGaps) {
     struct Case {
         int scale;
-        std::vector<std::vector<int>> rects;
+        std::vector<RectCase> squares;
     };
     const Case cases[] = {
         {1, {{0, 0, 2, 2}, {2, 2, 2, 2}, {14, 8, 2, 2}, {0, 14, 2, 2}}},
         {2, {{0, 0, 3, 3}, {4, 4, 3, 3}, {28, 16, 3, 3}, {0, 28, 3, 3}}},
         {4, {{0, 0, 15, 15}, {16, 16, 15, 15}, {112, 64, 15, 15}, {0, 112, 15, 15}}},
     };
-    Box b = sample_box();
-    viewport.origin_x = world_centre;
-    viewport.origin_y = world_centre;
+    place({{0, 0}, {1, 1}, {7, 4}, {0, 7}});
+    viewport.origin_x = viewport.origin_y = world_centre;
     for (const Case& c : cases) {
-        viewport.scale = c.scale;
         SCOPED_TRACE(testing::Message() << "scale " << c.scale);
-        empty_batches();
-        draw_box(&b);
-        std::vector<std::vector<int>> got;
-        for (int i = 0; i < cell_batches.on_rect_count; ++i) {
-            const XRectangle& r = cell_batches.on_rects[i];
-            got.push_back({r.x, r.y, r.width, r.height});
-        }
-        EXPECT_EQ(got, c.rects);
-        EXPECT_EQ(cell_batches.on_point_count, 0);
+        viewport.scale = c.scale;
+        redraw_screen();
+        Points want;
+        for (const RectCase& r : c.squares)
+            for (int y = r.y; y < r.y + r.h; ++y)
+                for (int x = r.x; x < r.x + r.w; ++x) want.emplace_back(x, y);
+        std::sort(want.begin(), want.end(), [](auto a, auto b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+        EXPECT_EQ(lit_pixels(), want);
     }
 }
 
-TEST_F(DisplayTest, PatternBoxesGoThroughThePlacement) {
-    Box b;
-    memset(&b, 0, sizeof b);
-    b.x = world_centre;
-    b.y = world_centre;
-    b.live_lo = 0x02u | 0x01u << 8;  // pattern cells (1,0) and (0,1)
+// After every generation of a soup, the picture drawn change by change is
+// the picture a clear-and-redraw makes, at every scale, with the origin on
+// a box corner and off it (pixels then straddle boxes), with and without the
+// grid (whose thick lines run through cell squares from scale 3 on).
+TEST_F(DisplayTest, IncrementalPictureEqualsFullRedraw) {
+    struct Origin {
+        uint32_t x, y;
+    };
+    const Origin origins[] = {{world_centre, world_centre}, {world_centre - 3, world_centre + 5}};
+    viewport.width = 260;
+    viewport.height = 186;
+    run_state = Running;
+    for (int scale = min_scale; scale <= max_scale; ++scale)
+        for (const Origin& o : origins)
+            for (int grid = 0; grid <= 1; ++grid) {
+                SCOPED_TRACE(testing::Message() << "scale " << scale << " origin " << o.x - world_centre
+                                                << "," << o.y - world_centre << " grid " << grid);
+                clear_universe();
+                seed_random(7, static_cast<uint32_t>(scale + 100));
+                // A soup a little larger than the window, so boxes cross its edges.
+                uint32_t side = std::min<uint32_t>(400, static_cast<uint32_t>(cells_spanned(300)) + 16);
+                for (uint32_t i = 0; i < side * side / 3; ++i)
+                    set_cell(o.x - 8 + next_random() % side, o.y - 8 + next_random() % side);
+                viewport.scale = scale;
+                viewport.origin_x = o.x;
+                viewport.origin_y = o.y;
+                show_grid = grid;
+                redraw_screen();
+                for (int generation = 0; generation < 4; ++generation) {
+                    next_generation();
+                    draw_boxes();
+                    std::vector<uint32_t> drawn(life_image.pixels,
+                                                life_image.pixels + life_image.width * life_image.height);
+                    redraw_screen();
+                    ASSERT_TRUE(std::equal(drawn.begin(), drawn.end(), life_image.pixels))
+                        << "generation " << generation + 1;
+                }
+            }
+    run_state = Stopped;
+}
+
+TEST_F(DisplayTest, TraceKeepsDeadCellsChangesOnlyShowsChanges) {
+    struct Case {
+        int representation;
+        int scale;
+        Points lit;  // after the blinker turns from a row to a column
+    };
+    // A blinker turning from the row (4..6, 5) to the column (5, 4..6). At
+    // scale -1 pixel (2, 2) holds (4, 5), which dies, and (5, 4) and (5, 5),
+    // which live: it stays lit.
+    const Case cases[] = {
+        {0, 0, {{5, 4}, {4, 5}, {5, 5}, {6, 5}, {5, 6}}},
+        {2, 0, {{5, 4}, {4, 5}, {6, 5}, {5, 6}}},
+        {0, -1, {{2, 2}, {3, 2}, {2, 3}}},
+        {2, -1, {{2, 2}, {3, 2}, {2, 3}}},
+        {1, -1, {{2, 2}, {2, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "representation " << c.representation << " scale " << c.scale);
+        clear_universe();
+        place({{4, 5}, {5, 5}, {6, 5}});
+        viewport.origin_x = viewport.origin_y = world_centre;
+        viewport.scale = c.scale;
+        representation = 1;
+        run_state = Stopped;
+        redraw_screen();
+        representation = c.representation;
+        run_state = Running;
+        next_generation();
+        draw_boxes();
+        EXPECT_EQ(lit_pixels(), c.lit);
+    }
+    run_state = Stopped;
+    representation = 1;
+}
+
+TEST_F(DisplayTest, PatternCellsGoThroughThePlacement) {
+    enter_pattern_set(true);
+    set_cell(world_centre + 1, world_centre);  // pattern cells (1,0) and (0,1)
+    set_cell(world_centre, world_centre + 1);
+    leave_pattern_set();
     viewport.origin_x = 1000;
     viewport.origin_y = 2000;
     viewport.scale = 0;
     loaded_pattern.placement = {1010, 2010, 0, -1, 1, 0};  // a quarter turn clockwise
-    empty_batches();
-    draw_pattern_box(&b);
+    redraw_screen();
     // (1,0) lands one below the anchor, (0,1) one left of it.
-    EXPECT_EQ(points(cell_batches.on_points, cell_batches.on_point_count),
-              (Points{{10, 11}, {9, 10}}));
+    EXPECT_EQ(lit_pixels(), (Points{{9, 10}, {10, 11}}));
 
-    loaded_pattern.placement = {1010, 2010, 1, 0, 0, -1};  // mirrored top to bottom
+    loaded_pattern.placement = {1010, 2011, 1, 0, 0, -1};  // mirrored top to bottom
     viewport.scale = -1;
-    empty_batches();
-    draw_pattern_box(&b);
-    // At scale -1 rows 0|1 combine at local row 0: columns 0 and 1 at row 0.
-    EXPECT_EQ(points(cell_batches.on_points, cell_batches.on_point_count),
-              (Points{{5, 5}, {5, 5}}));
+    redraw_screen();
+    // (1,0) at (1011, 2011) and (0,1) at (1010, 2010): pixels (5,5) and (5,5).
+    EXPECT_EQ(lit_pixels(), (Points{{5, 5}}));
+}
+
+TEST_F(DisplayTest, ClearingACellKeepsItsPixelWhileAnotherCellThereLives) {
+    place({{0, 0}, {1, 0}});
+    viewport.origin_x = viewport.origin_y = world_centre;
+    viewport.scale = -1;
+    redraw_screen();
+    // The mouse clears (0, 0), under pixel 0: (1, 0) still lives there.
+    draw_cell_point(0, 0, false);
+    clear_cell(world_centre, world_centre);
+    EXPECT_EQ(lit_pixels(), (Points{{0, 0}}));
+    clear_cell(world_centre + 1, world_centre);
+    draw_cell_point(0, 0, false);
+    EXPECT_EQ(lit_pixels(), Points{});
 }
 
 TEST_F(DisplayTest, StatusLineFormats) {

@@ -25,6 +25,7 @@ class FrontendTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clear_universe();
+        if (!display) display = XOpenDisplay(nullptr);
         set_start_values(default_pattern_directory);
         viewport.width = 400;
         viewport.height = 300;

@@ -236,14 +236,17 @@ TEST_F(ReaderTest, NameAndCommentLimits) {
     EXPECT_EQ(std::strlen(comments[49]), static_cast<size_t>(name_size - 1)) << "long comments are cut";
 }
 
-TEST_F(ReaderTest, LongLinesAndLongNamesAreCut) {
-    // A 600-character picture line is read as a line of 511 and one of 89.
-    write_file("wide.life", "#P\n" + std::string(600, '*') + "\n");
-    load("wide");
-    Points cells = pattern_cells();
-    ASSERT_EQ(cells.size(), 600u);
-    EXPECT_EQ(cells.back(), (std::pair<int32_t, int32_t>{510, 0}));
-    EXPECT_EQ(std::count(cells.begin(), cells.end(), std::pair<int32_t, int32_t>{88, 1}), 1);
+TEST_F(ReaderTest, LongLinesAreWholeAndLongNamesAreCut) {
+    // A line of any length is one row, whatever line end it has.
+    for (const char* end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(end[0] == '\r' ? "CR LF" : "LF");
+        write_file("wide.life", std::string("#P") + end + std::string(599, '*') + "." + end + "*" + end);
+        load("wide");
+        Points cells = pattern_cells();
+        ASSERT_EQ(cells.size(), 600u);
+        EXPECT_EQ(cells.back(), (std::pair<int32_t, int32_t>{598, 0}));
+        EXPECT_EQ(cells[1], (std::pair<int32_t, int32_t>{0, 1})) << "the next line is row 1";
+    }
 
     std::string long_name(400, 'q');
     write_file("names.life", "#P\n*\n#I " + long_name + " 0 0\n#I :" + long_name + " 0 0\n");

@@ -189,6 +189,9 @@ inline void next_generation() {
     universe.generation = universe.generation + 1;
     first_pass();
     second_pass();
+    // Store housekeeping, not part of the step: the freed places of the
+    // box list's slots are squeezed out as the production step does.
+    compact_list_slots();
 }
 
 }  // namespace reference

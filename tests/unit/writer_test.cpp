@@ -157,11 +157,23 @@ Bounds bounds_of(const Points& cells) {
     return {x1, y1, x2 - x1 + 1, y2 - y1 + 1};
 }
 
+// Where the cells of `original` land when saved in `format` and loaded at
+// (ax, ay).
+Points reloaded(char format, const Points& original, int32_t ax, int32_t ay) {
+    if (format == 'A') return original;  // absolute: exactly where it was saved
+    const Bounds b = bounds_of(original);
+    bool centred = format == 'R' || format == 'B';
+    int32_t dx = ax - b.xmin - (centred ? b.width / 2 : 0), dy = ay - b.ymin - (centred ? b.height / 2 : 0);
+    Points out;
+    for (auto [x, y] : original) out.push_back({x + dx, y + dy});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 TEST_F(WriterTest, EveryFormatReadsBackWhereItsHeaderSays) {
     const int32_t ax = 300, ay = -200;  // the load point
     for (uint32_t seed : {1u, 2u, 3u}) {
         const Points original = random_pattern(seed);
-        const Bounds b = bounds_of(original);
         for (char format : {'A', 'R', 'D', 'P', 'M', '\0', 'B'}) {
             SCOPED_TRACE(std::string("seed ") + std::to_string(seed) + " format " + (format ? format : '0'));
             clear_universe();
@@ -170,16 +182,90 @@ TEST_F(WriterTest, EveryFormatReadsBackWhereItsHeaderSays) {
             clear_universe();
             load("out", ax, ay);
             incorporate_pattern();
-            Points expected;
-            switch (format) {
-            case 'A': expected = original; break;  // absolute: exactly where it was saved
-            case 'R':
-            case 'B': expected = shifted(original, ax - b.xmin - b.width / 2, ay - b.ymin - b.height / 2); break;
-            default: expected = shifted(original, ax - b.xmin, ay - b.ymin); break;
-            }
-            EXPECT_EQ(universe_cells(), expected);
+            EXPECT_EQ(universe_cells(), reloaded(format, original, ax, ay));
         }
     }
+}
+
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+TEST_F(WriterTest, WideRowsRoundTripExactlyWithEitherLineEnd) {
+    const int32_t ax = 300, ay = -200;
+    for (int32_t width : {1, 509, 510, 511, 512, 600, 5000}) {
+        // Two rows, live at both ends, with gaps of every length up to 4.
+        Points original;
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                if (x == 0 || x == width - 1 || (x * 7 + y * 3) % 5 < 2) original.push_back({x, y});
+        original = sorted(original);
+        for (bool crlf : {false, true}) {
+            for (char format : {'A', 'R', 'D', 'P', 'M', '\0', 'B'}) {
+                SCOPED_TRACE("width " + std::to_string(width) + (crlf ? " CR LF" : " LF") + " format " +
+                             (format ? format : '0'));
+                clear_universe();
+                set_cells(original);
+                save(format);
+                if (crlf) write_file("out.life", with_crlf(read_file("out.life")));
+                clear_universe();
+                load("out", ax, ay);
+                incorporate_pattern();
+                EXPECT_TRUE(universe_cells() == reloaded(format, original, ax, ay));
+            }
+        }
+    }
+}
+
+TEST_F(WriterTest, PatternsAcrossTheWorldsEdgeKeepTheirShortestBounds) {
+    const int32_t ax = 300, ay = -200;
+    struct EdgeCase {
+        const char* what;
+        WorldCoord left, top;  // the glider's top-left cell
+    };
+    const EdgeCase cases[] = {
+        {"across x = 0", 0xFFFFFFFFu, 0x40000000u},
+        {"across y = 0", 0x40000000u, 0xFFFFFFFEu},
+        {"across both", 0xFFFFFFFEu, 0xFFFFFFFFu},
+        {"across the centre's opposite", world_centre - 1, world_centre - 1},
+    };
+    for (const EdgeCase& c : cases) {
+        Points world;  // the glider's cells as offsets from the world centre
+        for (auto [x, y] : glider)
+            world.push_back({static_cast<int32_t>(c.left + x - world_centre), static_cast<int32_t>(c.top + y - world_centre)});
+        world = sorted(world);
+        for (char format : {'A', 'R', 'D', 'P', 'M', '\0', 'B'}) {
+            SCOPED_TRACE(std::string(c.what) + " format " + (format ? format : '0'));
+            clear_universe();
+            for (auto [x, y] : glider) set_cell(c.left + x, c.top + y);
+            Lines lines = body(save(format));
+            if (format == 'P' || format == '\0') {
+                EXPECT_EQ(lines, (Lines{"#P", ".*.", "..*", "***"}));
+            } else if (format == 'M') {
+                EXPECT_EQ(lines, (Lines{"#M  x = 3 , y = 3", "bo$2bo$3o!"}));
+            } else if (format == 'R') {
+                EXPECT_EQ(lines[0], "#R -1 -1");
+            }
+            clear_universe();
+            load("out", ax, ay);
+            incorporate_pattern();
+            EXPECT_EQ(universe_cells(), format == 'A' ? world : reloaded(format, glider, ax, ay));
+        }
+    }
+}
+
+TEST_F(WriterTest, AutomaticChoiceMultipliesInSixtyFourBits) {
+    // 65536 x 65536 wraps to 0 in 32 bits, which would pick a 4 GiB picture.
+    set_cell(world_centre, world_centre);
+    set_cell(world_centre + 65535, world_centre + 65535);
+    Lines lines = body(save('\0'));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "#D");
 }
 
 TEST_F(WriterTest, LiftedBoxLandsWhereItWasTaken) {

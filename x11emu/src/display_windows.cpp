@@ -95,7 +95,8 @@ X11Wnd::X11Wnd(X11Wnd* parent_window)
       backing_bitmap(nullptr),
       previous_bitmap(nullptr),
       current_gc(nullptr),
-      drawn(false) {}
+      drawn(false),
+      drawn_area{} {}
 
 X11Wnd::~X11Wnd() {
     if (hwnd) {
@@ -185,11 +186,27 @@ void X11Wnd::OnPaint(HDC dc) {
     BitBlt(dc, 0, 0, client.right, client.bottom, memory_dc, 0, 0, SRCCOPY);
 }
 
+void X11Wnd::MarkDrawn() {
+    drawn = true;
+    drawn_area = client_rectangle(hwnd);
+}
+
+void X11Wnd::MarkDrawn(const RECT& part) {
+    drawn = true;
+    UnionRect(&drawn_area, &drawn_area, &part);
+}
+
+// Only the drawn part goes to the screen: after an image band, the band.
 void X11Wnd::Present() {
     drawn = false;
+    RECT client = client_rectangle(hwnd), part{};
+    bool any = IntersectRect(&part, &drawn_area, &client);
+    drawn_area = RECT{};
+    if (!any) return;
     HDC dc = GetDC(hwnd);
     if (!dc) return;
-    OnPaint(dc);
+    BitBlt(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, memory_dc, part.left,
+           part.top, SRCCOPY);
     ReleaseDC(hwnd, dc);
 }
 
@@ -282,6 +299,9 @@ int XFree(void* data) {
     std::free(data);
     return 1;
 }
+
+// The layer reports no protocol errors, so a handler is never called.
+XErrorHandler XSetErrorHandler(XErrorHandler) { return nullptr; }
 
 Window XCreateSimpleWindow(Display*, Window parent, int x, int y, unsigned int width,
                            unsigned int height, unsigned int border_width, unsigned long,

@@ -75,6 +75,7 @@ public:
     struct X11GC* current_gc;  // last GC applied to memory_dc; null after a rebuild
     std::set<uint32_t> selected_messages;  // Win32 messages this window wants queued
     bool drawn;                // the backing bitmap holds drawing not yet on the screen
+    RECT drawn_area;           // the part of it that holds that drawing
 
     explicit X11Wnd(X11Wnd* parent_window);
     virtual ~X11Wnd();
@@ -89,8 +90,10 @@ public:
     bool IsSelected(UINT message) const;
     void ApplyGC(struct X11GC* gc);
     void FillRect(const RECT& rectangle, COLORREF colour);
-    // Notes drawing into the backing bitmap; PresentDrawing shows it.
-    void MarkDrawn() { drawn = true; }
+    // Notes drawing into the backing bitmap, all of it or a part;
+    // PresentDrawing shows it.
+    void MarkDrawn();
+    void MarkDrawn(const RECT& part);
     // Copies the backing bitmap to the window on the screen.
     void Present();
 

@@ -10,9 +10,11 @@
 #include <pwd.h>
 #include <strings.h>
 #include <sys/select.h>
+#include <sys/shm.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -217,6 +219,23 @@ FILE* winshim_popen(const char* command, const char* mode) {
 
 int winshim_pclose(FILE* stream) { return std::fclose(stream); }
 
+// The run-time library's rename refuses an existing target, while saves
+// rename a finished file over the one it replaces. This definition takes the
+// place of the library's (<cstdio> removes any macro of that name, so the
+// standard name itself is defined here).
+int rename(const char* from, const char* to) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING)) return 0;
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+    case ERROR_ACCESS_DENIED: errno = EACCES; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+    default: errno = EIO; break;
+    }
+    return -1;
+}
+
 int winshim_select(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
                    struct timeval* timeout) {
     if (readfds) winshim_log("Winshim: select() readfds not null\n");
@@ -290,6 +309,26 @@ int winshim_closedir(DIR* dir) {
 }
 
 void winshim_bzero(void* s, size_t n) { std::memset(s, 0, n); }
+
+int winshim_shmget(key_t, size_t, int) {
+    errno = ENOSYS;
+    return -1;
+}
+
+void* winshim_shmat(int, const void*, int) {
+    errno = ENOSYS;
+    return reinterpret_cast<void*>(-1);
+}
+
+int winshim_shmdt(const void*) {
+    errno = ENOSYS;
+    return -1;
+}
+
+int winshim_shmctl(int, int, struct shmid_ds*) {
+    errno = ENOSYS;
+    return -1;
+}
 
 long random(void) { return std::rand(); }
 

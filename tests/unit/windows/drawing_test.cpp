@@ -2,6 +2,9 @@
 
 #include "layer_fixture.h"
 
+#include <X11/extensions/XShm.h>
+
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -245,6 +248,74 @@ TEST_F(DrawingTest, DrawingOnADestroyedWindowHasNoEffect) {
     XFillRectangle(display, doomed, gc, 0, 0, 5, 5);
     XClearWindow(display, doomed);
     XDrawString(display, doomed, gc, 0, 0, "x", 1);
+}
+
+}  // namespace
+
+namespace {
+
+// An image of the given size whose pixel (x, y) holds the value `at` gives.
+template <typename PixelAt>
+XImage* make_image(Display* display, int width, int height, PixelAt at) {
+    char* data = static_cast<char*>(std::calloc(static_cast<size_t>(width) * height, 4));
+    XImage* image = XCreateImage(display, nullptr, 24, ZPixmap, 0, data, width, height, 32, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) XPutPixel(image, x, y, at(x, y));
+    return image;
+}
+
+TEST_F(DrawingTest, PutImageCopiesTheRectangleWithPixelValuesAsColours) {
+    const COLORREF green = 0x00FF00, blue = 0xFF0000;
+    XImage* image = make_image(display, 20, 10, [&](int x, int y) {
+        return x < 10 ? (y < 5 ? red : green) : blue;
+    });
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->bits_per_pixel, 32);
+    GC gc = make_gc(GCForeground, GXcopy, white);
+    // Image columns 8..11, rows 3..6, onto window pixels (50..53, 20..23).
+    XPutImage(display, window, gc, image, 8, 3, 50, 20, 4, 4);
+    EXPECT_EQ(pixel(window, 50, 20), red);
+    EXPECT_EQ(pixel(window, 51, 22), green);
+    EXPECT_EQ(pixel(window, 52, 20), blue);
+    EXPECT_EQ(pixel(window, 53, 23), blue);
+    EXPECT_EQ(count_pixels(0), 100 * 60 - 16);
+
+    // A source rectangle reaching past the image is cut to it, the
+    // destination moving with it.
+    XPutImage(display, window, gc, image, -2, 8, 0, 0, 5, 5);
+    EXPECT_EQ(pixel(window, 1, 0), 0u);
+    EXPECT_EQ(pixel(window, 2, 0), green);
+    EXPECT_EQ(pixel(window, 4, 1), green);
+    EXPECT_EQ(pixel(window, 2, 2), 0u);
+    XDestroyImage(image);
+}
+
+TEST_F(DrawingTest, PutImageHasOnlyItsRectangleShown) {
+    XImage* image = make_image(display, 100, 60, [](int, int) { return white; });
+    GC gc = make_gc(GCForeground, GXcopy, white);
+    x11_app.PresentDrawing();
+    XPutImage(display, window, gc, image, 0, 16, 0, 16, 100, 16);
+    XPutImage(display, window, gc, image, 10, 40, 10, 40, 5, 5);
+    const RECT& area = object(window)->drawn_area;
+    EXPECT_TRUE(object(window)->drawn);
+    EXPECT_EQ(area.left, 0);
+    EXPECT_EQ(area.top, 16);
+    EXPECT_EQ(area.right, 100);
+    EXPECT_EQ(area.bottom, 45);
+    x11_app.PresentDrawing();
+    EXPECT_FALSE(object(window)->drawn);
+    EXPECT_TRUE(IsRectEmpty(&object(window)->drawn_area));
+    // Other drawing shows the whole window.
+    XFillRectangle(display, window, gc, 0, 0, 1, 1);
+    EXPECT_EQ(object(window)->drawn_area.right, 100);
+    EXPECT_EQ(object(window)->drawn_area.bottom, 60);
+    XDestroyImage(image);
+}
+
+TEST_F(DrawingTest, NoSharedMemoryIsOffered) {
+    EXPECT_FALSE(XShmQueryExtension(display));
+    XShmSegmentInfo segment{};
+    EXPECT_EQ(XShmCreateImage(display, nullptr, 24, ZPixmap, nullptr, &segment, 10, 10), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,6 +115,24 @@ TEST_F(PosixShimsTest, OtherModesAreRefused) {
     EXPECT_EQ(popen(("/bin/ls " + folder).c_str(), "w"), nullptr);
     ASSERT_EQ(captured_log.size(), 1u);
     EXPECT_EQ(captured_log[0], "Winshim: popen() unsupported mode\n");
+}
+
+TEST_F(PosixShimsTest, RenameReplacesAnExistingFile) {
+    const std::string from = folder + "b.life.new", to = folder + "b.life";
+    FILE* file = fopen(from.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs("new\n", file);
+    fclose(file);
+    EXPECT_EQ(rename(from.c_str(), to.c_str()), 0);
+    file = fopen(to.c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(read_all(file), "new\n");
+    fclose(file);
+    EXPECT_EQ(GetFileAttributesA(from.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    errno = 0;
+    EXPECT_EQ(rename(from.c_str(), to.c_str()), -1);
+    EXPECT_EQ(errno, ENOENT);
 }
 
 TEST_F(PosixShimsTest, SelectSleepsWholeMillisecondsAndLogsDescriptorSets) {

@@ -240,8 +240,14 @@ typedef unsigned char KeyCode;
 #define BadRequest 1
 #define BadValue 2
 #define BadWindow 3
+#define BadAccess 10
 #define BadAlloc 11
 
 // Byte and bit order.
 #define LSBFirst 0
 #define MSBFirst 1
+
+// Image formats (XCreateImage, XPutImage).
+#define XYBitmap 0
+#define XYPixmap 1
+#define ZPixmap 2

@@ -381,6 +381,39 @@ typedef union _XEvent {
     long pad[24];
 } XEvent;
 
+// A client-side image, in Xlib's public member order. The subset's images
+// are ZPixmaps of 32 bits a pixel, each pixel value as a GC foreground has
+// it, in the client's byte order; `data` belongs to the image (XDestroyImage
+// frees it). The functions of real Xlib's `f` member are plain calls here.
+typedef struct _XImage {
+    int width, height;
+    int xoffset;
+    int format;  // ZPixmap
+    char* data;
+    int byte_order;
+    int bitmap_unit;
+    int bitmap_bit_order;
+    int bitmap_pad;
+    int depth;
+    int bytes_per_line;
+    int bits_per_pixel;
+    unsigned long red_mask, green_mask, blue_mask;
+    XPointer obdata;
+} XImage;
+
+// A protocol error as an error handler receives it.
+typedef struct {
+    int type;
+    Display* display;
+    XID resourceid;
+    unsigned long serial;
+    unsigned char error_code;
+    unsigned char request_code;
+    unsigned char minor_code;
+} XErrorEvent;
+
+typedef int (*XErrorHandler)(Display* display, XErrorEvent* event);
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -392,6 +425,7 @@ int XDefaultDepth(Display* display, int screen_number);
 int XFlush(Display* display);
 int XSync(Display* display, Bool discard);
 int XFree(void* data);
+XErrorHandler XSetErrorHandler(XErrorHandler handler);
 
 // Windows.
 Window XCreateSimpleWindow(Display* display, Window parent, int x, int y, unsigned int width,
@@ -431,6 +465,13 @@ int XFillRectangle(Display* display, Drawable d, GC gc, int x, int y, unsigned i
                    unsigned int height);
 int XFillRectangles(Display* display, Drawable d, GC gc, XRectangle* rectangles, int nrectangles);
 int XClearWindow(Display* display, Window w);
+
+// Images.
+XImage* XCreateImage(Display* display, Visual* visual, unsigned int depth, int format, int offset,
+                     char* data, unsigned int width, unsigned int height, int bitmap_pad,
+                     int bytes_per_line);
+int XPutImage(Display* display, Drawable d, GC gc, XImage* image, int src_x, int src_y, int dest_x,
+              int dest_y, unsigned int width, unsigned int height);
 
 // Events.
 int XSelectInput(Display* display, Window w, long event_mask);

@@ -105,3 +105,13 @@ int XLookupString(XKeyEvent* event_struct, char* buffer_return, int bytes_buffer
 #ifdef __cplusplus
 }
 #endif
+
+// Image access: macros over the image's functions in real Xlib, calls here.
+#ifdef __cplusplus
+extern "C" {
+#endif
+int XDestroyImage(XImage* image);
+int XPutPixel(XImage* image, int x, int y, unsigned long pixel);
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,67 @@
+// The kernel of the generation step: the new cells of whole boxes from their
+// own cells and their eight neighbours' cells, all 64 cells of a box at once,
+// several boxes per instruction where the processor allows. It knows nothing
+// of the box store; generation.cpp gathers the cells and keeps the books.
+#pragma once
+
+#include <cstdint>
+
+// The 64 cells of a box as one word: cell (dx, dy) is bit 8*dy + dx.
+using BoxCells = uint64_t;
+
+// The boxes one kernel call works on.
+constexpr int kernel_lanes = 16;
+
+// The cells of kernel_lanes boxes and of their neighbours, lane by lane; a
+// missing neighbour holds no cells.
+struct Neighbourhoods {
+    BoxCells centre[kernel_lanes];
+    BoxCells up[kernel_lanes];
+    BoxCells down[kernel_lanes];
+    BoxCells left[kernel_lanes];
+    BoxCells right[kernel_lanes];
+    BoxCells up_left[kernel_lanes];
+    BoxCells up_right[kernel_lanes];
+    BoxCells down_left[kernel_lanes];
+    BoxCells down_right[kernel_lanes];
+};
+
+// The rule in the form the kernel evaluates. A cell with c live neighbours
+// and state s becomes on_birth[c] ^ (s & flips[c]) (all bits one or zero).
+// Counts run to 8 only, so bits 9 and up of the masks never matter.
+struct RuleForm {
+    bool life;                // 23/3: evaluated in three operations on the count bits
+    bool zero_counts_matter;  // 0 is a birth or survival digit
+    uint64_t on_birth[9];
+    uint64_t flips[9];
+};
+
+RuleForm compile_rule_form(uint32_t survival_mask, uint32_t birth_mask);
+
+// A group of four cells of a row (bits 4k .. 4k+3 of a box's word) whose
+// four counts are all 0 becomes dead whatever the rule says: births and
+// survivals on 0 happen only beside a counted cell.
+
+enum class KernelVariant { Portable, Avx2, Avx512 };
+constexpr KernelVariant kernel_variants[] = {KernelVariant::Portable, KernelVariant::Avx2, KernelVariant::Avx512};
+
+const char* kernel_name(KernelVariant variant);
+
+// Whether this processor (and its operating system) runs the variant.
+bool kernel_available(KernelVariant variant);
+
+// The variant the step uses: the best available one, unless TAMSO_KERNEL
+// names another available one ("portable", "avx2", "avx512") or use_kernel
+// forced one.
+KernelVariant active_kernel();
+
+// Forces a variant, which must be available.
+void use_kernel(KernelVariant variant);
+
+// The new cells of the kernel_lanes boxes of `in`.
+void run_kernel(const Neighbourhoods& in, BoxCells* out, const RuleForm& rule);
+
+// The variants themselves, each in a file compiled for its instruction set.
+void kernel_portable(const Neighbourhoods& in, BoxCells* out, const RuleForm& rule);
+void kernel_avx2(const Neighbourhoods& in, BoxCells* out, const RuleForm& rule);
+void kernel_avx512(const Neighbourhoods& in, BoxCells* out, const RuleForm& rule);

@@ -1,0 +1,12 @@
+// The kernel for processors with AVX-512: built with the instruction set
+// enabled (see CMakeLists.txt) and called only where kernel_available says
+// the processor runs it.
+#include "engine/step_kernel_body.h"
+
+namespace {
+typedef uint64_t Lanes __attribute__((vector_size(64)));
+}
+
+void kernel_avx512(const Neighbourhoods& in, BoxCells* out, const RuleForm& rule) {
+    kernel_on_lanes<Lanes, 64 / 8>(in, out, rule);
+}

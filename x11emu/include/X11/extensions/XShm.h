@@ -1,0 +1,31 @@
+// The shared-memory image calls of the Xlib subset. Neither the Windows
+// layer nor the display-less subset has a server to share memory with:
+// XShmQueryExtension says so, and the other calls fail without effect.
+#pragma once
+
+#include <X11/Xlib.h>
+
+typedef unsigned long ShmSeg;
+
+typedef struct {
+    ShmSeg shmseg;
+    int shmid;
+    char* shmaddr;
+    Bool readOnly;
+} XShmSegmentInfo;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+Bool XShmQueryExtension(Display* display);
+XImage* XShmCreateImage(Display* display, Visual* visual, unsigned int depth, int format, char* data,
+                        XShmSegmentInfo* shminfo, unsigned int width, unsigned int height);
+Bool XShmAttach(Display* display, XShmSegmentInfo* shminfo);
+Bool XShmDetach(Display* display, XShmSegmentInfo* shminfo);
+Bool XShmPutImage(Display* display, Drawable d, GC gc, XImage* image, int src_x, int src_y,
+                  int dst_x, int dst_y, unsigned int width, unsigned int height, Bool send_event);
+
+#ifdef __cplusplus
+}
+#endif
