@@ -13,7 +13,8 @@ namespace {
 
 // Where a drag with button 1 or 3 last stood in the life window (the
 // press, then each motion), so that the next motion draws the line from
-// there; none before the first press and after a motion without a button.
+// there; none until such a press, and none after any other press or a
+// motion without a button.
 bool drag_known = false;
 int drag_x, drag_y;
 
@@ -120,11 +121,14 @@ void handle_motion() {
         unsigned int state = event.xmotion.state;
         if (state & (Button1Mask | Button3Mask)) {
             bool alive = state & Button1Mask;
-            if (drag_known)
+            // A drag whose press was seen here fills in the line; one that
+            // came in with its button already down paints where it is.
+            if (drag_known) {
                 draw_line_of_cells(drag_x, drag_y, pointer_x, pointer_y, alive);
-            else if (inside_life_window(pointer_x, pointer_y))
+                drag_from(pointer_x, pointer_y);
+            } else if (inside_life_window(pointer_x, pointer_y)) {
                 draw_cell_at_pointer(alive);
-            drag_from(pointer_x, pointer_y);
+            }
         } else {
             drag_known = false;
         }
