@@ -16,7 +16,6 @@
 #include "engine/generation.h"
 #include "engine/rules.h"
 #include "engine/universe.h"
-#include "frontend/input_line.h"
 #include "frontend/startup.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
@@ -149,8 +148,6 @@ bool pattern_has_cells() {
     return false;
 }
 
-bool starts_with(const char* text, const char* head) { return std::strncmp(text, head, std::strlen(head)) == 0; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,18 +168,17 @@ int main(int argc, char** argv) {
     // pattern's reference cell on the world centre, then committed.
     ErrorStream errors;
     if (o.quiet) errors.mute();
-    load_floating_pattern(o.pattern, CellPosition{world_centre, world_centre});
-    bool failed = starts_with(message, "Can't load ");
-    if (failed && !pattern_has_cells()) {
+    const char* bad_name = load_floating_pattern(o.pattern, CellPosition{world_centre, world_centre});
+    char failure[message_size] = "";
+    if (bad_name) std::snprintf(failure, sizeof failure, "Can't load %s", bad_name);
+    if (bad_name && !pattern_has_cells()) {
         errors.restore();
-        if (o.quiet) std::fprintf(stderr, "%s\n", message);
+        if (o.quiet) std::fprintf(stderr, "%s\n", failure);
         return 1;
     }
-    char failure[message_size];
-    std::snprintf(failure, sizeof failure, "%s", failed ? message : "");
     incorporate_pattern();
     errors.restore();
-    if (failed && o.quiet) std::fprintf(stderr, "%s\n", failure);
+    if (bad_name && o.quiet) std::fprintf(stderr, "%s\n", failure);
 
     uint64_t box_generations = 0;
     auto start = std::chrono::steady_clock::now();

@@ -53,6 +53,12 @@ int cell_pixel(int32_t cells) {
 
 }  // namespace
 
+void init_viewport() {
+    viewport.scale = 1;
+    viewport.origin_x = world_centre;
+    viewport.origin_y = world_centre;
+}
+
 int32_t cells_spanned(int32_t pixels) {
     int32_t eighths = static_cast<int32_t>(static_cast<uint32_t>(pixels) << 3);
     return eighths >> (viewport.scale + 3);

@@ -21,6 +21,10 @@ struct Viewport {
 
 extern Viewport viewport;
 
+// Scale 1 with the world centre at the top-left corner; the window size is
+// kept.
+void init_viewport();
+
 constexpr int min_scale = -3;
 constexpr int max_scale = 7;
 

@@ -100,6 +100,8 @@ void load_pattern(const char* name, const CellPosition* position) {
     load_floating_pattern(chosen, at);
 }
 
+void load_pattern_at_pointer() { load_pattern("", nullptr); }
+
 void save_universe() {
     const char* typed = prompt_line("Save to:", "./");
     if (!typed) return;

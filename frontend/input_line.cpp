@@ -61,6 +61,11 @@ void draw_message_from(int scroll, bool clear) {
     XDrawString(display, input_window, gc_text, 2, 13, message + scroll, length - scroll);
 }
 
+void init_input_line() {
+    message[0] = 0;
+    prompt_length = 0;
+}
+
 void show_message(const char* text) {
     if (text != message) {
         strncpy(message, text, max_message_length);

@@ -11,6 +11,9 @@
 // edited; the editor never deletes into them.
 extern int32_t prompt_length;
 
+// An empty `message` and no prompt.
+void init_input_line();
+
 // `message` <- text (cut to 255 characters); clear and draw the input window.
 void show_message(const char* text);
 

@@ -10,16 +10,21 @@
 
 #include <cstdint>
 
-// One entry of the key-symbol table (16 bytes on 64-bit hosts).
+// One entry of the key-symbol table (24 bytes on 64-bit hosts). The
+// argument reaches the command in key_argument: a direction of the view, a
+// marker index; 0 where the command takes none.
 struct KeysymCommand {
     KeySym symbol;
     void (*command)();
+    int argument;
 };
 
-// One entry of the character table (16 bytes on 64-bit hosts).
+// One entry of the character table (24 bytes on 64-bit hosts), with its
+// argument as above.
 struct CharacterCommand {
     char key;
     void (*command)();
+    int argument;
 };
 
 // First dispatch of a key press: 1 when the key symbol is in the table (the

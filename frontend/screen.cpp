@@ -40,6 +40,7 @@ int32_t pointer_x;
 int32_t pointer_y;
 char key_text[16];
 KeySym key_symbol;
+int key_argument;
 
 void set_speed(unsigned milliseconds) {
     delay.seconds = static_cast<int32_t>(milliseconds / 1000);
@@ -52,4 +53,26 @@ int window_index(Window w) {
     if (w == life_window) return 2;
     if (w == coord_window) return 3;
     return -1;
+}
+
+void init_screen_settings() {
+    run_state = Stopped;
+    generations_to_run = 0;
+    generations_left = 0;
+    set_speed(0);
+    coord_origin_x = coord_origin_y = world_centre;
+    for (int i = 0; i < 4; ++i) {
+        marker_x[i] = coord_origin_x;
+        marker_y[i] = coord_origin_y;
+    }
+    shown_x = shown_y = INT32_MIN;
+    position_stale = true;
+    position_on = 1;
+    show_grid = 0;
+    representation = 1;
+    image_format = 'M';
+    redraw_on_expose = 1;
+    pointer_x = pointer_y = 0;
+    key_text[0] = 0;
+    key_argument = 0;
 }

@@ -80,9 +80,15 @@ extern int32_t pointer_x;     // x, y of the latest key, button or motion event
 extern int32_t pointer_y;
 extern char key_text[16];     // text of the latest key press
 extern KeySym key_symbol;     // key symbol of the latest key press
+extern int key_argument;      // the argument of the key table entry the latest key reached
 
 // `delay` <- milliseconds.
 void set_speed(unsigned milliseconds);
+
+// Every setting above at its start-up value: stopped, no count, no delay,
+// the origin and the markers on the world centre, position display on, grid
+// off, normal representation, format M, no key seen yet.
+void init_screen_settings();
 
 // main_window 0, input_window 1, life_window 2, coord_window 3, other -1.
 int window_index(Window w);

@@ -119,14 +119,6 @@ unsigned clamp_size(long size, long low) {
     return static_cast<unsigned>(size);
 }
 
-// A position counted from the right or bottom edge keeps that edge in place
-// when a window manager adds its frame.
-int corner_gravity(int geometry_mask) {
-    bool right = geometry_mask & XNegative, bottom = geometry_mask & YNegative;
-    if (right) return bottom ? SouthEastGravity : NorthEastGravity;
-    return bottom ? SouthWestGravity : NorthWestGravity;
-}
-
 unsigned child_size(long size) { return size < 1 ? 1u : static_cast<unsigned>(size); }
 
 unsigned input_window_width(int main_width) {
@@ -159,6 +151,158 @@ void report_period(uint32_t period) {
         snprintf(text, sizeof text, "no only alive cell");
     show_message(text);
     run_state = Stopped;
+}
+
+void open_display(const CommandLine& line) {
+    const char* display_name = line.display_name ? line.display_name : getenv("DISPLAY");
+    if (!display_name) fatal_error("no display defined\n");
+    display = XOpenDisplay(display_name);
+    if (!display) fatal_error("can't open display\n");
+}
+
+// Where the main window goes and how large it is: the whole screen less the
+// border, unless -geometry says otherwise, with the hints that tell the
+// window manager which of the two the user chose.
+struct MainWindowPlace {
+    int x, y;
+    unsigned width, height;
+    long hint_flags;
+    int gravity;  // the corner the position is counted from
+};
+
+// A position counted from the right or bottom edge keeps that edge in place
+// when a window manager adds its frame.
+int corner_gravity(int geometry_mask) {
+    bool right = geometry_mask & XNegative, bottom = geometry_mask & YNegative;
+    if (right) return bottom ? SouthEastGravity : NorthEastGravity;
+    return bottom ? SouthWestGravity : NorthWestGravity;
+}
+
+MainWindowPlace place_main_window(const CommandLine& line) {
+    int screen = DefaultScreen(display);
+    int screen_width = DisplayWidth(display, screen);
+    int screen_height = DisplayHeight(display, screen);
+    int bw = line.border_width;
+
+    MainWindowPlace place = {0, 0, clamp_size(screen_width - 2L * bw, min_main_width),
+                             clamp_size(screen_height - 2L * bw, min_main_height), PPosition | PSize,
+                             NorthWestGravity};
+    if (line.geometry) {
+        int mask = XParseGeometry(line.geometry, &place.x, &place.y, &place.width, &place.height);
+        place.width = clamp_size(place.width, min_main_width);
+        place.height = clamp_size(place.height, min_main_height);
+        if (mask & XNegative) place.x += screen_width - static_cast<int>(place.width) - 2 * bw;
+        if (mask & YNegative) place.y += screen_height - static_cast<int>(place.height) - 2 * bw;
+        if (mask & (XValue | YValue))
+            place.hint_flags = (place.hint_flags | USPosition | PWinGravity) & ~PPosition;
+        if (mask & (WidthValue | HeightValue)) place.hint_flags = (place.hint_flags | USSize) & ~PSize;
+        place.gravity = corner_gravity(mask);
+    }
+    return place;
+}
+
+// The main window with its icon, names, size hints and class.
+void create_main_window(const MainWindowPlace& place, int bw, int argc, char** argv) {
+    int screen = DefaultScreen(display);
+    unsigned long white = WhitePixel(display, screen);
+    unsigned long black = BlackPixel(display, screen);
+    // Created where it is wanted: without a window manager nobody else
+    // places it; a window manager reads the same position from the hints.
+    main_window = XCreateSimpleWindow(display, RootWindow(display, screen), place.x, place.y,
+                                      place.width, place.height, bw, white, black);
+    if (!main_window) fatal_error("Can't open main window");
+
+    unsigned char icon_bits[icon_size * icon_size / 8];
+    make_icon_bits(icon_bits);
+    Pixmap icon = XCreateBitmapFromData(display, main_window, reinterpret_cast<char*>(icon_bits),
+                                        icon_size, icon_size);
+    char* window_names[1] = {const_cast<char*>(window_title)};
+    char* icon_names[1] = {const_cast<char*>(icon_title)};
+    if (!XStringListToTextProperty(window_names, 1, &window_name)) {
+        fprintf(stderr, "%s: structure allocation for windowName failed.\n", argv[0]);
+        exit(-1);
+    }
+    if (!XStringListToTextProperty(icon_names, 1, &icon_name)) {
+        fprintf(stderr, "%s: structure allocation for iconName failed.\n", argv[0]);
+        exit(-1);
+    }
+
+    XSizeHints size_hints;
+    memset(&size_hints, 0, sizeof size_hints);
+    size_hints.flags = place.hint_flags;
+    size_hints.x = place.x;
+    size_hints.y = place.y;
+    size_hints.width = static_cast<int>(place.width);
+    size_hints.height = static_cast<int>(place.height);
+    size_hints.win_gravity = place.gravity;
+    XWMHints wm_hints;
+    memset(&wm_hints, 0, sizeof wm_hints);
+    wm_hints.flags = InputHint | StateHint | IconPixmapHint;
+    wm_hints.input = True;
+    wm_hints.initial_state = NormalState;
+    wm_hints.icon_pixmap = icon;
+    char class_name[] = "Basicwin";
+    XClassHint class_hints;
+    class_hints.res_name = argv[0];
+    class_hints.res_class = class_name;
+    XSetWMProperties(display, main_window, &window_name, &icon_name, argv, argc, &size_hints,
+                     &wm_hints, &class_hints);
+}
+
+void create_graphics_contexts() {
+    int screen = DefaultScreen(display);
+    unsigned long white = WhitePixel(display, screen);
+    unsigned long black = BlackPixel(display, screen);
+    gc_erase = make_gc(GCForeground | GCBackground, GXcopy, black, black);
+    gc_text = make_gc(GCForeground | GCBackground, GXcopy, white, black);
+    gc_bold = make_gc(GCForeground | GCBackground, GXcopy, white, black);
+    gc_cell = make_gc(GCForeground | GCBackground, GXcopy, white, black);
+    gc_invert = make_gc(GCFunction | GCForeground | GCBackground, GXinvert, white, black);
+}
+
+void load_fonts() {
+    text_font = XLoadQueryFont(display, "8x13");
+    if (text_font) bold_font = XLoadQueryFont(display, "8x13bold");
+    if (!text_font || !bold_font) fatal_error("Can't load font\n");
+    XSetFont(display, gc_text, text_font->fid);
+    XSetFont(display, gc_bold, bold_font->fid);
+}
+
+void define_cursor() {
+    Colormap colormap = DefaultColormap(display, DefaultScreen(display));
+    XColor white_colour, black_colour, exact;
+    XAllocNamedColor(display, colormap, "white", &white_colour, &exact);
+    XAllocNamedColor(display, colormap, "black", &black_colour, &exact);
+    Pixmap source = XCreateBitmapFromData(display, main_window,
+                                          reinterpret_cast<const char*>(cursor_source), 16, 16);
+    Pixmap mask = XCreateBitmapFromData(display, main_window,
+                                        reinterpret_cast<const char*>(cursor_mask), 16, 16);
+    Cursor cursor = XCreatePixmapCursor(display, source, mask, &white_colour, &black_colour, 7, 7);
+    XDefineCursor(display, main_window, cursor);
+}
+
+// The life, coordinate and input windows inside a main window w x h, and
+// the events each of the four windows reports.
+void create_child_windows(int w, int h) {
+    int screen = DefaultScreen(display);
+    unsigned long white = WhitePixel(display, screen);
+    unsigned long black = BlackPixel(display, screen);
+    viewport.width = w;
+    viewport.height = h;
+    life_window = XCreateSimpleWindow(display, main_window, 0, 0, child_size(w - 4),
+                                      child_size(h - 26), 2, white, black);
+    coord_window = XCreateSimpleWindow(display, main_window, w - 164, h - 24, coord_window_width,
+                                       20, 2, white, black);
+    input_window = XCreateSimpleWindow(display, main_window, 0, h - 24, input_window_width(w), 20, 2,
+                                       white, black);
+    XSetWindowAttributes gravity;
+    memset(&gravity, 0, sizeof gravity);
+    gravity.win_gravity = SouthGravity;
+    XChangeWindowAttributes(display, input_window, CWWinGravity, &gravity);
+    XSelectInput(display, main_window, StructureNotifyMask | ExposureMask);
+    XSelectInput(display, life_window, life_window_events);
+    XSelectInput(display, coord_window, ExposureMask);
+    XSelectInput(display, input_window, KeyPressMask | ExposureMask);
 }
 
 void load_start_pattern(const char* name) {
@@ -265,48 +409,19 @@ void serve_editor_event_keeping_message() {
 }  // namespace
 
 void set_start_values(const char* directory) {
-    viewport.scale = 1;
-    viewport.origin_x = world_centre;
-    viewport.origin_y = world_centre;
-    universe.box_lifetime = start_box_lifetime;
-    universe.generation = 0;
-    universe.box_count = 0;
-    universe.cell_count = 0;
+    init_universe();
     reset_period_trace(0);
-    pattern_name[0] = 0;
-    comment_count = 0;
-    snprintf(load_prompt_default, sizeof load_prompt_default, "%s", directory);
-    snprintf(list_prompt_default, sizeof list_prompt_default, "%s", directory);
-    box_x1 = box_y1 = box_x2 = box_y2 = 0;
-
-    run_state = Stopped;
-    generations_to_run = 0;
-    generations_left = 0;
-    set_speed(0);
-    coord_origin_x = coord_origin_y = world_centre;
-    for (int i = 0; i < 4; ++i) {
-        marker_x[i] = coord_origin_x;
-        marker_y[i] = coord_origin_y;
-    }
-    shown_x = shown_y = INT32_MIN;
-    position_stale = true;
-    position_on = 1;
-    show_grid = 0;
-    show_cell_count = 0;
-    show_change_count = 0;
-    representation = 1;
-    image_format = 'M';
-    redraw_on_expose = 1;
-    message[0] = 0;
-    prompt_length = 0;
-    pointer_x = pointer_y = 0;
-    key_text[0] = 0;
-
-    serve_editor_event = serve_editor_event_keeping_message;
-
     init_rules();
+    init_counting_settings();
+    init_reader(directory);
+    init_pattern_text(directory);
+    init_pattern_box();
     discard_pattern();
     discard_load_script();
+    init_screen_settings();
+    init_viewport();
+    init_input_line();
+    serve_editor_event = serve_editor_event_keeping_message;
 }
 
 void handle_resize() {
@@ -385,123 +500,15 @@ bool start_explorer(int argc, char** argv) {
         fflush(stdout);
         return false;
     }
-
-    const char* display_name = line.display_name ? line.display_name : getenv("DISPLAY");
-    if (!display_name) fatal_error("no display defined\n");
-    display = XOpenDisplay(display_name);
-    if (!display) fatal_error("can't open display\n");
-
-    int screen = DefaultScreen(display);
-    Window root = RootWindow(display, screen);
-    unsigned long white = WhitePixel(display, screen);
-    unsigned long black = BlackPixel(display, screen);
-    int screen_width = DisplayWidth(display, screen);
-    int screen_height = DisplayHeight(display, screen);
-    int bw = line.border_width;
-
-    int x = 0, y = 0;
-    unsigned width = clamp_size(screen_width - 2L * bw, min_main_width);
-    unsigned height = clamp_size(screen_height - 2L * bw, min_main_height);
-    long hint_flags = PPosition | PSize;
-    int main_gravity = NorthWestGravity;
-    if (line.geometry) {
-        int mask = XParseGeometry(line.geometry, &x, &y, &width, &height);
-        width = clamp_size(width, min_main_width);
-        height = clamp_size(height, min_main_height);
-        if (mask & XNegative) x += screen_width - static_cast<int>(width) - 2 * bw;
-        if (mask & YNegative) y += screen_height - static_cast<int>(height) - 2 * bw;
-        if (mask & (XValue | YValue)) hint_flags = (hint_flags | USPosition | PWinGravity) & ~PPosition;
-        if (mask & (WidthValue | HeightValue)) hint_flags = (hint_flags | USSize) & ~PSize;
-        main_gravity = corner_gravity(mask);
-    }
-
-    // Created where it is wanted: without a window manager nobody else
-    // places it; a window manager reads the same position from the hints.
-    main_window = XCreateSimpleWindow(display, root, x, y, width, height, bw, white, black);
-    if (!main_window) fatal_error("Can't open main window");
-
-    unsigned char icon_bits[icon_size * icon_size / 8];
-    make_icon_bits(icon_bits);
-    Pixmap icon = XCreateBitmapFromData(display, main_window, reinterpret_cast<char*>(icon_bits),
-                                        icon_size, icon_size);
-    char* window_names[1] = {const_cast<char*>(window_title)};
-    char* icon_names[1] = {const_cast<char*>(icon_title)};
-    if (!XStringListToTextProperty(window_names, 1, &window_name)) {
-        fprintf(stderr, "%s: structure allocation for windowName failed.\n", argv[0]);
-        exit(-1);
-    }
-    if (!XStringListToTextProperty(icon_names, 1, &icon_name)) {
-        fprintf(stderr, "%s: structure allocation for iconName failed.\n", argv[0]);
-        exit(-1);
-    }
-
-    XSizeHints size_hints;
-    memset(&size_hints, 0, sizeof size_hints);
-    size_hints.flags = hint_flags;
-    size_hints.x = x;
-    size_hints.y = y;
-    size_hints.width = static_cast<int>(width);
-    size_hints.height = static_cast<int>(height);
-    size_hints.win_gravity = main_gravity;
-    XWMHints wm_hints;
-    memset(&wm_hints, 0, sizeof wm_hints);
-    wm_hints.flags = InputHint | StateHint | IconPixmapHint;
-    wm_hints.input = True;
-    wm_hints.initial_state = NormalState;
-    wm_hints.icon_pixmap = icon;
-    char class_name[] = "Basicwin";
-    XClassHint class_hints;
-    class_hints.res_name = argv[0];
-    class_hints.res_class = class_name;
-    XSetWMProperties(display, main_window, &window_name, &icon_name, argv, argc, &size_hints,
-                     &wm_hints, &class_hints);
-
-    gc_erase = make_gc(GCForeground | GCBackground, GXcopy, black, black);
-    gc_text = make_gc(GCForeground | GCBackground, GXcopy, white, black);
-    gc_bold = make_gc(GCForeground | GCBackground, GXcopy, white, black);
-    gc_cell = make_gc(GCForeground | GCBackground, GXcopy, white, black);
-    gc_invert = make_gc(GCFunction | GCForeground | GCBackground, GXinvert, white, black);
-
-    text_font = XLoadQueryFont(display, "8x13");
-    if (text_font) bold_font = XLoadQueryFont(display, "8x13bold");
-    if (!text_font || !bold_font) fatal_error("Can't load font\n");
-    XSetFont(display, gc_text, text_font->fid);
-    XSetFont(display, gc_bold, bold_font->fid);
-
-    Colormap colormap = DefaultColormap(display, screen);
-    XColor white_colour, black_colour, exact;
-    XAllocNamedColor(display, colormap, "white", &white_colour, &exact);
-    XAllocNamedColor(display, colormap, "black", &black_colour, &exact);
-    Pixmap source = XCreateBitmapFromData(display, main_window,
-                                          reinterpret_cast<const char*>(cursor_source), 16, 16);
-    Pixmap mask = XCreateBitmapFromData(display, main_window,
-                                        reinterpret_cast<const char*>(cursor_mask), 16, 16);
-    Cursor cursor = XCreatePixmapCursor(display, source, mask, &white_colour, &black_colour, 7, 7);
-    XDefineCursor(display, main_window, cursor);
-
-    int w = static_cast<int>(width), h = static_cast<int>(height);
-    viewport.width = w;
-    viewport.height = h;
-    position_on = 1;
-    life_window = XCreateSimpleWindow(display, main_window, 0, 0, child_size(w - 4),
-                                      child_size(h - 26), 2, white, black);
-    coord_window = XCreateSimpleWindow(display, main_window, w - 164, h - 24, coord_window_width,
-                                       20, 2, white, black);
-    input_window = XCreateSimpleWindow(display, main_window, 0, h - 24, input_window_width(w), 20, 2,
-                                       white, black);
-    XSetWindowAttributes gravity;
-    memset(&gravity, 0, sizeof gravity);
-    gravity.win_gravity = SouthGravity;
-    XChangeWindowAttributes(display, input_window, CWWinGravity, &gravity);
-    XSelectInput(display, main_window, StructureNotifyMask | ExposureMask);
-    XSelectInput(display, life_window, life_window_events);
-    XSelectInput(display, coord_window, ExposureMask);
-    XSelectInput(display, input_window, KeyPressMask | ExposureMask);
-
-    clear_hash_table();
-    comment_count = 0;
-    set_speed(0);
     set_start_values(line.directory);
+
+    open_display(line);
+    MainWindowPlace place = place_main_window(line);
+    create_main_window(place, line.border_width, argc, argv);
+    create_graphics_contexts();
+    load_fonts();
+    define_cursor();
+    create_child_windows(static_cast<int>(place.width), static_cast<int>(place.height));
 
     if (line.pattern_file) {
         load_start_pattern(line.pattern_file);

@@ -45,6 +45,13 @@ void move_view(int dx, int dy) {
     redraw_screen();
 }
 
+void move_view_for_key() {
+    // North, South, West, East, NorthWest, NorthEast, SouthWest, SouthEast.
+    static const int step_x[] = {0, 0, -1, 1, -1, 1, -1, 1};
+    static const int step_y[] = {-1, 1, 0, 0, -1, -1, 1, 1};
+    move_view(step_x[key_argument], step_y[key_argument]);
+}
+
 void zoom_in() {
     if (viewport.scale >= max_scale) return;
     clear_life_window();
@@ -132,6 +139,10 @@ void jump_to_marker(int index) {
     viewport.origin_y = marker_y[index] - static_cast<WorldCoord>(cells_spanned(pointer_y));
     redraw_screen();
 }
+
+void set_marker_for_key() { set_marker(key_argument); }
+
+void jump_to_marker_for_key() { jump_to_marker(key_argument); }
 
 void set_coord_origin() {
     show_message("Origin set to current cell");

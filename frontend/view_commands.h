@@ -6,6 +6,12 @@
 // -1, 0 or 1 (screen directions, y downward). Clears and redraws.
 void move_view(int dx, int dy);
 
+// The directions of the view keys, y downward.
+enum ViewDirection { North, South, West, East, NorthWest, NorthEast, SouthWest, SouthEast };
+
+// The view keys: move_view toward the ViewDirection in key_argument.
+void move_view_for_key();
+
 // + and -: zoom keeping the cell under the pointer; nothing at the limits.
 void zoom_in();
 void zoom_out();
@@ -21,6 +27,9 @@ void center_on_median();
 // ( ) { } and < > [ ]: markers 0 ... 3.
 void set_marker(int index);
 void jump_to_marker(int index);
+// The same keys, for the marker index in key_argument.
+void set_marker_for_key();
+void jump_to_marker_for_key();
 
 // O: the cell under the pointer becomes the coordinate origin.
 void set_coord_origin();

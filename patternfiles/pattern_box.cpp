@@ -18,6 +18,8 @@ WorldCoord box_y2;
 const char* const box_file_name = ".boxcontents.life";
 const char* const box_load_name = ".boxcontents";
 
+void init_pattern_box() { box_x1 = box_y1 = box_x2 = box_y2 = 0; }
+
 bool box_chosen() { return box_x1 != box_x2 || box_y1 != box_y2; }
 
 // x1 + ((x2 - x1 + 1) >> 1), without the overflow of the + 1 for a box

@@ -24,6 +24,9 @@ constexpr uint32_t max_box_span = 511;
 // "Please wait ..." while the command works.
 constexpr uint32_t wait_message_area = 10000;
 
+// Every corner 0: no box chosen.
+void init_pattern_box();
+
 bool box_chosen();
 WorldCoord box_centre_x();
 WorldCoord box_centre_y();

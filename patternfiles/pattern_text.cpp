@@ -64,6 +64,8 @@ void end_pages(const OutputPages& pages) {
 
 }  // namespace
 
+void init_pattern_text(const char* directory) { copy_cut(list_prompt_default, sizeof list_prompt_default, directory); }
+
 void rename_prompt(char* out) {
     if (pattern_name[0] != 0)
         snprintf(out, message_size, "Old Name: %.99s, New Name: ", pattern_name);

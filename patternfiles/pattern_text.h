@@ -11,6 +11,9 @@
 // directory part of the last answer. At most 99 characters.
 extern char list_prompt_default[100];
 
+// `directory` offered after "Filenames:".
+void init_pattern_text(const char* directory);
+
 // The prompt of "N": "Old Name: %s, New Name: " with the name shown cut to
 // 99 characters, or "New Name: " when there is none. `out` holds 256 bytes.
 void rename_prompt(char* out);

@@ -440,6 +440,12 @@ int read_pattern_file(LoadRequest** queue) {
     return 1;
 }
 
+void init_reader(const char* directory) {
+    pattern_name[0] = 0;
+    comment_count = 0;
+    copy_text(load_prompt_default, sizeof load_prompt_default, directory);
+}
+
 bool check_halt_key() {
     XEvent key;
     if (!XCheckMaskEvent(display, KeyPressMask, &key)) return false;
@@ -449,8 +455,8 @@ bool check_halt_key() {
     return n > 0 && text[0] == 'X';
 }
 
-void process_load_queue(LoadRequest** queue) {
-    if (!*queue) return;
+const char* process_load_queue(LoadRequest** queue) {
+    if (!*queue) return nullptr;
     const char* first = (*queue)->name;
     size_t dir_length = std::strlen(default_pattern_directory);
     if (std::strncmp(first, default_pattern_directory, dir_length) == 0) first += dir_length;
@@ -492,18 +498,18 @@ void process_load_queue(LoadRequest** queue) {
     leave_pattern_set();
     XClearWindow(display, life_window);
     redraw_screen();
-    if (bad_name[0] != '\0') {
-        std::snprintf(text, sizeof text, "Can't load %s", bad_name);
-        show_message(text);
-    }
+    if (bad_name[0] == '\0') return nullptr;
+    std::snprintf(text, sizeof text, "Can't load %s", bad_name);
+    show_message(text);
+    return bad_name;
 }
 
-void load_floating_pattern(const char* name, CellPosition at) {
+const char* load_floating_pattern(const char* name, CellPosition at) {
     loaded_pattern.placement = identity_placement;
     loaded_pattern.placement.anchor_x = at.x;
     loaded_pattern.placement.anchor_y = at.y;
     queue_load(&loadqueue, 0, name, 0, identity_placement);
-    process_load_queue(&loadqueue);
+    return process_load_queue(&loadqueue);
 }
 
 void expand_tilde(const char* text, char* out) {

@@ -41,6 +41,9 @@ extern int32_t comment_count;
 extern char load_prompt_default[typed_name_size];  // offered after "Load from:"
 extern char last_load_name[name_size];  // the latest top-level load, less "./patterns/"
 
+// No name, no comments; `directory` offered after "Load from:".
+void init_reader(const char* directory);
+
 // Inserts a request in front of the first one whose loadtime is greater than
 // or equal to its own (signed): among equal times the last queued is read
 // first. The name is cut to 255 characters.
@@ -60,12 +63,14 @@ struct CellPosition {
 // Reads `name` as a new floating pattern whose reference cell lands on
 // `at`, unturned: one request on the load queue, then process_load_queue.
 // The end of load_pattern, and the pattern named on a command line.
-void load_floating_pattern(const char* name, CellPosition at);
+// Returns what process_load_queue returns.
+const char* load_floating_pattern(const char* name, CellPosition at);
 
 // Builds the LoadedPattern from the queue (which it empties), reading
 // inclusions in loadtime order and advancing the pattern where they are
-// delayed. Reports the last failure with "Can't load ".
-void process_load_queue(LoadRequest** queue);
+// delayed. Shows the last failure with "Can't load " and returns the short
+// name of the file (or block) that failed, or null when every one was read.
+const char* process_load_queue(LoadRequest** queue);
 
 // Reads the first request's file (and block) into the current Universe and
 // queues its inclusions. 1 when the file (and its block) was found, else 0.
