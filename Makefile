@@ -40,7 +40,7 @@ test-unit: test-build
 	@scripts/with-xvfb.sh ctest --test-dir build-test --output-on-failure -j $(JOBS)
 
 test: test-includes test-unit
-	@if [ -f x11emu/windows.cmake ]; then $(MAKE) --no-print-directory test-windows; fi
+	@$(MAKE) --no-print-directory test-windows
 
 windows:
 	@scripts/ensure-packages.sh $(WINDOWS_PACKAGES)

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,11 +37,10 @@ void report_error(int error) {
     if (error != 0) show_message(strerror(error));
 }
 
+// Looked up, not opened: opening a pipe for reading would wait for a writer.
 bool file_exists(const char* name) {
-    FILE* file = fopen(name, "r");
-    if (file == nullptr) return false;
-    fclose(file);
-    return true;
+    struct stat st;
+    return stat(name, &st) == 0;
 }
 
 // True when `name` may be written: no such file yet, or the user answered
@@ -152,8 +152,11 @@ void save_load_script() {
     incorporate_pattern();
     clear_and_redraw();
 
-    const char* reply = prompt_line("Save load script to:", "./");
-    if (!reply) return;
+    const char* typed = prompt_line("Save load script to:", "./");
+    if (!typed) return;  // abandoned with Escape
+    // A typed name is cut at 99 characters, as S and l cut it.
+    char reply[typed_name_size];
+    snprintf(reply, sizeof reply, "%s", typed);
     XClearWindow(display, input_window);
 
     // The reference cell is under the pointer when Return was typed.
@@ -162,7 +165,7 @@ void save_load_script() {
 
     char expanded[name_size];
     expand_tilde(reply, expanded);
-    char name[name_size];
+    char name[name_size + 8];
     snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
 
     if (!may_write(name)) return;

@@ -11,7 +11,7 @@
 #include "frontend/screen.h"
 
 int32_t prompt_length;
-void (*serve_editor_event)();
+void (*serve_event_for_editor)();
 
 namespace {
 
@@ -50,6 +50,16 @@ const KeypadDigit keypad_digits[] = {
     {XK_KP_Right, XK_KP_6, '6'},  {XK_KP_Home, XK_KP_7, '7'},  {XK_KP_Up, XK_KP_8, '8'},
     {XK_KP_Prior, XK_KP_9, '9'},
 };
+
+// The handlers may write into `message` (a redraw writes the status line
+// there); the prompt and reply being edited survive them.
+void serve_event_keeping_message() {
+    if (!serve_event_for_editor) return;
+    char saved_message[message_size];
+    memcpy(saved_message, message, sizeof saved_message);
+    serve_event_for_editor();
+    memcpy(message, saved_message, sizeof saved_message);
+}
 
 }  // namespace
 
@@ -133,7 +143,7 @@ bool edit_line() {
         // open, but the command that asked keeps the pointer it was given:
         // a click while typing a file name must not move where it loads.
         int32_t command_x = pointer_x, command_y = pointer_y;
-        if (serve_editor_event) serve_editor_event();
+        serve_event_keeping_message();
         if (position_on) show_position();
         pointer_x = command_x;
         pointer_y = command_y;

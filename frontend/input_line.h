@@ -39,9 +39,9 @@ bool edit_line();
 int look_up_key();
 
 // Serves every event the line editor receives the way the main loop would,
-// except that keys are left to the editor and `message` is kept. Start-up
-// sets it; while it is null the editor serves nothing but its own keys.
-extern void (*serve_editor_event)();
+// except that keys are left to the editor. Start-up sets it; while it is
+// null the editor serves nothing but its own keys.
+extern void (*serve_event_for_editor)();
 
 // How the input window must be repainted after one key of the editor.
 enum EditAction {

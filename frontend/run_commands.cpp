@@ -20,17 +20,17 @@
 #include "frontend/screen.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
+#include "patternfiles/number_text.h"
 #include "patternfiles/reader.h"
 
 namespace {
 
-// An unsigned number as "%lu" reads it where long has 32 bits, the same on
-// every host: a value too large for 32 bits (a negative one included) reads
-// as the largest. False when the text holds no number.
+// A count typed at a prompt: a value too large for 32 bits (a negative one
+// included) reads as the largest. False when the text holds no number.
 bool read_unsigned(const char* text, uint32_t* value) {
-    unsigned long long number;
-    if (sscanf(text, "%llu", &number) != 1) return false;
-    *value = number > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(number);
+    int64_t number;
+    if (!read_number(text, &number)) return false;
+    *value = count_of(number);
     return true;
 }
 
@@ -152,8 +152,8 @@ void run_benchmark() {
 }
 
 uint64_t read_benchmark_count(const char* reply) {
-    long count;
-    if (sscanf(reply, "%ld", &count) != 1 || count < 0) return 0;
+    int64_t count;
+    if (!read_number(reply, &count) || count < 0) return 0;
     return static_cast<uint64_t>(count);
 }
 

@@ -398,13 +398,7 @@ void serve_event(EventReceiver receiver) {
     }
 }
 
-// The prompt being edited survives the repaints an event may cause.
-void serve_editor_event_keeping_message() {
-    char saved_message[message_size];
-    memcpy(saved_message, message, sizeof saved_message);
-    serve_event(LineEditor);
-    memcpy(message, saved_message, sizeof saved_message);
-}
+void serve_editor_event() { serve_event(LineEditor); }
 
 }  // namespace
 
@@ -421,7 +415,7 @@ void set_start_values(const char* directory) {
     init_screen_settings();
     init_viewport();
     init_input_line();
-    serve_editor_event = serve_editor_event_keeping_message;
+    serve_event_for_editor = serve_editor_event;
 }
 
 void handle_resize() {
@@ -456,18 +450,16 @@ void handle_expose(int index) {
         // One repaint serves every exposure that is already waiting.
         while (XCheckMaskEvent(display, ExposureMask, &event)) {
         }
-        if (redraw_on_expose) {
-            XClearWindow(display, life_window);
-            redraw_screen();
+        if (redraw_on_expose) clear_and_redraw();
+        // The repaint wrote the status line; what start-up said comes back.
+        if (start_up_message[0]) {
+            show_message(start_up_message);
+            return;
         }
-        if (start_up_message[0]) memcpy(message, start_up_message, sizeof message);
     }
     // The coordinate window keeps no picture of its own.
     if (index == 3) position_stale = true;
-    if (index == 1 || index == 2) {
-        XClearWindow(display, input_window);
-        XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
-    }
+    if (index == 1 || index == 2) draw_message_from(0, true);
 }
 
 void dispatch_event() { serve_event(MainLoop); }

@@ -14,6 +14,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "patternfiles/number_text.h"
 #include "patternfiles/pattern_box.h"
 
 namespace {
@@ -156,12 +157,14 @@ void ask_jump() {
 }
 
 bool apply_jump_reply(const char* reply) {
-    long x, y;
-    if (sscanf(reply, "%ld,%ld", &x, &y) != 2) return false;
+    // "x,y": the comma right after the first number; the world wraps, so the
+    // numbers count modulo 2^32.
+    int64_t x, y;
+    if (!read_number(reply, &x) || *reply++ != ',' || !read_number(reply, &y)) return false;
     clear_life_window();
-    viewport.origin_x = static_cast<WorldCoord>(x) + coord_origin_x -
+    viewport.origin_x = static_cast<WorldCoord>(low_32_bits(x)) + coord_origin_x -
                         static_cast<WorldCoord>(cells_spanned(pointer_x));
-    viewport.origin_y = static_cast<WorldCoord>(y) + coord_origin_y -
+    viewport.origin_y = static_cast<WorldCoord>(low_32_bits(y)) + coord_origin_y -
                         static_cast<WorldCoord>(cells_spanned(pointer_y));
     redraw_screen();
     return true;

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
 #include "patternfiles/load_script.h"
+#include "patternfiles/number_text.h"
 #include "patternfiles/reader.h"
 
 WorldCoord transform_x(const PlacementTransform& placement, WorldCoord px, WorldCoord py) {
@@ -75,17 +77,17 @@ void incorporate_pattern() {
 void discard_pattern() { release_pattern_boxes(); }
 
 int32_t read_generate_count(const char* reply) {
-    int count;
-    if (sscanf(reply, "%d", &count) == 1) return count;
-    return 1;
+    int64_t count;
+    if (!read_number(reply, &count)) return 1;
+    // A count beyond 32 bits asks for more than can ever be run: the most
+    // there is, which X halts; a negative one runs none.
+    return static_cast<int32_t>(std::clamp<int64_t>(count, INT32_MIN, INT32_MAX));
 }
 
 void advance_pattern(int32_t count) {
     enter_pattern_set(false);
-    for (;;) {
-        int32_t c = count;
-        count = c - 1;
-        if (c <= 0) break;
+    while (count > 0) {
+        --count;
         if (count % 100 == 0) {
             char text[message_size];
             snprintf(text, sizeof text, "Generating: %d steps left (type X to halt)", count);

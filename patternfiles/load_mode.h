@@ -29,7 +29,8 @@ void incorporate_pattern();
 // Drops the pattern without writing or recording it.
 void discard_pattern();
 
-// The count a reply asks for: a leading decimal integer, else 1.
+// The count a reply asks for: a leading decimal integer, else 1; one
+// beyond 32 bits is the nearest 32-bit count.
 int32_t read_generate_count(const char* reply);
 // Advances the pattern `count` generations (none when count <= 0), with the
 // progress message every 100 and the halt key after each one.

@@ -20,6 +20,7 @@ namespace {
 constexpr int command_size = 255;     // a command holds at most 254 characters
 constexpr int output_line_size = 254; // output is read 253 characters at a time
 constexpr char listing_suffix[] = ".life";
+constexpr char listing_forbidden[] = " ;>|<&";
 
 // Copies `text` into a buffer of `size` bytes, cut to fit.
 void copy_cut(char* out, size_t size, const std::string& text) {
@@ -91,16 +92,58 @@ bool comment_page_full(int k, int height) {
 
 bool output_page_full(int k, int height) { return line_pitch * (k + 1) > height - 24; }
 
+namespace {
+
+// A bracket expression "[...]" at `p`: a set of characters and ranges such
+// as "a-z", negated by a leading "!" or "^"; a "]" right after the opening
+// (or the negation) is one of the set. Its length, or 0 when it is not
+// closed (the "[" is then a plain character).
+size_t bracket_length(const char* p, char c, bool* matched) {
+    const char* q = p + 1;
+    bool negated = *q == '!' || *q == '^';
+    if (negated) ++q;
+    bool found = false;
+    for (const char* first = q; *q != 0 && (*q != ']' || q == first); ++q) {
+        if (q[1] == '-' && q[2] != ']' && q[2] != 0) {
+            if (q[0] <= c && c <= q[2]) found = true;
+            q += 2;
+        } else if (*q == c) {
+            found = true;
+        }
+    }
+    if (*q != ']') return 0;
+    *matched = found != negated;
+    return static_cast<size_t>(q - p) + 1;
+}
+
+// Whether the pattern's element at `pattern` matches the character c; the
+// element's length goes to `length`.
+bool element_matches(const char* pattern, char c, size_t* length) {
+    *length = 1;
+    if (*pattern == '?') return true;
+    if (*pattern == '[') {
+        bool matched = false;
+        if (size_t n = bracket_length(pattern, c, &matched)) {
+            *length = n;
+            return matched;
+        }
+    }
+    return *pattern == c;
+}
+
+}  // namespace
+
 bool name_matches(const char* pattern, const char* name) {
     // Greedy matching with one backtrack point: the last "*" seen.
     const char* star = nullptr;
     const char* resume = nullptr;
     while (*name != 0) {
+        size_t length = 0;
         if (*pattern == '*') {
             star = pattern++;
             resume = name;
-        } else if (*pattern != 0 && (*pattern == '?' || *pattern == *name)) {
-            pattern++;
+        } else if (*pattern != 0 && element_matches(pattern, *name, &length)) {
+            pattern += length;
             name++;
         } else if (star != nullptr) {
             pattern = star + 1;
@@ -117,12 +160,16 @@ std::vector<std::string> list_directory(const char* pattern) {
     const char* slash = strrchr(pattern, '/');
     std::string directory = slash ? std::string(pattern, slash + 1) : std::string("./");
     const char* wanted = slash ? slash + 1 : pattern;
+    // As in a shell, names beginning with "." are matched only by a pattern
+    // that begins with one.
+    bool with_dot_files = wanted[0] == '.';
 
     // std::string orders by unsigned byte value.
     std::set<std::string> names;
     if (DIR* dir = opendir(directory.c_str())) {
         while (const dirent* entry = readdir(dir))
-            if (name_matches(wanted, entry->d_name)) names.insert(entry->d_name);
+            if ((with_dot_files || entry->d_name[0] != '.') && name_matches(wanted, entry->d_name))
+                names.insert(entry->d_name);
         closedir(dir);
     }
     return std::vector<std::string>(names.begin(), names.end());
@@ -135,7 +182,14 @@ std::vector<std::string> listing_for_reply(const char* reply) {
     snprintf(directory, sizeof directory, "%s", text);
     split_directory(directory, base);
     copy_cut(list_prompt_default, sizeof list_prompt_default, directory);
-    return list_directory((std::string(text) + listing_suffix).c_str());
+    // The characters a listing has always left out of the typed text.
+    std::string pattern;
+    for (const char* c = text; *c != 0; c++)
+        if (strchr(listing_forbidden, *c) == nullptr) pattern += *c;
+    pattern += listing_suffix;
+    std::vector<std::string> names = list_directory(pattern.c_str());
+    if (names.empty()) names.push_back("ls: cannot access '" + pattern + "': No such file or directory");
+    return names;
 }
 
 void build_command(const char* prefix, const char* text, const char* forbidden,

@@ -29,16 +29,21 @@ bool comment_page_full(int k, int height);
 // k (2 for the first line), in a main window `height` pixels high.
 bool output_page_full(int k, int height);
 
-// True when `name` matches `pattern`, where "*" stands for any run of
-// characters and "?" for any one; every other character stands for itself.
+// True when `name` matches `pattern` as a shell matches a file name: "*"
+// stands for any run of characters, "?" for any one, "[...]" for one of a
+// set ("[a-c]" ranges, "[!...]" or "[^...]" negated); every other
+// character stands for itself.
 bool name_matches(const char* pattern, const char* name);
 // The names in the directory part of `pattern` whose names match its last
-// part, without the directory, in ascending byte order, each once. A pattern
-// without "/" lists the current directory. No shell is involved.
+// part, without the directory, in ascending byte order, each once; names
+// beginning with "." only when that part does too. A pattern without "/"
+// lists the current directory. No shell is involved.
 std::vector<std::string> list_directory(const char* pattern);
 // What "F" lists for the answer typed after "Filenames:": the answer with
-// "~" expanded and ".life" appended, matched by list_directory. The answer's
-// directory part becomes list_prompt_default.
+// "~" expanded, the characters " ;>|<&" removed and ".life" appended,
+// matched by list_directory; when nothing matches, the one line "ls: cannot
+// access '...': No such file or directory". The answer's directory part
+// becomes list_prompt_default.
 std::vector<std::string> listing_for_reply(const char* reply);
 
 // Runs prefix + text + suffix through popen, with every character of

@@ -9,6 +9,8 @@
 #include <X11/Xutil.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +24,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "patternfiles/number_text.h"
 
 const char* const default_pattern_directory = "./patterns/";
 
@@ -39,6 +42,27 @@ namespace {
 char bad_name[name_size];
 // Requests queued since the current load began.
 long requests_queued = 0;
+
+// X typed while a file was read: the rest of the load is dropped.
+bool load_halted = false;
+// Lines and cells read since the halt key was last looked at, and when that was.
+uint32_t work_since_poll = 0;
+timeval last_poll;
+
+// A long file is read with an eye on the halt key: every few thousand lines
+// or cells, and at most every 50 ms, so that looking does not slow a load.
+bool halt_requested() {
+    if (load_halted) return true;
+    if (++work_since_poll < 4096) return false;
+    work_since_poll = 0;
+    timeval now;
+    gettimeofday(&now, nullptr);
+    long elapsed_us = (now.tv_sec - last_poll.tv_sec) * 1000000L + (now.tv_usec - last_poll.tv_usec);
+    if (elapsed_us >= 0 && elapsed_us < 50000) return false;
+    last_poll = now;
+    load_halted = check_halt_key();
+    return load_halted;
+}
 
 // Copies at most size - 1 characters and always terminates.
 void copy_text(char* out, size_t size, const char* text) {
@@ -62,18 +86,12 @@ bool ends_with(const char* text, const char* tail) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// Reads a decimal integer as scanf's "%d" would, skipping leading white
-// space; the value is taken modulo 2^32 so that no number can overflow.
+// Reads a decimal integer where scanf's "%d" would find one; the value is
+// taken modulo 2^32, so that no number can overflow.
 bool scan_int(const char*& p, int32_t& value) {
-    const char* q = p;
-    while (is_blank(*q)) ++q;
-    bool negative = false;
-    if (*q == '+' || *q == '-') negative = *q++ == '-';
-    if (*q < '0' || *q > '9') return false;
-    uint32_t v = 0;
-    while (*q >= '0' && *q <= '9') v = v * 10 + static_cast<uint32_t>(*q++ - '0');
-    value = static_cast<int32_t>(negative ? 0u - v : v);
-    p = q;
+    int64_t number;
+    if (!read_number(p, &number)) return false;
+    value = low_32_bits(number);
     return true;
 }
 
@@ -136,7 +154,8 @@ void put_absolute(const FileReader& r, int32_t X, int32_t Y) {
 void read_picture_line(const FileReader& r, const char* line) {
     for (int32_t i = 0; line[i] != '\0'; ++i) {
         char c = line[i];
-        if (c == '*' || c == 'o' || c == 'O' || c == '%') put_point(r, add32(r.xoff, i), add32(r.yoff, r.row));
+        if ((c == '*' || c == 'o' || c == 'O' || c == '%') && !halt_requested())
+            put_point(r, add32(r.xoff, i), add32(r.yoff, r.row));
     }
 }
 
@@ -161,7 +180,8 @@ bool read_run_length_line(FileReader& r, const char* line) {
             r.repeat = 0;
         } else if (c == 'o' && run_length(r.repeat) <= max_live_run) {
             int32_t n = static_cast<int32_t>(run_length(r.repeat));
-            for (int32_t k = 0; k < n; ++k) put_point(r, add32(r.xoff, add32(r.column, k)), add32(r.yoff, r.row));
+            for (int32_t k = 0; k < n && !halt_requested(); ++k)
+                put_point(r, add32(r.xoff, add32(r.column, k)), add32(r.yoff, r.row));
             r.column = add32(r.column, n);
             r.repeat = 0;
         } else if (c == '$') {
@@ -316,6 +336,87 @@ bool begins_block(const char* line, const char* block) {
     return scan_word(p, word, sizeof word) && std::strcmp(word, block) == 0;
 }
 
+// Rules as other programs write them: "B36/S23" (either order, either
+// case, the slash optional) or the survival/birth digits "23/36". Digits
+// 0 to 8 only, and nothing but blanks after the rule.
+bool parse_letter_rule(const char* p, uint32_t* survival, uint32_t* birth) {
+    bool seen_b = false, seen_s = false;
+    *survival = *birth = 0;
+    for (int part = 0; part < 2; ++part) {
+        char letter = static_cast<char>(*p | 0x20);
+        bool is_b = letter == 'b';
+        if ((!is_b && letter != 's') || (is_b ? seen_b : seen_s)) return false;
+        (is_b ? seen_b : seen_s) = true;
+        uint32_t* mask = is_b ? birth : survival;
+        for (++p; *p >= '0' && *p <= '8'; ++p) *mask |= 1u << (*p - '0');
+        if (part == 0 && *p == '/') ++p;
+        while (is_blank(*p)) ++p;
+        if (*p == '\0') return true;
+    }
+    return false;
+}
+
+bool parse_digit_rule(const char* p, uint32_t* survival, uint32_t* birth) {
+    *survival = *birth = 0;
+    for (; *p >= '0' && *p <= '8'; ++p) *survival |= 1u << (*p - '0');
+    if (*p++ != '/') return false;
+    for (; *p >= '0' && *p <= '8'; ++p) *birth |= 1u << (*p - '0');
+    while (is_blank(*p)) ++p;
+    return *p == '\0';
+}
+
+// A rule text that is not understood is left alone; the load shows it once.
+char unknown_rule[name_size];
+
+void note_unknown_rule(const char* text) {
+    if (unknown_rule[0] == '\0') copy_text(unknown_rule, sizeof unknown_rule, text[0] ? text : " ");
+}
+
+void use_rule(uint32_t survival, uint32_t birth) {
+    survival_mask = survival;
+    birth_mask = birth;
+    build_rule_table();
+}
+
+// "#r": the survival and birth digits as the explorer writes them, or the
+// letter notation.
+void read_rule_line(const char* text) {
+    while (is_blank(*text)) ++text;
+    uint32_t survival, birth;
+    char first = static_cast<char>(*text | 0x20);
+    if (first == 'b' || first == 's') {
+        std::string rule(text, std::strcspn(text, "\r\n"));
+        if (parse_letter_rule(rule.c_str(), &survival, &birth)) use_rule(survival, birth);
+        else note_unknown_rule(rule.c_str());
+    } else if (*text == '\0' || *text == '/' || (*text >= '0' && *text <= '9')) {
+        set_rule(text);
+    } else {
+        note_unknown_rule(std::string(text, std::strcspn(text, "\r\n")).c_str());
+    }
+}
+
+// The "rule =" field of a run-length header such as 'x = 21, y = 10, rule =
+// B36/S23'; the text up to the next comma or the line's end.
+void read_header_rule(const char* line) {
+    for (const char* p = line; *p; ++p) {
+        if ((p[0] | 0x20) != 'r' || (p[1] | 0x20) != 'u' || (p[2] | 0x20) != 'l' || (p[3] | 0x20) != 'e') continue;
+        const char* q = p + 4;
+        while (is_blank(*q)) ++q;
+        if (*q != '=') continue;
+        ++q;
+        while (is_blank(*q)) ++q;
+        size_t n = std::strcspn(q, ",\r\n");
+        while (n > 0 && is_blank(q[n - 1])) --n;
+        std::string rule(q, n);
+        uint32_t survival, birth;
+        if (parse_letter_rule(rule.c_str(), &survival, &birth) || parse_digit_rule(rule.c_str(), &survival, &birth))
+            use_rule(survival, birth);
+        else
+            note_unknown_rule(rule.c_str());
+        return;
+    }
+}
+
 bool is_run_length_header(const char* line) {
     return line[0] == 'x' && (line[1] == '=' || (line[1] == ' ' && line[2] == '='));
 }
@@ -323,7 +424,7 @@ bool is_run_length_header(const char* line) {
 // Reads the lines of the file (or block) into the current Universe.
 void read_lines(FileReader& r, FILE* file) {
     std::string text;
-    while (next_line(file, text)) {
+    while (!halt_requested() && next_line(file, text)) {
         const char* line = text.c_str();
         bool counts = true;
         if (line[0] == '#') {
@@ -340,11 +441,12 @@ void read_lines(FileReader& r, FILE* file) {
             case 'N': append_name(rest); break;
             case 'P': r.mode = Mode::Picture; read_offsets(r, rest); r.row = -1; break;
             case 'R': r.mode = Mode::Relative; read_offsets(r, rest); break;
-            case 'r': set_rule(rest); counts = false; break;
+            case 'r': read_rule_line(rest); counts = false; break;
             default: break;
             }
         } else if (is_run_length_header(line)) {
             start_run_length(r);
+            read_header_rule(line);
         } else if (line[0] == 'x') {
             // Other lines beginning with "x" are ignored.
         } else if (r.mode == Mode::Picture) {
@@ -358,9 +460,22 @@ void read_lines(FileReader& r, FILE* file) {
     }
 }
 
+bool is_regular_file(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Only a regular file is read: a pipe or a device would never end (or never
+// begin), and a directory holds no lines. Anything else is not found.
 FILE* open_pattern(const char* path, FileReader& r) {
     if (std::strlen(path) >= static_cast<size_t>(name_size)) return nullptr;
+    if (!is_regular_file(path)) return nullptr;
     FILE* file = std::fopen(path, "r");
+    struct stat st;
+    if (file && (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))) {
+        std::fclose(file);
+        return nullptr;
+    }
     if (file) copy_text(r.patfile, sizeof r.patfile, path);
     return file;
 }
@@ -465,6 +580,10 @@ const char* process_load_queue(LoadRequest** queue) {
     enter_pattern_set(true);
     bad_name[0] = '\0';
     requests_queued = 0;
+    load_halted = false;
+    unknown_rule[0] = '\0';
+    work_since_poll = 0;
+    gettimeofday(&last_poll, nullptr);
     char text[name_size + 64];
     while (*queue) {
         bool halted = false;
@@ -490,15 +609,20 @@ const char* process_load_queue(LoadRequest** queue) {
         std::snprintf(text, sizeof text, "Loading %s (type X to halt)", thispat);
         show_message(text);
         if (!read_pattern_file(queue) && thispat[0] != '\0') copy_text(bad_name, sizeof bad_name, thispat);
-        if (halted || check_halt_key()) break;
+        if (halted || load_halted || check_halt_key()) break;
     }
     drop_load_queue(queue);
 
     XClearWindow(display, input_window);
     leave_pattern_set();
-    XClearWindow(display, life_window);
-    redraw_screen();
-    if (bad_name[0] == '\0') return nullptr;
+    clear_and_redraw();
+    if (bad_name[0] == '\0') {
+        if (unknown_rule[0] != '\0') {
+            std::snprintf(text, sizeof text, "Unknown rule: %.200s", unknown_rule);
+            show_message(text);
+        }
+        return nullptr;
+    }
     std::snprintf(text, sizeof text, "Can't load %s", bad_name);
     show_message(text);
     return bad_name;

@@ -17,8 +17,12 @@ trap '"$wineserver" -k >/dev/null 2>&1' EXIT
 
 status=0
 echo "test-windows: emulation layer unit tests"
-for test in "$build"/windows-tests/*.exe; do
-  [ -e "$test" ] || continue
+tests=("$build"/windows-tests/*.exe)
+if [ ! -e "${tests[0]}" ]; then
+  echo "test-windows: no emulation layer tests in $build/windows-tests/" >&2
+  exit 1
+fi
+for test in "${tests[@]}"; do
   name=$(basename "$test" .exe)
   log="$build/windows-tests/$name.log"
   if timeout 300 "$wine_loader" "$test" >"$log" 2>&1 && grep -q '^\[  PASSED  \]' "$log"; then
@@ -32,30 +36,25 @@ done
 
 exe="$build/tamso.exe"
 e2e="${TAMSO_E2E:-$root/build-test/tests/e2e/tamso_e2e}"
-if [ ! -f "$root/frontend/main.cpp" ]; then
-  echo "test-windows: no process entry in frontend/ yet, so no tamso.exe to run end to end"
-  exit $status
-fi
 if [ ! -x "$exe" ]; then
   echo "test-windows: $exe was not built" >&2
   exit 1
 fi
-if [ ! -x "$e2e" ] && [ -f "$root/tests/e2e/CMakeLists.txt" ]; then
+if [ ! -x "$e2e" ]; then
   make -C "$root" --no-print-directory test-build >/dev/null || status=1
 fi
-if [ -x "$e2e" ]; then
-  echo "test-windows: end-to-end suite against tamso.exe under Wine"
-  # The suite starts the program itself, once per test, in folders of its own.
-  if TAMSO_PROGRAM="$wine_loader $exe" TAMSO_PLATFORM=windows timeout 900 "$e2e" \
-       >"$build/e2e.log" 2>&1; then
-    echo "  $(grep '^\[  PASSED  \]' "$build/e2e.log")"
-  else
-    echo "  end-to-end suite: FAILED" >&2
-    grep -v '^\[ RUN\|^\[       OK' "$build/e2e.log" >&2
-    status=1
-  fi
-elif [ -f "$root/tests/e2e/CMakeLists.txt" ]; then
+if [ ! -x "$e2e" ]; then
   echo "test-windows: the end-to-end suite did not build" >&2
+  exit 1
+fi
+echo "test-windows: end-to-end suite against tamso.exe under Wine"
+# The suite starts the program itself, once per test, in folders of its own.
+if TAMSO_PROGRAM="$wine_loader $exe" TAMSO_PLATFORM=windows timeout 900 "$e2e" \
+     >"$build/e2e.log" 2>&1; then
+  echo "  $(grep '^\[  PASSED  \]' "$build/e2e.log")"
+else
+  echo "  end-to-end suite: FAILED" >&2
+  grep -v '^\[ RUN\|^\[       OK' "$build/e2e.log" >&2
   status=1
 fi
 exit $status

@@ -20,24 +20,22 @@ target_include_directories(x11emu SYSTEM BEFORE PUBLIC ${XLIB_SUBSET_INCLUDE})
 target_include_directories(x11emu PUBLIC ${X11EMU_DIR}/src)
 target_link_libraries(x11emu PUBLIC gdi32 user32 kernel32)
 
-if(EXISTS ${TAMSO_ENTRY})
-  add_executable(tamso WIN32 ${X11EMU_DIR}/src/winmain.cpp ${X11EMU_DIR}/tamso.rc)
-  # The entry calls into the layer and the program; the program calls only
-  # the layer.
-  target_link_libraries(tamso PRIVATE tamso_core_emu x11emu)
-  target_link_options(tamso PRIVATE -mwindows $<$<CONFIG:Release>:-s>)
-endif()
+add_executable(tamso WIN32 ${X11EMU_DIR}/src/winmain.cpp ${X11EMU_DIR}/tamso.rc)
+# The entry calls into the layer and the program; the program calls only the
+# layer, so each is listed once.
+target_link_libraries(tamso PRIVATE tamso_core_emu x11emu)
+target_link_options(tamso PRIVATE -mwindows $<$<CONFIG:Release>:-s>)
 
 # The main-loop benchmark on the layer (a console program, run under Wine by
 # scripts/run-bench.sh beside its Linux build).
 add_executable(mainloop_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/mainloop_bench.cpp)
 target_include_directories(mainloop_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(mainloop_bench PRIVATE tamso_core_emu x11emu tamso_core_emu)
+target_link_libraries(mainloop_bench PRIVATE tamso_core_emu x11emu)
 
 # The display benchmark on the layer, run under Wine by scripts/display-bench.sh.
 add_executable(display_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/display_bench.cpp)
 target_include_directories(display_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(display_bench PRIVATE tamso_core_emu x11emu tamso_core_emu)
+target_link_libraries(display_bench PRIVATE tamso_core_emu x11emu)
 
 # The layer's own tests: GoogleTest built from Debian's sources, one console
 # executable per tests/unit/windows/<area>_test.cpp, run under Wine by
@@ -45,24 +43,28 @@ target_link_libraries(display_bench PRIVATE tamso_core_emu x11emu tamso_core_emu
 set(GOOGLETEST_SOURCES /usr/src/googletest)
 file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/windows/*_test.cpp)
-if(WINDOWS_TEST_SOURCES AND EXISTS ${GOOGLETEST_SOURCES}/CMakeLists.txt)
-  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(${GOOGLETEST_SOURCES} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  foreach(src ${WINDOWS_TEST_SOURCES})
-    get_filename_component(area ${src} NAME_WE)
-    # The application icon is linked in, so the frame class can be checked for it.
-    add_executable(${area} ${src} ${X11EMU_DIR}/tamso.rc)
-    target_link_libraries(${area} PRIVATE x11emu gtest gtest_main)
-    set_target_properties(${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/windows-tests)
-  endforeach()
-  # The generation step of the Windows build against its literal reference,
-  # once for each kernel variant the processor runs.
-  add_executable(engine_reference_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/engine_reference_test.cpp
-                 $<TARGET_OBJECTS:tamso_engine>)
-  target_include_directories(engine_reference_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
-                             ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit)
-  target_link_libraries(engine_reference_test PRIVATE gtest gtest_main)
-  set_target_properties(engine_reference_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/windows-tests)
+if(NOT WINDOWS_TEST_SOURCES)
+  message(FATAL_ERROR "no Windows layer tests in tests/unit/windows/")
 endif()
+if(NOT EXISTS ${GOOGLETEST_SOURCES}/CMakeLists.txt)
+  message(FATAL_ERROR "no GoogleTest sources in ${GOOGLETEST_SOURCES} (install googletest)")
+endif()
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${GOOGLETEST_SOURCES} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+foreach(src ${WINDOWS_TEST_SOURCES})
+  get_filename_component(area ${src} NAME_WE)
+  # The application icon is linked in, so the frame class can be checked for it.
+  add_executable(${area} ${src} ${X11EMU_DIR}/tamso.rc)
+  target_link_libraries(${area} PRIVATE x11emu gtest gtest_main)
+  set_target_properties(${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/windows-tests)
+endforeach()
+# The generation step of the Windows build against its literal reference,
+# once for each kernel variant the processor runs.
+add_executable(engine_reference_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/engine_reference_test.cpp
+               $<TARGET_OBJECTS:tamso_engine>)
+target_include_directories(engine_reference_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+                           ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit)
+target_link_libraries(engine_reference_test PRIVATE gtest gtest_main)
+set_target_properties(engine_reference_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/windows-tests)

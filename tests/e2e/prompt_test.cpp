@@ -97,6 +97,18 @@ TEST_F(ExplorerTest, KeypadTypesDigitsWithNumLockOffAndItsEnterEndsThePrompt) {
     EXPECT_TRUE(s.wait_coord("(10,5) S=1", &seen)) << "the keypad's Enter did not end the prompt: " << seen;
 }
 
+// Numbers are read into 64 bits on every platform and the world wraps, so a
+// jump beyond 32 bits lands modulo 2^32.
+TEST_F(ExplorerTest, JumpBeyondThirtyTwoBitsWrapsAlikeOnEveryPlatform) {
+    Session& s = start({"=800x300"});
+    s.point(100, 60);
+    s.key(XK_J);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Jump to x,y : ", &seen)) << seen;
+    s.answer("3000000000,7");
+    EXPECT_TRUE(s.wait_coord("(-1294967296,7) S=1", &seen)) << seen;
+}
+
 TEST_F(ExplorerTest, MouseStillDrawsWhileAPromptIsOpen) {
     Session& s = start({"=800x300"});
     s.point(300, 100);

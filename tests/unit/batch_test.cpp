@@ -1,6 +1,7 @@
 // tamso-batch as a program: its output line, exit statuses, -o, -b, -q and
 // -r, and its results against a plain dense-grid model of Life.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -83,6 +84,8 @@ TEST_F(BatchTest, PrintsGenerationPopulationBoxesAndBounds) {
 TEST_F(BatchTest, ExitStatuses) {
     write_file("p.life", glider_rle);
     write_file("partial.life", "#P\n*\n#I missing 0 0\n");
+    ASSERT_EQ(mkfifo("pipe.life", 0600), 0);
+    std::filesystem::create_directory("folder.life");
     struct Case {
         const char* arguments;
         int status;
@@ -91,6 +94,8 @@ TEST_F(BatchTest, ExitStatuses) {
         {"nofile", 1, "Can't load nofile\n"},
         {"-q nofile", 1, "Can't load nofile\n"},
         {"partial", 0, "Can't load missing\n"},
+        {"pipe", 1, "Can't load pipe\n"},
+        {"folder", 1, "Can't load folder\n"},
         {"", 2, "usage: tamso-batch"},
         {"-x p", 2, "usage: tamso-batch"},
         {"-g abc p", 2, "usage: tamso-batch"},

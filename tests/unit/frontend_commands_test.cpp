@@ -574,6 +574,53 @@ TEST_F(Commands, RandomSeedReplies) {
     }
 }
 
+// Every numeric prompt takes any reply without undefined behaviour, and the
+// same way on every platform: read into 64 bits, then counted as the command
+// needs (J modulo 2^32, counts saturated, G within 32 bits).
+TEST_F(Commands, AbsurdRepliesAtEveryNumericPrompt) {
+    struct Case {
+        const char* reply;
+        uint32_t n;          // generations to run
+        uint32_t t;          // trace period
+        uint64_t bench;      // @
+        int32_t generate;    // G
+        uint32_t seed_low;   // ^
+        bool jumps;          // J with ",7" after the reply
+        int32_t jump_x;
+    } cases[] = {
+        {"-1", 0xFFFFFFFFu, 0, 0, -1, 0xFFFFFFFFu, true, -1},
+        {"0", 0, 0, 0, 0, 0, true, 0},
+        {"2147483648", 2147483648u, 0, 2147483648u, INT32_MAX, 2147483648u, true, INT32_MIN},
+        {"3000000000", 3000000000u, 0, 3000000000u, INT32_MAX, 3000000000u, true, -1294967296},
+        {"4294967296", 0xFFFFFFFFu, 0, 4294967296u, INT32_MAX, 0xFFFFFFFFu, true, 0},
+        {"99999999999", 0xFFFFFFFFu, 0, 99999999999u, INT32_MAX, 0xFFFFFFFFu, true, 1215752191},
+        {"99999999999999999999999", 0xFFFFFFFFu, 0, uint64_t{INT64_MAX}, INT32_MAX, 0xFFFFFFFFu, true, -1},
+        {"12abc", 12, 12, 12, 12, 12, false, 0},
+        {"", 0, 0, 0, 1, 0, false, 0},
+    };
+    coord_origin_x = centre;
+    coord_origin_y = centre;
+    pointer_at(200, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        apply_generations_reply(c.reply);
+        EXPECT_EQ(generations_to_run, c.n);
+        EXPECT_EQ(read_trace_period(c.reply), c.t);
+        EXPECT_EQ(read_benchmark_count(c.reply), c.bench);
+        EXPECT_EQ(read_generate_count(c.reply), c.generate);
+        uint32_t high = 1, low = 1;
+        read_random_seed(c.reply, &high, &low);
+        EXPECT_EQ(low, c.seed_low);
+
+        viewport.origin_x = viewport.origin_y = centre;
+        EXPECT_EQ(apply_jump_reply((std::string(c.reply) + ",7").c_str()), c.jumps);
+        if (c.jumps) {
+            EXPECT_EQ(static_cast<int32_t>(cell_under_pointer_x() - coord_origin_x), c.jump_x);
+            EXPECT_EQ(static_cast<int32_t>(cell_under_pointer_y() - coord_origin_y), 7);
+        }
+    }
+}
+
 // A negative count used to become about four billion generations run
 // without looking at events.
 TEST_F(Commands, BenchmarkCountsAreNeverNegative) {

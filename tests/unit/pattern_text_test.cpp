@@ -28,8 +28,16 @@ TEST_F(PatternTextTest, WildcardsMatchRunsAndSingleCharactersOnly) {
         {"*", "", true},
         {".life", ".life", true},
         {".life", "x.life", false},
-        {"[ab].life", "a.life", false},  // brackets are plain characters
-        {"[ab].life", "[ab].life", true},
+        {"[ab].life", "a.life", true},
+        {"[ab].life", "[ab].life", false},
+        {"[a-c]x", "bx", true},
+        {"[a-c]x", "dx", false},
+        {"[!a]x", "ax", false},
+        {"[^a]x", "bx", true},
+        {"[]a]", "]", true},
+        {"[a-]", "-", true},
+        {"*[0-9]?", "gun12", true},
+        {"[a", "[a", true},  // not closed: a plain "["
         {"a;b *.life", "a;b c.life", true},
     };
     for (auto k : cases)
@@ -45,6 +53,7 @@ protected:
                                  "$(touch pwned).life", "`touch pwned2`.life", "gun.life.bak"})
             write_file(std::string("lib/") + name, "#P\n*\n");
         mkdir("lib/dir.life", 0700);
+        write_file("lib/.hidden.life", "#P\n*\n");
     }
 };
 
@@ -52,7 +61,8 @@ TEST_F(ListingTest, NamesAreListedInByteOrderWithoutTheirDirectory) {
     EXPECT_EQ(list_directory("lib/*.life"),
               (std::vector<std::string>{"$(touch pwned).life", "Glider.life",
                                         "`touch pwned2`.life", "a;rm -rf x.life", "acorn.life",
-                                        "dir.life", "zeta.life"}));
+                                        "dir.life", "zeta.life"}))
+        << "names beginning with a dot are left out";
     EXPECT_EQ(list_directory("lib/g*.life"), std::vector<std::string>{});
     EXPECT_EQ(list_directory("lib/missing*.life"), std::vector<std::string>{});
     EXPECT_EQ(list_directory("no-such-dir/*.life"), std::vector<std::string>{});
@@ -61,17 +71,26 @@ TEST_F(ListingTest, NamesAreListedInByteOrderWithoutTheirDirectory) {
 }
 
 TEST_F(ListingTest, TheTypedTextIsMatchedAsItIsAndNeverRun) {
+    auto nothing = [](const std::string& pattern) {
+        return std::vector<std::string>{"ls: cannot access '" + pattern + "': No such file or directory"};
+    };
+    write_file("patternsx.life", "");
     struct {
         const char* reply;
         std::vector<std::string> names;
     } cases[] = {
-        {"lib/$(touch pwned)", {"$(touch pwned).life"}},
-        {"lib/`touch pwned2`*", {"`touch pwned2`.life"}},
-        {"lib/a;rm -rf x", {"a;rm -rf x.life"}},
-        {"lib/*; touch pwned3", {}},
-        {"lib/*|touch pwned4 >x", {}},
+        {"no-such-dir/*", nothing("no-such-dir/*.life")},
+        {"lib/$(touch*", {"$(touch pwned).life"}},
+        {"lib/`touch*", {"`touch pwned2`.life"}},
+        // Blanks and " ;>|<&" are removed from the reply, as always.
+        {"./pat terns;x", {"patternsx.life"}},
+        {"lib/a;rm -rf x", nothing("lib/arm-rfx.life")},
+        {"lib/*; touch pwned3", nothing("lib/*touchpwned3.life")},
+        {"lib/*|touch pwned4 >x", nothing("lib/*touchpwned4x.life")},
         {"lib/G*", {"Glider.life"}},
-        {"lib/", {}},  // the offered directory alone: a file named ".life"
+        {"lib/[ab]*", {"a;rm -rf x.life", "acorn.life"}},
+        {"lib/.h*", {".hidden.life"}},
+        {"lib/", nothing("lib/.life")},  // the offered directory alone
     };
     for (auto& k : cases) EXPECT_EQ(listing_for_reply(k.reply), k.names) << k.reply;
     for (const char* made : {"pwned", "pwned2", "pwned3", "pwned4", "x", "lib/pwned", "lib/x"})

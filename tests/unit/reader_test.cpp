@@ -2,6 +2,7 @@
 // their placement, delays, limits, failures and the file-name helpers.
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -102,6 +103,16 @@ TEST_F(ReaderTest, InclusionsAreMirroredThenTurnedThenPlaced) {
     }
 }
 
+TEST_F(ReaderTest, InclusionFieldsBeyondThirtyTwoBitsCountModuloTwoToThe32) {
+    // x 3000000000 is -1294967296; rotate and flip 4294967297 are 1; the
+    // delay 4294967296 is 0, so the file is read without a generation.
+    write_file("bar.life", "#P\n**\n");
+    write_file("far.life", "#I bar 3000000000 7 4294967297 4294967297 4294967296\n");
+    load("far");
+    EXPECT_EQ(pattern_cells(), (Points{{-1294967296, 7}, {-1294967296, 8}}));
+    EXPECT_EQ(loaded_pattern.generation, 0u);
+}
+
 TEST_F(ReaderTest, NestedInclusionsComposeTheirPlacements) {
     // top turns mid a quarter; mid turns the L another quarter 5 cells to
     // its right, which the first turn takes 5 cells down.
@@ -198,6 +209,27 @@ TEST_F(ReaderTest, MissingFilesAreReportedByTheirShortName) {
     EXPECT_EQ(std::string(message).find("Can't load"), std::string::npos) << "an empty name fails without a message";
 }
 
+// A pipe or a device would freeze the load for good, and a directory used to
+// load as an empty pattern: each fails as a missing file does.
+TEST_F(ReaderTest, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(mkfifo("pipe.life", 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", "zero.life"), 0);
+    ASSERT_EQ(mkdir("folder.life", 0700), 0);
+    write_file("real.life", "#P\n*\n");
+    ASSERT_EQ(symlink("real.life", "link.life"), 0);
+    for (const char* name : {"pipe", "zero", "folder"}) {
+        SCOPED_TRACE(name);
+        load(name);
+        EXPECT_EQ(message, "Can't load " + std::string(name));
+        EXPECT_EQ(loaded_pattern.live_boxes, nullptr);
+    }
+    write_file("includer.life", "#P\n*\n#I pipe 5 0\n#I folder 9 0\n");
+    load("includer");
+    EXPECT_EQ(pattern_cells(), (Points{{0, 0}})) << "an inclusion of a pipe is skipped";
+    load("link");
+    EXPECT_EQ(pattern_cells(), (Points{{0, 0}})) << "a link to a regular file is read";
+}
+
 TEST_F(ReaderTest, IncludingItselfStopsAtDepthSixtyFour) {
     write_file("self.life", "#P\n*\n#I self 1 0\n");
     load("self");
@@ -217,10 +249,46 @@ TEST_F(ReaderTest, RuleLineSetsTheRuleOnlyWhenItHasText) {
     load("rule");
     EXPECT_EQ(survival_mask, (1u << 3) | (1u << 4));
     EXPECT_EQ(birth_mask, (1u << 3) | (1u << 4));
-    write_file("blank.life", "#r \t\n#r B3/S23\n");
+    write_file("blank.life", "#r \t\n#r 5\n");
     load("blank");
-    EXPECT_EQ(survival_mask, 0u) << "a letter ends the survival digits";
+    EXPECT_EQ(survival_mask, 1u << 5) << "digits alone set the survival set";
     EXPECT_EQ(birth_mask, (1u << 3) | (1u << 4)) << "no slash keeps the birth mask";
+}
+
+// HighLife (survival 2 3, birth 3 6) as files from elsewhere write it, in a
+// run-length header or a "#r" line; rules that are not understood change
+// nothing and are named once.
+TEST_F(ReaderTest, RulesInRunLengthHeadersAndLetterNotation) {
+    const uint32_t s23 = (1u << 2) | (1u << 3), b36 = (1u << 3) | (1u << 6);
+    struct Case {
+        const char* text;
+        bool understood;
+        const char* message;  // after the load, when not understood
+    } cases[] = {
+        {"x = 21, y = 10, rule = B36/S23\nbo$2bo$3o!\n", true, ""},
+        {"x = 3, y = 3, rule = s23/b36\r\nbo$2bo$3o!\r\n", true, ""},
+        {"x=3,y=3,rule=23/36\nbo$2bo$3o!\n", true, ""},
+        {"x = 3, y = 3, rule = B36S23\nbo$2bo$3o!\n", true, ""},
+        {"#r B36/S23\n#P\n*\n", true, ""},
+        {"#r S23/B36\n#P\n*\n", true, ""},
+        {"x = 3, y = 3, rule = B3/S23:T10,10\no!\n", false, "Unknown rule: B3/S23:T10"},
+        {"x = 3, y = 3, rule = B39/S23\no!\n", false, "Unknown rule: B39/S23"},
+        {"#r Life\n#r B3/S2/B4\n#P\n*\n", false, "Unknown rule: Life"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        init_rules();
+        write_file("foreign.rle", c.text);
+        message[0] = '\0';
+        load("foreign.rle");
+        EXPECT_EQ(survival_mask, c.understood ? s23 : default_survival_mask);
+        EXPECT_EQ(birth_mask, c.understood ? b36 : default_birth_mask);
+        if (c.understood)
+            EXPECT_EQ(std::string(message).find("Unknown rule"), std::string::npos) << message;
+        else
+            EXPECT_STREQ(message, c.message);
+        EXPECT_FALSE(pattern_cells().empty());
+    }
 }
 
 TEST_F(ReaderTest, NameAndCommentLimits) {

@@ -1,0 +1,123 @@
+// Pattern files as users meet them: wide pictures with either line end come
+// back as they were, S over an existing file replaces it, and what is not a
+// regular file is not loaded.
+#include "fixture.h"
+
+#include <filesystem>
+
+namespace e2e {
+namespace {
+
+TEST_F(ExplorerTest, WidePictureWithCrLfIsSavedOverItselfUnchanged) {
+    const std::string wide(600, '*'), second = "*" + std::string(599, '.');
+    dir.write("wide.life", "#P\r\n" + wide + "\r\n" + second + "\r\n");
+    Session& s = start({"=800x300", "wide"});
+    std::string seen;
+    s.point(100, 100);
+    s.key(XK_I);
+    s.key(XK_i);
+    ASSERT_TRUE(s.wait_input("Imageformat for saving patterns: A R D P M (default=M): ", &seen)) << seen;
+    s.answer("P");
+    s.key(XK_S);
+    ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
+    s.answer("wide");
+    ASSERT_TRUE(s.wait_input("File exists already!  Overwrite (yes/no) ? ", &seen)) << seen;
+    s.answer("yes");
+    // The saved file replaces the old one once complete: it then has an
+    // owner line, which the old one lacked.
+    std::vector<std::string> lines;
+    EXPECT_TRUE(poll_until(
+        [&] {
+            lines = lines_of(dir.read("wide.life"));
+            return lines.size() >= 4 && lines[0].rfind("#O ", 0) == 0 && lines.back() == second;
+        },
+        timeout(10000)));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), (std::vector<std::string>{"#P", wide, second}))
+        << "a 600-cell row must stay one row";
+    for (const auto& entry : std::filesystem::directory_iterator(dir.run))
+        EXPECT_EQ(entry.path().filename().string().rfind("wide.life", 0) == 0, entry.path().filename() == "wide.life")
+            << "left beside the saved file: " << entry.path();
+}
+
+TEST_F(ExplorerTest, ADirectoryNamedAsThePatternIsNotLoaded) {
+    std::filesystem::create_directory(dir.path("folder.life"));
+    Session& s = start({"=800x300", "folder"});
+    std::string seen;
+    EXPECT_TRUE(s.wait_input("Can't load folder", &seen)) << seen;
+}
+
+// A file that would take minutes to read: each block puts eight rows of a
+// million cells over the same boxes again. X halts it part way through a
+// block, and the explorer takes commands again.
+TEST_F(ExplorerTest, XHaltsALongLoadInTheMiddleOfAFile) {
+    std::string block = "#M\n";
+    for (int row = 0; row < 8; ++row) block += "1048576o$";
+    block += "\n";
+    std::string text;
+    for (int k = 0; k < 1000; ++k) text += block;
+    dir.write("many.life", text);
+    Session& s = start({"=800x300"});
+    s.point(100, 100);
+    s.key(XK_l);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Load from:./patterns/", &seen)) << seen;
+    s.backspace(11);
+    s.answer("many");
+    ASSERT_TRUE(s.wait_input("Loading many (type X to halt)", &seen)) << seen;
+    Image loading = s.x.grab(s.input);
+    s.key(XK_X);
+    ASSERT_TRUE(s.wait_input_changes(loading, 20000)) << "the load went on after X";
+    s.key(XK_J);
+    EXPECT_TRUE(s.wait_input("Jump to x,y : ", &seen)) << seen;
+}
+
+// W cuts a typed name at 99 characters, as S and l do.
+TEST_F(ExplorerTest, WCutsATypedNameAtNinetyNineCharacters) {
+    Session& s = start({"=1200x300"});
+    s.point(100, 100);
+    s.key(XK_W);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Save load script to:./", &seen)) << seen;
+    s.answer(std::string(117, 'n'));  // after the offered "./": 119 characters
+    const std::string kept = std::string(97, 'n') + ".life";
+    EXPECT_TRUE(poll_until([&] { return std::filesystem::exists(dir.path(kept)); }, timeout(10000)));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.run))
+        EXPECT_EQ(entry.path().filename().string(), kept) << "the only file written";
+}
+
+// F removes " ;>|<&" from the reply, and says so in the listing's style when
+// nothing matches.
+TEST_F(ExplorerTest, FListsWhatTheCleanedReplyMatchesOrSaysNothingDoes) {
+    dir.write("patternsx.life", "*\n");
+    dir.write(".hidden.life", "*\n");
+    Session& s = start({"=800x400"});
+    struct Case {
+        std::string reply;
+        std::string line;
+    } cases[] = {
+        {"./pat terns;x", " patternsx.life"},
+        {"./*", " patternsx.life"},  // ".hidden.life" would come first
+        {"./nothing?", " ls: cannot access './nothing?.life': No such file or directory"},
+    };
+    const std::string hit_return = "Hit   R e t u r n   to continue";
+    std::string offered = "./patterns/";  // then the directory of the last reply
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        s.point(300, 200);
+        s.key(XK_F);
+        std::string seen;
+        ASSERT_TRUE(s.wait_input("Filenames:" + offered, &seen)) << seen;
+        s.backspace(int(offered.size()));
+        s.answer(c.reply);
+        offered = "./";
+        ASSERT_TRUE(s.wait_input(hit_return, &seen)) << seen;
+        EXPECT_TRUE(s.wait_life_text(1, 26, c.line, false, &seen)) << seen;
+        Image page = s.x.grab(s.input);
+        s.key(XK_Return);
+        ASSERT_TRUE(s.wait_input_changes(page)) << "Return did not end the listing";
+    }
+}
+
+} // namespace
+} // namespace e2e
