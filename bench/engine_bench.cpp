@@ -1,8 +1,14 @@
-// Speed of next_generation on known patterns and on random soups. Every case
-// reports generations per second, box-generations per second (the sum of
-// box_count over the generations), nanoseconds per box-generation and the
-// peak number of boxes; the program ends with one summary line per case.
+// Speed of next_generation on known patterns and on random soups, under
+// every kernel variant this processor runs and under the literal reference
+// step. Every case reports generations per second, box-generations per
+// second (the sum of box_count over the generations), nanoseconds per
+// box-generation, the peak number of boxes and the peak resident size of the
+// process during the case; the program ends with one summary line per case.
+// Last, the load of a pattern file of one row a million cells wide.
+#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +23,12 @@
 #include "engine/period_trace.h"
 #include "engine/random_fill.h"
 #include "engine/rules.h"
+#include "engine/step_kernel.h"
 #include "engine/universe.h"
+#include "frontend/startup.h"
 #include "known_patterns.h"
+#include "patternfiles/load_mode.h"
+#include "patternfiles/reader.h"
 #include "reference_generation.h"
 
 namespace {
@@ -76,7 +86,32 @@ struct Figures {
     double box_gens_per_s = 0;
     double ns_per_box_gen = 0;
     uint32_t peak_boxes = 0;
+    double peak_rss_mb = 0;
+    double seconds = 0;  // the fastest run
 };
+
+// The peak resident size of the process since the last restart_peak_rss,
+// from the kernel's VmHWM; 0 where the system does not tell.
+double peak_rss_mb() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    double kib = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
+    std::fclose(status);
+    return kib / 1024;
+}
+
+// Gives the memory of earlier cases back to the system and starts the peak
+// from the present size (writing 5 to clear_refs resets VmHWM).
+void restart_peak_rss() {
+    malloc_trim(0);
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
 
 // Figures of the last run of each case, for the summary.
 std::vector<std::pair<std::string, Figures>> summary;
@@ -90,17 +125,31 @@ void record(const std::string& name, const Figures& f) {
     summary.emplace_back(name, f);
 }
 
-struct Case {
+struct Pattern {
     const char* name;
     void (*setup)();
     uint32_t generations;
     uint32_t expected_population;  // 0: not checked
-    void (*step)();
+    int runs;
+    bool activity;  // print its activity shares (they take a while to measure)
 };
 
-// Each case runs five times from the same start; the figures are those of
-// the fastest run, the one least disturbed by whatever else the machine does.
+struct Case {
+    std::string name;
+    const Pattern* pattern;
+    void (*step)();
+    KernelVariant kernel;  // the production step's
+};
+
+// Each case runs a few times (five for the smaller ones) from the same
+// start; the figures are those of the fastest run, the one least disturbed
+// by whatever else the machine does.
 void run_case(benchmark::State& state, const Case& c) {
+    const Pattern& p = *c.pattern;
+    const KernelVariant kernel_before = active_kernel();
+    use_kernel(c.kernel);
+    init_universe();
+    restart_peak_rss();
     Figures f;
     double fastest = 0;
     uint64_t box_generations = 0;
@@ -110,12 +159,12 @@ void run_case(benchmark::State& state, const Case& c) {
         init_rules();
         init_counting_settings();
         reset_period_trace(0);
-        c.setup();
+        p.setup();
         const uint32_t boxes_before = boxes_allocated();
         uint64_t sum = 0;
         uint32_t peak = universe.box_count;
         const auto start = std::chrono::steady_clock::now();
-        for (uint32_t g = 0; g < c.generations; g++) {
+        for (uint32_t g = 0; g < p.generations; g++) {
             c.step();
             sum += universe.box_count;
             peak = std::max(peak, universe.box_count);
@@ -126,14 +175,16 @@ void run_case(benchmark::State& state, const Case& c) {
         box_generations = sum;
         f.peak_boxes = peak;
         heap_boxes = boxes_allocated() - boxes_before;
-        if (c.expected_population != 0 && population() != c.expected_population) {
+        if (p.expected_population != 0 && population() != p.expected_population) {
             state.SkipWithError(("population " + std::to_string(population()) + ", expected " +
-                                 std::to_string(c.expected_population))
+                                 std::to_string(p.expected_population))
                                     .c_str());
             break;
         }
     }
-    f.gens_per_s = c.generations / fastest;
+    f.peak_rss_mb = peak_rss_mb();
+    f.seconds = fastest;
+    f.gens_per_s = p.generations / fastest;
     f.box_gens_per_s = box_generations / fastest;
     f.ns_per_box_gen = fastest * 1e9 / static_cast<double>(box_generations);
     state.counters["gens_per_s"] = f.gens_per_s;
@@ -142,26 +193,79 @@ void run_case(benchmark::State& state, const Case& c) {
     state.counters["peak_boxes"] = f.peak_boxes;
     // Boxes the steps took from the heap: only growth beyond the free list.
     state.counters["heap_boxes"] = heap_boxes;
+    state.counters["peak_rss_mb"] = f.peak_rss_mb;
     record(c.name, f);
+    init_universe();
+    use_kernel(kernel_before);
+}
+
+// The load of a file of one row a million cells wide ("x = 1" /
+// "1048576o!", 16 bytes) into the floating pattern, as the explorer loads
+// it; the figures are the fastest of three loads.
+void run_wide_row_load(benchmark::State& state) {
+    char directory[] = "/tmp/tamso-bench-XXXXXX";
+    if (mkdtemp(directory) == nullptr) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    const std::string file = std::string(directory) + "/wide_row.rle";
+    if (std::FILE* out = std::fopen(file.c_str(), "w")) {
+        std::fputs("x = 1\n1048576o!\n", out);
+        std::fclose(out);
+    }
+    init_universe();
+    restart_peak_rss();
+    double fastest = 0;
+    uint32_t boxes = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        load_floating_pattern(file.c_str(), CellPosition{world_centre, world_centre});
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();
+        boxes = loaded_pattern.box_count;
+        discard_pattern();
+    }
+    std::remove(file.c_str());
+    rmdir(directory);
+    if (boxes != 131072) state.SkipWithError(("loaded " + std::to_string(boxes) + " boxes, expected 131072").c_str());
+    Figures f;
+    f.seconds = fastest;
+    f.peak_boxes = boxes;
+    f.peak_rss_mb = peak_rss_mb();
+    state.counters["peak_rss_mb"] = f.peak_rss_mb;
+    record("wide_row_load", f);
     init_universe();
 }
 
-// Every pattern runs under the production step and under the plain
-// reference step of the unit tests; the summary gives the ratio of the two.
-const Case cases[] = {
-    {"rpentomino", [] { place(r_pentomino); }, 1103, 116, next_generation},
-    {"acorn", [] { place(acorn); }, 5206, 633, next_generation},
-    {"gosper", [] { place(gosper_gun); }, 10000, 0, next_generation},
-    {"soup1024", [] { place_soup(1024); }, 1000, 0, next_generation},
-    {"soup2048", [] { place_soup(2048); }, 200, 0, next_generation},
-    {"still_ash", place_still_ash, 1000, 35000, next_generation},
-    {"rpentomino_reference", [] { place(r_pentomino); }, 1103, 116, reference::next_generation},
-    {"acorn_reference", [] { place(acorn); }, 5206, 633, reference::next_generation},
-    {"gosper_reference", [] { place(gosper_gun); }, 10000, 0, reference::next_generation},
-    {"soup1024_reference", [] { place_soup(1024); }, 1000, 0, reference::next_generation},
-    {"soup2048_reference", [] { place_soup(2048); }, 200, 0, reference::next_generation},
-    {"still_ash_reference", place_still_ash, 1000, 35000, reference::next_generation},
+// Every pattern runs under the production step with each kernel variant the
+// processor offers (the one the step chooses by itself first, under the
+// pattern's own name, the others with the variant's name after it) and under
+// the plain reference step of the unit tests; the summary gives the ratio of
+// each to the reference.
+const Pattern patterns[] = {
+    {"rpentomino", [] { place(r_pentomino); }, 1103, 116, 5, true},
+    {"acorn", [] { place(acorn); }, 5206, 633, 5, true},
+    {"gosper", [] { place(gosper_gun); }, 10000, 0, 5, true},
+    {"soup1024", [] { place_soup(1024); }, 1000, 0, 5, true},
+    {"soup2048", [] { place_soup(2048); }, 200, 0, 5, true},
+    {"soup4096", [] { place_soup(4096); }, 400, 0, 2, false},
+    {"still_ash", place_still_ash, 1000, 35000, 5, true},
 };
+
+std::vector<Case> make_cases() {
+    std::vector<Case> cases;
+    const KernelVariant chosen = active_kernel();
+    for (const Pattern& p : patterns) {
+        cases.push_back({p.name, &p, next_generation, chosen});
+        for (KernelVariant v : kernel_variants)
+            if (v != chosen && kernel_available(v))
+                cases.push_back({std::string(p.name) + "_" + kernel_name(v), &p, next_generation, v});
+    }
+    for (const Pattern& p : patterns)
+        cases.push_back({std::string(p.name) + "_reference", &p, reference::next_generation, chosen});
+    return cases;
+}
 
 // How much of a case's work a step could leave out by skipping boxes whose
 // result is known, measured once per pattern (untimed) on the reference
@@ -179,7 +283,7 @@ inline uint64_t origin_key(WorldCoord x, WorldCoord y) { return static_cast<uint
 
 inline uint64_t cells_of(const Box* b) { return b->live_lo | static_cast<uint64_t>(b->live_hi) << 32; }
 
-Activity measure_activity(const Case& c) {
+Activity measure_activity(const Pattern& c) {
     init_universe();
     init_rules();
     init_counting_settings();
@@ -231,31 +335,51 @@ const Figures* figures_of(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The reader and its messages as the batch runner has them.
+    display = XOpenDisplay(nullptr);
+    set_start_values(default_pattern_directory);
+    const std::vector<Case> cases = make_cases();
     for (const Case& c : cases)
-        benchmark::RegisterBenchmark(c.name, [&c](benchmark::State& state) { run_case(state, c); })
+        benchmark::RegisterBenchmark(c.name.c_str(), [&c](benchmark::State& state) { run_case(state, c); })
             ->UseManualTime()
-            ->Iterations(5)
+            ->Iterations(c.pattern->runs)
             ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("wide_row_load", run_wide_row_load)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::fflush(stdout);
-    for (const auto& [name, f] : summary)
-        std::printf("%s gens_per_s=%.0f box_gens_per_s=%.0f ns_per_box_gen=%.2f peak_boxes=%u\n", name.c_str(),
-                    f.gens_per_s, f.box_gens_per_s, f.ns_per_box_gen, f.peak_boxes);
+    std::printf("kernel chosen: %s\n", kernel_name(active_kernel()));
+    for (const auto& [name, f] : summary) {
+        if (name == "wide_row_load") continue;
+        std::printf("%s gens_per_s=%.0f box_gens_per_s=%.0f ns_per_box_gen=%.2f peak_boxes=%u peak_rss_mb=%.1f\n",
+                    name.c_str(), f.gens_per_s, f.box_gens_per_s, f.ns_per_box_gen, f.peak_boxes, f.peak_rss_mb);
+    }
+    if (const Figures* load = figures_of("wide_row_load"))
+        std::printf("wide_row_load seconds=%.3f boxes=%u peak_rss_mb=%.1f\n", load->seconds, load->peak_boxes,
+                    load->peak_rss_mb);
     // Both steps of a pattern ran in this process, so the ratio compares
     // them under the same load.
-    for (const auto& [name, f] : summary) {
-        const Figures* reference = figures_of(name + "_reference");
-        if (reference == nullptr || f.gens_per_s == 0) continue;
-        std::printf("%s speedup_over_reference=%.2f\n", name.c_str(), f.gens_per_s / reference->gens_per_s);
-    }
-    // The activity of each pattern that ran, whatever the filter.
     for (const Case& c : cases) {
-        if (c.step != next_generation || figures_of(c.name) == nullptr) continue;
-        const Activity a = measure_activity(c);
-        std::printf("%s changed_share=%.2f differs_two_back_share=%.2f near_difference_share=%.2f\n", c.name,
+        const Figures* f = figures_of(c.name);
+        const Figures* reference = figures_of(std::string(c.pattern->name) + "_reference");
+        if (c.step != next_generation || f == nullptr || reference == nullptr || f->gens_per_s == 0) continue;
+        std::printf("%s speedup_over_reference=%.2f\n", c.name.c_str(), f->gens_per_s / reference->gens_per_s);
+    }
+    // Cost per box-generation of the largest soup against the smallest.
+    const Figures* small = figures_of("soup1024");
+    const Figures* large = figures_of("soup4096");
+    if (small != nullptr && large != nullptr && small->ns_per_box_gen > 0)
+        std::printf("soup4096 ns_per_box_gen_over_soup1024=%.2f\n", large->ns_per_box_gen / small->ns_per_box_gen);
+    // The activity of each pattern that ran, whatever the filter.
+    for (const Pattern& p : patterns) {
+        if (!p.activity || figures_of(p.name) == nullptr) continue;
+        const Activity a = measure_activity(p);
+        std::printf("%s changed_share=%.2f differs_two_back_share=%.2f near_difference_share=%.2f\n", p.name,
                     a.changed, a.differs_two_back, a.near_difference);
     }
     return 0;

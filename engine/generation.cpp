@@ -53,180 +53,211 @@ static_assert(count_tables.pair_counts[1] == 0x10 && count_tables.pair_counts[7]
 
 namespace {
 
-// Column `c` of the four rows of a word as a nibble, bit r = row r: the
-// multiplication moves bit 8r + c to bit 24 + r without carries.
-inline uint32_t column_nibble(uint32_t word, int c) {
-    return (((word >> c) & 0x01010101u) * 0x01020408u) >> 24;
+// The step's own copy of the store, made before the first pass: every
+// box's cells and links in two dense arrays, entry 1 + slot for a box, with
+// entry 0 standing for every missing box (no cells, links to itself). The
+// first pass reads the links there and writes every link it sets to both;
+// the boxes it creates get entries at the end. Freed places count as
+// missing boxes.
+struct EntryLinks {
+    uint32_t up, down, left, right;  // entries; 0: no box
+};
+constexpr uint32_t missing_entry = 0;
+std::vector<BoxCells> entry_cells;
+std::vector<EntryLinks> entry_links;
+
+inline uint32_t entry_of(BoxLink link) { return link + 1; }  // no_link + 1 is 0
+
+inline BoxCells cells_of(const Box* b) { return b->live_lo | static_cast<BoxCells>(b->live_hi) << 32; }
+
+// How far ahead of its work each walk over the slots fetches boxes.
+constexpr uint32_t fetch_ahead = 16;
+
+void copy_cells_and_links() {
+    const std::vector<Box*>& slots = universe.list_slots;
+    const uint32_t n = static_cast<uint32_t>(slots.size());
+    entry_cells.resize(n + 1);
+    entry_links.resize(n + 1);
+    // Memory kept from a much larger universe goes back.
+    if (entry_cells.capacity() > 4 * entry_cells.size() + 4096) {
+        entry_cells.shrink_to_fit();
+        entry_links.shrink_to_fit();
+    }
+    entry_cells[missing_entry] = 0;
+    entry_links[missing_entry] = {missing_entry, missing_entry, missing_entry, missing_entry};
+    for (uint32_t i = 0; i < n; i++) {
+        if (i + fetch_ahead < n && slots[i + fetch_ahead] != nullptr) __builtin_prefetch(slots[i + fetch_ahead]);
+        const Box* b = slots[i];
+        if (b == nullptr) {
+            entry_cells[i + 1] = 0;
+            entry_links[i + 1] = {missing_entry, missing_entry, missing_entry, missing_entry};
+        } else {
+            entry_cells[i + 1] = cells_of(b);
+            entry_links[i + 1] = {entry_of(b->up), entry_of(b->down), entry_of(b->left), entry_of(b->right)};
+        }
+    }
 }
 
-// Creating a neighbour is rare next to finding it through a link, so the
-// creating paths stay out of the loop.
-[[gnu::noinline]] Box* create_up(Box* p) {
-    Box* u = find_or_create_box(p->x, p->y - 8);
-    u->down = p;
-    return u;
+// The box `dx`, `dy` boxes from the box in `entry` (one step up, down, left
+// or right) found through the links of the boxes beside both, or 0: the
+// box above is the right neighbour of the box above the left neighbour, and
+// so on.
+uint32_t entry_around(uint32_t entry, int dx, int dy) {
+    const EntryLinks* links = entry_links.data();
+    const EntryLinks& p = links[entry];
+    uint32_t found = missing_entry;
+    if (dy < 0) {
+        found = links[links[p.left].up].right;
+        if (found == missing_entry) found = links[links[p.right].up].left;
+    } else if (dy > 0) {
+        found = links[links[p.left].down].right;
+        if (found == missing_entry) found = links[links[p.right].down].left;
+    } else if (dx < 0) {
+        found = links[links[p.up].left].down;
+        if (found == missing_entry) found = links[links[p.down].left].up;
+    } else {
+        found = links[links[p.up].right].down;
+        if (found == missing_entry) found = links[links[p.down].right].up;
+    }
+    return found;
 }
 
-[[gnu::noinline]] Box* create_down(Box* p) {
-    Box* d = find_or_create_box(p->x, p->y + 8);
-    d->up = p;
-    return d;
+// The box `dx`, `dy` boxes from the box in `entry`, created when missing,
+// with the entry it has in the step's copy (a new box gets a new one).
+// Through the links of the boxes around when they lead there, else through
+// the hash table: the same box either way, since one origin has one box.
+uint32_t neighbour_entry(uint32_t entry, int dx, int dy) {
+    const uint32_t around = entry_around(entry, dx, dy);
+    if (around != missing_entry) return around;
+    const Box* p = universe.list_slots[entry - 1];
+    const Box* n = find_or_create_box(p->x + static_cast<WorldCoord>(8 * dx), p->y + static_cast<WorldCoord>(8 * dy));
+    if (n->list_slot + 1 >= entry_cells.size()) {
+        entry_cells.push_back(0);
+        entry_links.push_back({missing_entry, missing_entry, missing_entry, missing_entry});
+    }
+    return n->list_slot + 1;
 }
 
-[[gnu::noinline]] Box* create_left(Box* p) {
-    Box* l = find_or_create_box(p->x - 8, p->y);
-    l->right = p;
-    return l;
+// One of the four ways a link goes, with the link that comes back.
+struct Direction {
+    int dx, dy;
+    uint32_t EntryLinks::*entry_to;
+    uint32_t EntryLinks::*entry_back;
+    BoxLink Box::*box_to;
+    BoxLink Box::*box_back;
+};
+constexpr Direction up_side{0, -1, &EntryLinks::up, &EntryLinks::down, &Box::up, &Box::down};
+constexpr Direction down_side{0, 1, &EntryLinks::down, &EntryLinks::up, &Box::down, &Box::up};
+constexpr Direction left_side{-1, 0, &EntryLinks::left, &EntryLinks::right, &Box::left, &Box::right};
+constexpr Direction right_side{1, 0, &EntryLinks::right, &EntryLinks::left, &Box::right, &Box::left};
+
+// Creating or looking up a neighbour is rare next to finding it linked, so
+// this path stays out of the loop. It links the pair both ways, in the boxes
+// and in the copy.
+[[gnu::noinline]] void link_towards(uint32_t p, const Direction& d) {
+    const uint32_t n = neighbour_entry(p, d.dx, d.dy);
+    entry_links[n].*d.entry_back = p;
+    entry_links[p].*d.entry_to = n;
+    universe.list_slots[n - 1]->*d.box_back = p - 1;
+    universe.list_slots[p - 1]->*d.box_to = n - 1;
 }
 
-[[gnu::noinline]] Box* create_right(Box* p) {
-    Box* r = find_or_create_box(p->x + 8, p->y);
-    r->left = p;
-    return r;
-}
-
-// The corner neighbour above or below a side neighbour, linked to it.
-[[gnu::noinline]] void corner_up(Box* side) {
-    if (side->up == nullptr) side->up = find_or_create_box(side->x, side->y - 8);
-    side->up->down = side;
-}
-
-[[gnu::noinline]] void corner_down(Box* side) {
-    if (side->down == nullptr) side->down = find_or_create_box(side->x, side->y + 8);
-    side->down->up = side;
+// Column `c` of a box's rows as a byte, bit r = row r: the multiplication
+// gathers bit 8r + c into the top byte without carries.
+inline uint32_t column_byte(BoxCells cells, int c) {
+    return static_cast<uint32_t>((((cells >> c) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
 }
 
 // The first pass: every box with live cells makes sure of the boxes its
 // edge and corner cells touch, and links them, creating them in the order
 // up, down, left, up-left, down-left, right, up-right, down-right, which
-// decides the order of the box list. A box whose links are all in place
-// finds nothing to do but the corner links of its side neighbours.
-inline void ensure_neighbours(Box* p) {
-    const uint32_t lo = p->live_lo;
-    const uint32_t hi = p->live_hi;
-    if ((lo & 0xFF) != 0 && p->up == nullptr) p->up = create_up(p);
-    if ((hi >> 24) != 0 && p->down == nullptr) p->down = create_down(p);
-    const uint32_t left_column = column_nibble(lo, 0) | column_nibble(hi, 0) << 4;
+// decides the order of the box list. Links come in pairs, so a link that is
+// set already has its partner; what is missing is created or looked up.
+inline void ensure_neighbours(uint32_t p, BoxCells cells) {
+    if ((cells & 0xFF) != 0 && entry_links[p].up == missing_entry) link_towards(p, up_side);
+    if ((cells >> 56) != 0 && entry_links[p].down == missing_entry) link_towards(p, down_side);
+    const uint32_t left_column = column_byte(cells, 0);
     if (left_column != 0) {
-        if (p->left == nullptr) p->left = create_left(p);
-        if ((left_column & 0x01) && p->left->up == nullptr) corner_up(p->left);
-        if ((left_column & 0x80) && p->left->down == nullptr) corner_down(p->left);
+        if (entry_links[p].left == missing_entry) link_towards(p, left_side);
+        const uint32_t l = entry_links[p].left;
+        if ((left_column & 0x01) && entry_links[l].up == missing_entry) link_towards(l, up_side);
+        if ((left_column & 0x80) && entry_links[l].down == missing_entry) link_towards(l, down_side);
     }
-    const uint32_t right_column = column_nibble(lo, 7) | column_nibble(hi, 7) << 4;
+    const uint32_t right_column = column_byte(cells, 7);
     if (right_column != 0) {
-        if (p->right == nullptr) p->right = create_right(p);
-        if ((right_column & 0x01) && p->right->up == nullptr) corner_up(p->right);
-        if ((right_column & 0x80) && p->right->down == nullptr) corner_down(p->right);
+        if (entry_links[p].right == missing_entry) link_towards(p, right_side);
+        const uint32_t r = entry_links[p].right;
+        if ((right_column & 0x01) && entry_links[r].up == missing_entry) link_towards(r, up_side);
+        if ((right_column & 0x80) && entry_links[r].down == missing_entry) link_towards(r, down_side);
     }
 }
-
-inline BoxCells cells_of(const Box* b) { return b->live_lo | static_cast<BoxCells>(b->live_hi) << 32; }
-
-inline BoxCells cells_or_none(const Box* b) { return b != nullptr ? cells_of(b) : 0; }
-
-// How far ahead of its work each walk over the slots fetches boxes.
-constexpr uint32_t fetch_ahead = 16;
-constexpr uint32_t fetch_stage = 8;
 
 void link_neighbours() {
-    // Boxes created here are appended to the slots and not visited.
-    const std::vector<Box*>& slots = universe.list_slots;
-    for (size_t i = slots.size(); i-- > 0;) {
-        if (i >= fetch_ahead && slots[i - fetch_ahead] != nullptr) __builtin_prefetch(slots[i - fetch_ahead]);
-        Box* p = slots[i];
-        if (p != nullptr && (p->live_lo | p->live_hi) != 0) ensure_neighbours(p);
+    // Boxes created here get entries past these and are not visited.
+    for (uint32_t p = static_cast<uint32_t>(universe.list_slots.size()); p > 0; p--) {
+        const BoxCells cells = entry_cells[p];
+        if (cells != 0) ensure_neighbours(p, cells);
     }
 }
 
-// The new cells of every box, by slot. After the first pass every box
-// whose cells touch a box B is linked to it, and a corner box through B's
-// upper or lower neighbour; a box that is not linked has no cell that
-// touches B, so it counts as empty.
-std::vector<BoxCells> new_cells;
+// The bookkeeping of a box given its new cells: previous state, the
+// counts asked for, idle count, and the box freed when empty too long.
+struct Books {
+    bool count_changes;
+    bool count_cells;
+    uint32_t lifetime;
+};
 
-void work_out_new_cells(const RuleForm& rule) {
-    const std::vector<Box*>& slots = universe.list_slots;
-    new_cells.resize(slots.size());
-    Neighbourhoods block{};
-    uint32_t block_slots[kernel_lanes];
+inline void store_new_cells(Box* b, BoxCells old, BoxCells next, const Books& books) {
+    b->prev_lo = b->live_lo;
+    b->prev_hi = b->live_hi;
+    b->live_lo = static_cast<uint32_t>(next);
+    b->live_hi = static_cast<uint32_t>(next >> 32);
+    if (books.count_changes) universe.change_count += __builtin_popcountll(next ^ old);
+    if (books.count_cells) universe.cell_count += __builtin_popcountll(next);
+    if (next != 0)
+        b->idle_generations = 0;
+    else if (++b->idle_generations > books.lifetime)
+        free_box(b);
+}
+
+// The second pass: the new cells of every box from the copy, kernel_lanes
+// boxes at a time, each stored as soon as it is known. After the first pass
+// every box whose cells touch a box B is linked to it, and a corner box to
+// B's upper or lower neighbour; a box not linked so has no cell that touches
+// B. The neighbours' cells come from the copy, so storing (and freeing) a
+// box does not disturb the boxes after it; the order in which boxes are
+// freed is not seen by anything.
+void step_boxes(const RuleForm& rule) {
+    const Books books{show_change_count != 0, show_cell_count != 0 || period_length != 0, universe.box_lifetime};
+    const uint32_t n = static_cast<uint32_t>(universe.list_slots.size());
+    const BoxCells* cells = entry_cells.data();
+    const EntryLinks* links = entry_links.data();
+    Neighbourhoods block;
     BoxCells results[kernel_lanes];
-    int lanes = 0;
-    auto run_block = [&] {
+    for (uint32_t first = 0; first < n; first += kernel_lanes) {
+        for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++) {
+            const uint32_t i = first + k < n ? first + k + 1 : missing_entry;
+            const EntryLinks& a = links[i];
+            const EntryLinks& above = links[a.up];
+            const EntryLinks& below = links[a.down];
+            block.centre[k] = cells[i];
+            block.up[k] = cells[a.up];
+            block.down[k] = cells[a.down];
+            block.left[k] = cells[a.left];
+            block.right[k] = cells[a.right];
+            block.up_left[k] = cells[above.left];
+            block.up_right[k] = cells[above.right];
+            block.down_left[k] = cells[below.left];
+            block.down_right[k] = cells[below.right];
+        }
         run_kernel(block, results, rule);
-        for (int k = 0; k < lanes; k++) new_cells[block_slots[k]] = results[k];
-        lanes = 0;
-    };
-    const size_t n = slots.size();
-    // Fetched in three waves: the box, then the boxes its links point to,
-    // then the corner boxes their links point to.
-    for (size_t i = 0; i < n; i++) {
-        if (i + 3 * fetch_stage < n && slots[i + 3 * fetch_stage] != nullptr)
-            __builtin_prefetch(slots[i + 3 * fetch_stage]);
-        if (i + 2 * fetch_stage < n) {
-            if (const Box* ahead = slots[i + 2 * fetch_stage]) {
-                __builtin_prefetch(ahead->up);
-                __builtin_prefetch(ahead->down);
-                __builtin_prefetch(ahead->left);
-                __builtin_prefetch(ahead->right);
-            }
+        const uint32_t end = first + kernel_lanes < n ? first + kernel_lanes : n;
+        for (uint32_t i = first; i < end; i++) {
+            if (i + fetch_ahead < n && universe.list_slots[i + fetch_ahead] != nullptr)
+                __builtin_prefetch(universe.list_slots[i + fetch_ahead]);
+            if (Box* b = universe.list_slots[i]) store_new_cells(b, cells[i + 1], results[i - first], books);
         }
-        if (i + fetch_stage < n) {
-            if (const Box* ahead = slots[i + fetch_stage]) {
-                if (const Box* u = ahead->up) {
-                    __builtin_prefetch(u->left);
-                    __builtin_prefetch(u->right);
-                }
-                if (const Box* d = ahead->down) {
-                    __builtin_prefetch(d->left);
-                    __builtin_prefetch(d->right);
-                }
-            }
-        }
-        const Box* b = slots[i];
-        if (b == nullptr) continue;
-        const Box* u = b->up;
-        const Box* d = b->down;
-        block.centre[lanes] = cells_of(b);
-        block.up[lanes] = cells_or_none(u);
-        block.down[lanes] = cells_or_none(d);
-        block.left[lanes] = cells_or_none(b->left);
-        block.right[lanes] = cells_or_none(b->right);
-        block.up_left[lanes] = u != nullptr ? cells_or_none(u->left) : 0;
-        block.up_right[lanes] = u != nullptr ? cells_or_none(u->right) : 0;
-        block.down_left[lanes] = d != nullptr ? cells_or_none(d->left) : 0;
-        block.down_right[lanes] = d != nullptr ? cells_or_none(d->right) : 0;
-        block_slots[lanes++] = static_cast<uint32_t>(i);
-        if (lanes == kernel_lanes) run_block();
-    }
-    if (lanes != 0) {
-        // The unused lanes still hold earlier boxes; their results are dropped.
-        run_block();
-    }
-}
-
-// The second pass, in list order: previous states, new cells, the counts
-// asked for, idle counts, and the boxes empty for too long freed.
-void store_new_cells() {
-    const bool count_changes = show_change_count != 0;
-    const bool count_cells = show_cell_count != 0 || period_length != 0;
-    const uint32_t lifetime = universe.box_lifetime;
-    const std::vector<Box*>& slots = universe.list_slots;
-    for (size_t i = slots.size(); i-- > 0;) {
-        if (i >= fetch_ahead && slots[i - fetch_ahead] != nullptr) __builtin_prefetch(slots[i - fetch_ahead]);
-        Box* b = slots[i];
-        if (b == nullptr) continue;
-        const BoxCells old = cells_of(b);
-        const BoxCells next = new_cells[i];
-        b->prev_lo = b->live_lo;
-        b->prev_hi = b->live_hi;
-        b->live_lo = static_cast<uint32_t>(next);
-        b->live_hi = static_cast<uint32_t>(next >> 32);
-        if (count_changes) universe.change_count += __builtin_popcountll(next ^ old);
-        if (count_cells) universe.cell_count += __builtin_popcountll(next);
-        if (next != 0)
-            b->idle_generations = 0;
-        else if (++b->idle_generations > lifetime)
-            free_box(b);
     }
 }
 
@@ -252,8 +283,8 @@ void next_generation() {
     universe.cell_count = 0;
     universe.change_count = 0;
     universe.generation++;
+    copy_cells_and_links();
     link_neighbours();
-    work_out_new_cells(current_rule_form());
-    store_new_cells();
+    step_boxes(current_rule_form());
     compact_list_slots();
 }

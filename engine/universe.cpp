@@ -23,12 +23,12 @@ struct SavedSet {
 };
 SavedSet saved_universe_set;
 
-// Boxes come from the heap in slabs of 16 KiB, aligned to their size. Slot 0
+// Boxes come from the heap in slabs of 64 KiB, aligned to their size. Slot 0
 // holds the slab's count of boxes in use; the other slots are handed out in
 // address order, so that boxes created one after the other lie side by side
 // and a walk of the box list runs through memory in one direction. A slab
 // goes back to the heap when its last box is released.
-constexpr size_t slab_bytes = 16384;
+constexpr size_t slab_bytes = 65536;
 constexpr int slab_slots = static_cast<int>(slab_bytes / sizeof(Box));
 constexpr std::align_val_t slab_alignment{slab_bytes};
 static_assert((slab_bytes & (slab_bytes - 1)) == 0, "a box finds its slab by masking its address");
@@ -41,6 +41,10 @@ static_assert(sizeof(SlabHeader) <= sizeof(Box), "the header fits in slot 0");
 Box* carving_slab = nullptr;  // the slab whose slots are being handed out
 int next_slot = slab_slots;
 uint32_t heap_boxes = 0;  // boxes handed out and not yet released
+
+// Boxes of the loaded pattern already handed over by drain_pattern_boxes,
+// through list_next, waiting to be reused by the universe or released.
+Box* drained_boxes = nullptr;
 
 SlabHeader* slab_of(const Box* box) {
     return reinterpret_cast<SlabHeader*>(reinterpret_cast<uintptr_t>(box) & ~(uintptr_t{slab_bytes} - 1));
@@ -94,10 +98,11 @@ void init_universe() {
     release_list(universe.live_boxes);
     release_list(loaded_pattern.live_boxes);
     release_list(universe.free_boxes);
-    universe.hash_table.assign(start_hash_table_size, nullptr);
-    universe.spare_hash_table.assign(start_hash_table_size, nullptr);
-    universe.list_slots.clear();
-    universe.spare_list_slots.clear();
+    // Fresh vectors, so that the memory of a large universe goes back.
+    universe.hash_table = std::vector<Box*>(start_hash_table_size);
+    universe.spare_hash_table = std::vector<Box*>(start_hash_table_size);
+    universe.list_slots = std::vector<Box*>();
+    universe.spare_list_slots = std::vector<Box*>();
     universe.empty_slots = universe.spare_empty_slots = 0;
     universe.live_boxes = universe.free_boxes = nullptr;
     universe.box_count = universe.generation = universe.cell_count = universe.change_count = 0;
@@ -151,13 +156,18 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
         if (box->x == x && box->y == y) return box;
 
     Box* box = universe.free_boxes;
-    if (box != nullptr)
+    if (box != nullptr) {
         universe.free_boxes = box->list_next;
-    else
+    } else if (drained_boxes != nullptr) {
+        box = drained_boxes;
+        drained_boxes = box->list_next;
+    } else {
         box = allocate_box();
+    }
     std::memset(static_cast<void*>(box), 0, sizeof(Box));
     box->x = x;
     box->y = y;
+    box->up = box->down = box->left = box->right = no_link;
 
     box->list_next = universe.live_boxes;
     if (universe.live_boxes != nullptr) universe.live_boxes->list_prev = box;
@@ -190,10 +200,10 @@ void free_box(Box* box) {
         box->hash_prev->hash_next = box->hash_next;
     if (box->hash_next != nullptr) box->hash_next->hash_prev = box->hash_prev;
 
-    if (box->right != nullptr) box->right->left = nullptr;
-    if (box->left != nullptr) box->left->right = nullptr;
-    if (box->up != nullptr) box->up->down = nullptr;
-    if (box->down != nullptr) box->down->up = nullptr;
+    if (Box* right = linked_box(box->right)) right->left = no_link;
+    if (Box* left = linked_box(box->left)) left->right = no_link;
+    if (Box* up = linked_box(box->up)) up->down = no_link;
+    if (Box* down = linked_box(box->down)) down->up = no_link;
 
     box->list_next = universe.free_boxes;
     universe.free_boxes = box;
@@ -239,7 +249,7 @@ void forget_previous_state(Box* box) {
     box->prev_hi = 0;
 }
 
-void clear_hash_table() { universe.hash_table.assign(start_hash_table_size, nullptr); }
+void clear_hash_table() { universe.hash_table = std::vector<Box*>(start_hash_table_size); }
 
 void swap_hash_tables() {
     std::swap(universe.hash_table, universe.spare_hash_table);
@@ -250,11 +260,21 @@ void swap_hash_tables() {
 void compact_list_slots() {
     std::vector<Box*>& slots = universe.list_slots;
     if (universe.empty_slots == 0 || universe.empty_slots < slots.size() / 4) return;
+    std::vector<uint32_t> moved_to(slots.size(), no_link);
     uint32_t kept = 0;
-    for (Box* box : slots)
-        if (box != nullptr) {
-            box->list_slot = kept;
-            slots[kept++] = box;
+    for (size_t i = 0; i < slots.size(); i++)
+        if (slots[i] != nullptr) moved_to[i] = kept++;
+    auto follow = [&](BoxLink& link) {
+        if (link != no_link) link = moved_to[link];
+    };
+    for (size_t i = 0; i < slots.size(); i++)
+        if (Box* box = slots[i]) {
+            box->list_slot = moved_to[i];
+            follow(box->up);
+            follow(box->down);
+            follow(box->left);
+            follow(box->right);
+            slots[moved_to[i]] = box;
         }
     slots.resize(kept);
     universe.empty_slots = 0;
@@ -321,4 +341,19 @@ void release_pattern_boxes() {
     universe.spare_hash_table.assign(start_hash_table_size, nullptr);
     universe.spare_list_slots.clear();
     universe.spare_empty_slots = 0;
+}
+
+void drain_pattern_boxes(void (*take)(const Box* box, void* context), void* context) {
+    Box* box = loaded_pattern.live_boxes;
+    loaded_pattern.live_boxes = nullptr;
+    while (box != nullptr) {
+        Box* next = box->list_next;
+        take(box, context);
+        box->list_next = drained_boxes;
+        drained_boxes = box;
+        box = next;
+    }
+    release_list(drained_boxes);
+    drained_boxes = nullptr;
+    release_pattern_boxes();
 }

@@ -13,10 +13,15 @@ using WorldCoord = uint32_t;
 
 constexpr WorldCoord world_centre = 0x80000000u;
 
+// A neighbour link: the slot of the linked box in the active set's
+// list_slots (see Universe), or no_link.
+using BoxLink = uint32_t;
+constexpr BoxLink no_link = 0xFFFFFFFFu;
+
 // One 8x8 block of cells: 128 bytes, aligned to 64. The first cache line
-// holds everything the generation step reads of a box and of its neighbours
-// (origin, cells, idle count, the neighbour links); the second the list and
-// chain links and the count words, touched only when boxes come and go.
+// holds everything the generation step reads of a box (origin, cells, idle
+// count, the neighbour links) and what a lookup reads (origin, chain); the
+// second the list links and the count words.
 //
 // Cell (dx, dy) is bit 8*dy + dx of live_lo for dy <= 3 and bit 8*(dy-4) + dx
 // of live_hi for dy >= 4: each byte is one row (byte 0 of live_lo is row 0,
@@ -33,10 +38,11 @@ constexpr WorldCoord world_centre = 0x80000000u;
 //  16     prev_lo, prev_hi cells before the last generation step
 //  24     idle_generations consecutive steps after which the box was empty
 //  28     list_slot        its place in universe.list_slots
-//  32     up, down, left, right   neighbour cache (null or the adjacent box)
+//  32     up, down, left, right   neighbour cache (no_link or the adjacent box)
+//  48     hash_prev, hash_next    hash chain
 //  64     list_prev, list_next    box list (list_next also chains free boxes)
-//  80     hash_prev, hash_next    hash chain
-//  96     count[8]         neighbour-count words, one per row
+//  80     count[8]         neighbour-count words, one per row
+// 112     (unused)
 struct alignas(64) Box {
     WorldCoord x;
     WorldCoord y;
@@ -46,15 +52,16 @@ struct alignas(64) Box {
     uint32_t prev_hi;
     uint32_t idle_generations;
     uint32_t list_slot;
-    Box* up;
-    Box* down;
-    Box* left;
-    Box* right;
-    Box* list_prev;
-    Box* list_next;
+    BoxLink up;
+    BoxLink down;
+    BoxLink left;
+    BoxLink right;
     Box* hash_prev;
     Box* hash_next;
+    Box* list_prev;
+    Box* list_next;
     uint32_t count[8];
+    uint32_t unused[4];
 };
 static_assert(sizeof(Box) == 128, "Box is two cache lines");
 
@@ -88,6 +95,12 @@ struct Universe {
 constexpr uint32_t start_box_lifetime = 10;
 
 extern Universe universe;
+
+// The box a link of the active set names, or null.
+inline Box* linked_box(BoxLink link) { return link == no_link ? nullptr : universe.list_slots[link]; }
+
+// The link to a box of the active set (no_link for null).
+inline BoxLink link_to(const Box* box) { return box == nullptr ? no_link : box->list_slot; }
 
 // Where the loaded pattern's own space lands in the world (24 bytes): the
 // pattern cell (px, py) lands on (anchor_x + xx*u + xy*v, anchor_y + yx*u +
@@ -176,7 +189,7 @@ void clear_hash_table();
 void swap_hash_tables();
 
 // Squeezes the freed places out of list_slots once they are a quarter of
-// them; the generation step calls it after freeing.
+// them, renumbering the links; the generation step calls it after freeing.
 void compact_list_slots();
 
 // Returns every box of both sets to the heap and zeroes the universe's
@@ -197,3 +210,11 @@ void leave_pattern_set();
 // counters and hash chains (universe.spare_hash_table). Only called while the
 // universe is the active set.
 void release_pattern_boxes();
+
+// Hands every box of the loaded pattern, newest first, to `take` (which may
+// create boxes of the universe, the active set) and releases it as soon as
+// `take` returns; boxes the universe needs meanwhile are made of the
+// released ones before the heap is asked for more, so the two sets are
+// never held in full at once. Ends as release_pattern_boxes does, the
+// boxes left over back to the heap and free_boxes untouched.
+void drain_pattern_boxes(void (*take)(const Box* box, void* context), void* context);

@@ -61,17 +61,20 @@ void incorporate_pattern() {
     int32_t loadtime = static_cast<int32_t>(universe.generation - loaded_pattern.generation);
     append_script_entry(last_load_name, loadtime, placement);
 
-    for (const Box* box = loaded_pattern.live_boxes; box != nullptr; box = box->list_next) {
-        // A box that ended a generation empty holds no live cell.
-        if (box->idle_generations != 0) continue;
-        for (int j = 0; j < 8; j++)
-            for (int i = 0; i < 8; i++)
-                if (box_cell(box, i, j)) {
-                    WorldCoord px = box->x + i, py = box->y + j;
-                    set_cell(transform_x(placement, px, py), transform_y(placement, px, py));
-                }
-    }
-    release_pattern_boxes();
+    // Each box of the pattern goes back as soon as its cells are placed.
+    drain_pattern_boxes(
+        [](const Box* box, void* context) {
+            // A box that ended a generation empty holds no live cell.
+            if (box->idle_generations != 0) return;
+            const PlacementTransform& placement = *static_cast<const PlacementTransform*>(context);
+            for (int j = 0; j < 8; j++)
+                for (int i = 0; i < 8; i++)
+                    if (box_cell(box, i, j)) {
+                        WorldCoord px = box->x + i, py = box->y + j;
+                        set_cell(transform_x(placement, px, py), transform_y(placement, px, py));
+                    }
+        },
+        &loaded_pattern.placement);
 }
 
 void discard_pattern() { release_pattern_boxes(); }

@@ -5,12 +5,14 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
 
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "patternfiles/path_names.h"
 #include "patternfiles/reader.h"
 
 char list_prompt_default[100];
@@ -94,6 +96,16 @@ bool output_page_full(int k, int height) { return line_pitch * (k + 1) > height 
 
 namespace {
 
+// Whether c lies between first and last, in either letter case where the
+// platform's names ignore it.
+bool in_range(char first, char last, char c) {
+    auto inside = [&](int k) { return first <= k && k <= last; };
+    if (inside(c)) return true;
+    if (!windows_paths) return false;
+    unsigned char u = static_cast<unsigned char>(c);
+    return inside(std::tolower(u)) || inside(std::toupper(u));
+}
+
 // A bracket expression "[...]" at `p`: a set of characters and ranges such
 // as "a-z", negated by a leading "!" or "^"; a "]" right after the opening
 // (or the negation) is one of the set. Its length, or 0 when it is not
@@ -105,9 +117,9 @@ size_t bracket_length(const char* p, char c, bool* matched) {
     bool found = false;
     for (const char* first = q; *q != 0 && (*q != ']' || q == first); ++q) {
         if (q[1] == '-' && q[2] != ']' && q[2] != 0) {
-            if (q[0] <= c && c <= q[2]) found = true;
+            if (in_range(q[0], q[2], c)) found = true;
             q += 2;
-        } else if (*q == c) {
+        } else if (same_name_character(*q, c)) {
             found = true;
         }
     }
@@ -128,7 +140,7 @@ bool element_matches(const char* pattern, char c, size_t* length) {
             return matched;
         }
     }
-    return *pattern == c;
+    return same_name_character(*pattern, c);
 }
 
 }  // namespace
@@ -157,9 +169,9 @@ bool name_matches(const char* pattern, const char* name) {
 }
 
 std::vector<std::string> list_directory(const char* pattern) {
-    const char* slash = strrchr(pattern, '/');
-    std::string directory = slash ? std::string(pattern, slash + 1) : std::string("./");
-    const char* wanted = slash ? slash + 1 : pattern;
+    size_t folder = directory_part_length(pattern, strlen(pattern));
+    std::string directory = folder ? std::string(pattern, folder) : std::string("./");
+    const char* wanted = pattern + folder;
     // As in a shell, names beginning with "." are matched only by a pattern
     // that begins with one.
     bool with_dot_files = wanted[0] == '.';

@@ -25,6 +25,7 @@
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
 #include "patternfiles/number_text.h"
+#include "patternfiles/path_names.h"
 
 const char* const default_pattern_directory = "./patterns/";
 
@@ -77,11 +78,6 @@ void copy_joined(char* out, size_t size, const char* a, size_t head, const char*
     if (head >= size) head = size - 1;
     std::memcpy(out, a, head);
     copy_text(out + head, size - head, b);
-}
-
-bool ends_with(const char* text, const char* tail) {
-    size_t n = std::strlen(text), m = std::strlen(tail);
-    return n >= m && std::strcmp(text + n - m, tail) == 0;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -246,9 +242,8 @@ void read_inclusion(FileReader& r, const char* text) {
     int32_t prefix = 0;
     if (included[0] == ':') {
         copy_joined(name, sizeof name, r.patfile, std::strlen(r.patfile), included);
-    } else if (included[0] != '\0' && included[0] != '/' && included[0] != '~') {
-        const char* slash = std::strrchr(r.patfile, '/');
-        prefix = slash ? static_cast<int32_t>(slash - r.patfile + 1) : 0;
+    } else if (included[0] != '\0' && !is_absolute_path(included) && included[0] != '~') {
+        prefix = static_cast<int32_t>(directory_part_length(r.patfile, std::strlen(r.patfile)));
         copy_joined(name, sizeof name, r.patfile, static_cast<size_t>(prefix), included);
     } else {
         copy_text(name, sizeof name, included);
@@ -522,7 +517,7 @@ int read_pattern_file(LoadRequest** queue) {
     char block[name_size];
     block[0] = '\0';
     bool in_block = false;
-    if (char* colon = std::strchr(patname, ':')) {
+    if (char* colon = block_name_colon(patname)) {
         copy_text(block, sizeof block, colon + 1);
         *colon = '\0';
         in_block = true;
@@ -536,6 +531,10 @@ int read_pattern_file(LoadRequest** queue) {
     std::snprintf(fallback, sizeof fallback, "%s%s", default_pattern_directory, short_name);
     FILE* file = open_pattern(patname, r);
     if (!file) file = open_pattern(fallback, r);
+    if (!file && *library_beside_program()) {
+        std::snprintf(fallback, sizeof fallback, "%s%s", library_beside_program(), short_name);
+        file = open_pattern(fallback, r);
+    }
     if (!file) file = open_pattern(short_name, r);
     if (!file) return 0;
 
@@ -643,12 +642,13 @@ void expand_tilde(const char* text, char* out) {
     }
     const char* rest = text + 1;
     const char* home = nullptr;
-    if (*rest == '\0' || *rest == '/') {
+    if (*rest == '\0' || is_directory_separator(*rest)) {
         struct passwd* user = getpwuid(getuid());
         if (user) home = user->pw_dir;
     } else {
         char login[name_size];
-        size_t n = std::strcspn(rest, "/");
+        size_t n = 0;
+        while (rest[n] != '\0' && !is_directory_separator(rest[n])) ++n;
         std::snprintf(login, sizeof login, "%.*s", static_cast<int>(n), rest);
         rest += n;
         errno = 0;
@@ -670,15 +670,15 @@ void expand_tilde(const char* text, char* out) {
 }
 
 const char* pattern_suffix(const char* name) {
-    if (ends_with(name, ".life") || ends_with(name, ".lif") || ends_with(name, ".rle")) return "";
+    if (name_ends_with(name, ".life") || name_ends_with(name, ".lif") || name_ends_with(name, ".rle"))
+        return "";
     return ".life";
 }
 
 void split_directory(char* path, char* base) {
-    size_t end = std::strcspn(path, ":");
-    size_t cut = 0;
-    for (size_t i = 0; i < end; ++i)
-        if (path[i] == '/') cut = i + 1;
+    const char* colon = block_name_colon(path);
+    size_t end = colon ? static_cast<size_t>(colon - path) : std::strlen(path);
+    size_t cut = directory_part_length(path, end);
     size_t n = end - cut;
     if (n >= static_cast<size_t>(name_size)) n = name_size - 1;
     std::memcpy(base, path + cut, n);

@@ -227,5 +227,59 @@ TEST_F(ExplorerTest, PositionDisplayOffWidensTheInputWindow) {
     EXPECT_TRUE(s.wait_coord("(50,50) S=1", &seen)) << "the position display did not come back: " << seen;
 }
 
+// With the position display off, the widened input window lies above the
+// coordinate window, and what it showed stays through its resize.
+TEST_F(ExplorerTest, PositionDisplayOffKeepsTheStatusLineAboveTheCoordinates) {
+    Session& s = start({"=800x300"});
+    s.point(100, 100);
+    const std::string status = "Generations:      1, Boxes:      0";
+    s.key(XK_o);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input(status, &seen)) << seen;
+    ASSERT_TRUE(s.wait_coord("(50,50) S=1", &seen)) << seen;
+    const Rect coordinates = s.coord;
+    s.key(XK_p);
+    auto covered = [&] {
+        Image img = s.x.grab(coordinates);
+        for (int y = coordinates.y; y < coordinates.y + coordinates.h; ++y)
+            for (int x = coordinates.x; x < coordinates.x + coordinates.w; ++x)
+                if (img.lit(x, y)) return false;
+        return true;
+    };
+    EXPECT_TRUE(poll_until(covered, timeout(10000))) << "the coordinates still show";
+    EXPECT_TRUE(s.wait_input(status, &seen)) << "the status line went: " << seen;
+}
+
+// Covered by another window and uncovered, the windows show what they
+// showed before, the status line and the cells included.
+TEST_F(ExplorerTest, UncoveredWindowShowsTheLatestDrawing) {
+    Session& s = start({"=400x300"});
+    s.click(1, 21, 21);
+    s.click(1, 23, 21);
+    s.click(1, 25, 21);
+    s.point(100, 100);
+    for (int i = 0; i < 3; ++i)
+        s.key(XK_o);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Generations:      3, Boxes:      1", &seen)) << seen;
+    s.sync();
+    Image input = s.x.grab(s.input), life = s.grab_life();
+
+    Display* d = s.x.display();
+    Window cover = XCreateSimpleWindow(d, s.x.root(), 0, 0, 600, 500, 0, 0, 0xFFFFFF);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(d, cover, CWOverrideRedirect, &attributes);
+    XMapRaised(d, cover);
+    XSync(d, False);
+    ASSERT_TRUE(poll_until([&] { return s.x.grab(s.input) != input; }, timeout(10000)));
+    XDestroyWindow(d, cover);
+    XSync(d, False);
+    EXPECT_TRUE(poll_until([&] { return s.x.grab(s.input) == input; }, timeout(10000)))
+        << "the input window shows something else";
+    EXPECT_TRUE(poll_until([&] { return s.grab_life() == life; }, timeout(10000)))
+        << "the life window shows something else";
+}
+
 } // namespace
 } // namespace e2e

@@ -23,6 +23,7 @@ PlatformTraits traits_for(const char* name) {
                               /*merges_motion=*/true,
                               /*clips_frame_to_screen=*/true,
                               /*frame_margin=*/FrameMargin{4, 23, 4, 4},
+                              /*windows_paths=*/true,
                               /*timeout_factor=*/3};
     }
     if (name && *name && std::strcmp(name, "linux") != 0)
@@ -38,6 +39,7 @@ PlatformTraits traits_for(const char* name) {
                           /*merges_motion=*/false,
                           /*clips_frame_to_screen=*/false,
                           /*frame_margin=*/FrameMargin{0, 0, 0, 0},
+                          /*windows_paths=*/false,
                           /*timeout_factor=*/1};
 }
 

@@ -18,8 +18,8 @@ struct FrameMargin {
 
 struct PlatformTraits {
     Platform platform;
-    // The emulation layer never produces Expose; the start-up paint and the
-    // status line then come only from commands.
+    // The emulation layer produces Expose only after a resize; the start-up
+    // paint and the status line then come only from commands.
     bool has_expose;
     // Text is drawn with the real 8x13 fonts, so it can be read back exactly
     // against glyphs rendered by the driver. Otherwise (TrueType fonts) text
@@ -51,6 +51,10 @@ struct PlatformTraits {
     // the X window is the frame less them (Win32's default metrics). On X11
     // the X window (with its border, or a window manager's frame) is all.
     FrameMargin frame_margin;
+    // "\" separates directories as "/" does, file names are matched without
+    // regard to letter case, and the "patterns" folder beside the program is
+    // a place patterns are loaded from (Windows).
+    bool windows_paths;
     // Generous multiplier for every time-out (Wine is slower to start).
     int timeout_factor;
 };

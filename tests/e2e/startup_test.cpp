@@ -94,11 +94,9 @@ class GeometryTest : public ExplorerTest, public ::testing::WithParamInterface<G
 TEST_P(GeometryTest, LaysOutTheFourWindows) {
     const GeometryCase& c = GetParam();
     XDriver& x = xdriver();
-    // The pointer rests where no life window will be (the bottom-right
-    // corner is the coordinate window's or beyond every main window here),
-    // so that the position display shows the start-up cell whatever the
-    // test before left the pointer.
-    x.move_to(x.screen_width() - 1, x.screen_height() - 1);
+    // The pointer rests outside the client area: Wine reports where the
+    // pointer is when windows change under it.
+    x.move_to(0, 0);
     Session& s = start(c.args);
     int W = s.main.w, H = s.main.h;
     if (c.width) {

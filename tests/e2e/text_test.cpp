@@ -71,6 +71,29 @@ TEST_P(ListingTest, FListsThePatternFilesSortedByName) {
     EXPECT_TRUE(s.grab_life() == cells) << "the cells were not restored after the listing";
 }
 
+// Capital letters stand on the baseline (row 13 of the input window) and are
+// 9 pixels tall as in the 8 x 13 font, on every platform (one pixel more or
+// less where the font is another).
+TEST_F(ExplorerTest, TextSitsOnTheBaselineOfThe8x13Font) {
+    Session& s = start({"=800x300"});
+    s.point(100, 100);
+    s.key(XK_o);
+    std::string seen;
+    const std::string status = "Generations:      1, Boxes:      0";
+    ASSERT_TRUE(s.wait_input(status, &seen)) << seen;
+    const int cell = int(status.find('B'));
+    Image img = s.x.grab(s.input);
+    int top = 1000, bottom = -1;
+    for (int y = s.input.y; y < s.input.y + s.input.h; ++y)
+        for (int x = s.input.x + 2 + 8 * cell; x < s.input.x + 2 + 8 * (cell + 1); ++x)
+            if (img.lit(x, y)) {
+                top = std::min(top, y - s.input.y);
+                bottom = std::max(bottom, y - s.input.y);
+            }
+    EXPECT_NEAR(bottom, 12, 1) << "the B ends on row " << bottom;
+    EXPECT_NEAR(bottom - top + 1, 9, 1) << "the B is " << bottom - top + 1 << " pixels tall";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Folders, ListingTest,
     ::testing::Values(ListingCase{"a folder of fixtures", "lib/*", 11, "lib"},

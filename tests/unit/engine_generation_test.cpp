@@ -90,18 +90,21 @@ TEST_F(GenerationStep, TheFirstPassLinksNeighboursInPairs) {
     place({{0x100, 0x100}, {0x107, 0x107}});
     next_generation();
     const Box* home = find_box(0x100, 0x100);
-    EXPECT_EQ(home->up, find_box(0x100, 0xF8));
-    EXPECT_EQ(home->down, find_box(0x100, 0x108));
-    EXPECT_EQ(home->left, find_box(0xF8, 0x100));
-    EXPECT_EQ(home->right, find_box(0x108, 0x100));
-    EXPECT_EQ(home->up->down, home);
-    EXPECT_EQ(home->down->up, home);
-    EXPECT_EQ(home->left->right, home);
-    EXPECT_EQ(home->right->left, home);
-    EXPECT_EQ(home->left->up, find_box(0xF8, 0xF8));
-    EXPECT_EQ(home->left->up->down, home->left);
-    EXPECT_EQ(home->right->down, find_box(0x108, 0x108));
-    EXPECT_EQ(home->right->down->up, home->right);
+    auto box_of = [](BoxLink link) { return linked_box(link); };
+    EXPECT_EQ(box_of(home->up), find_box(0x100, 0xF8));
+    EXPECT_EQ(box_of(home->down), find_box(0x100, 0x108));
+    EXPECT_EQ(box_of(home->left), find_box(0xF8, 0x100));
+    EXPECT_EQ(box_of(home->right), find_box(0x108, 0x100));
+    EXPECT_EQ(box_of(box_of(home->up)->down), home);
+    EXPECT_EQ(box_of(box_of(home->down)->up), home);
+    EXPECT_EQ(box_of(box_of(home->left)->right), home);
+    EXPECT_EQ(box_of(box_of(home->right)->left), home);
+    const Box* left = box_of(home->left);
+    const Box* right = box_of(home->right);
+    EXPECT_EQ(box_of(left->up), find_box(0xF8, 0xF8));
+    EXPECT_EQ(box_of(box_of(left->up)->down), left);
+    EXPECT_EQ(box_of(right->down), find_box(0x108, 0x108));
+    EXPECT_EQ(box_of(box_of(right->down)->up), right);
 }
 
 TEST_F(GenerationStep, AnEmptyBoxIsFreedByTheEleventhEmptyStep) {

@@ -47,6 +47,7 @@ Snapshot snapshot(const Universe& u) {
     std::map<const Box*, int> position;
     int n = 0;
     for (const Box* b = u.live_boxes; b != nullptr; b = b->list_next) position[b] = n++;
+    auto linked = [&](BoxLink link) { return link == no_link ? nullptr : u.list_slots[link]; };
     auto index = [&](const Box* b) {
         if (b == nullptr) return -1;
         auto it = position.find(b);
@@ -55,7 +56,7 @@ Snapshot snapshot(const Universe& u) {
     Snapshot s;
     for (const Box* b = u.live_boxes; b != nullptr; b = b->list_next) {
         BoxRecord r{b->x, b->y, b->live_lo, b->live_hi, b->prev_lo, b->prev_hi, b->idle_generations, {},
-                    index(b->up), index(b->down), index(b->left), index(b->right), index(b->list_prev),
+                    index(linked(b->up)), index(linked(b->down)), index(linked(b->left)), index(linked(b->right)), index(b->list_prev),
                     index(b->hash_prev), index(b->hash_next)};
         std::copy(b->count, b->count + 8, r.count);
         s.boxes.push_back(r);

@@ -217,12 +217,13 @@ TEST_F(BoxStore, FreeingNullsTheNeighboursLinks) {
     Box* d = find_box(0x800, 0x808);
     Box* l = find_box(0x7F8, 0x800);
     Box* u = find_box(0x800, 0x7F8);
-    p->right = r, r->left = p, p->down = d, d->up = p, p->left = l, l->right = p, p->up = u, u->down = p;
+    p->right = link_to(r), r->left = link_to(p), p->down = link_to(d), d->up = link_to(p);
+    p->left = link_to(l), l->right = link_to(p), p->up = link_to(u), u->down = link_to(p);
     free_box(p);
-    EXPECT_EQ(r->left, nullptr);
-    EXPECT_EQ(l->right, nullptr);
-    EXPECT_EQ(u->down, nullptr);
-    EXPECT_EQ(d->up, nullptr);
+    EXPECT_EQ(r->left, no_link);
+    EXPECT_EQ(l->right, no_link);
+    EXPECT_EQ(u->down, no_link);
+    EXPECT_EQ(d->up, no_link);
     expect_lists_consistent();
 }
 
@@ -252,7 +253,7 @@ TEST_F(BoxStore, ClearUniverseZeroesCountersAndKeepsTheFreeListForReuse) {
     EXPECT_EQ(universe.free_boxes, nullptr);
     EXPECT_EQ(b->idle_generations, 0u);
     EXPECT_EQ(b->prev_lo | b->prev_hi, 0u);
-    EXPECT_EQ(b->up, nullptr);
+    EXPECT_EQ(b->up, no_link);
     EXPECT_EQ(b->live_lo, 0u);
     EXPECT_EQ(b->live_hi, 1u << 4);
     expect_lists_consistent();

@@ -195,6 +195,19 @@ TEST_F(ReaderTest, FilesAreFoundInThreePlaces) {
     EXPECT_EQ(pattern_cells(), (Points{{2, 0}}));
 }
 
+// "Z:/..." is a path (on Windows a drive, here a folder named "Z:"), with or
+// without a block after it; inclusions inside it stay relative to it.
+TEST_F(ReaderTest, DriveLetterPathsAreNotBlockNames) {
+    write_file("Z:/dir/g.life", "#P\n*\n#B two\n#P 4 0\n*\n#E\n");
+    write_file("Z:/dir/top.life", "#I g:two 1 0\n");
+    load("Z:/dir/g");
+    EXPECT_EQ(pattern_cells(), (Points{{0, 0}}));
+    load("Z:/dir/g:two");
+    EXPECT_EQ(pattern_cells(), (Points{{4, 0}}));
+    load("Z:/dir/top");
+    EXPECT_EQ(pattern_cells(), (Points{{5, 0}}));
+}
+
 TEST_F(ReaderTest, MissingFilesAreReportedByTheirShortName) {
     load("nothing");
     EXPECT_STREQ(message, "Can't load nothing");
@@ -390,7 +403,11 @@ TEST(FileNames, SplitDirectory) {
                           {"file", "", "file"},
                           {"a/b/c.life", "a/b/", "c.life"},
                           {"./patterns/", "./patterns/", ""},
-                          {"dir/f:x/y", "dir/", "f"}};
+                          {"dir/f:x/y", "dir/", "f"},
+                          // A drive's ":" is not a block's.
+                          {"Z:/dir/g:blk", "Z:/dir/", "g"},
+                          {"c:/g", "c:/", "g"},
+                          {"ab:/g", "", "ab"}};
     for (const Case& c : cases) {
         char path[name_size], base[name_size];
         std::strcpy(path, c.path);

@@ -23,25 +23,25 @@ inline bool column_live(const Box* p, int column, int r) { return (row_of(p, r) 
 inline void ensure_up(Box* p, Box*& u) {
     if (u == nullptr) {
         u = find_or_create_box(p->x, p->y - 8);
-        u->down = p;
+        u->down = p->list_slot;
     }
 }
 inline void ensure_down(Box* p, Box*& d) {
     if (d == nullptr) {
         d = find_or_create_box(p->x, p->y + 8);
-        d->up = p;
+        d->up = p->list_slot;
     }
 }
 inline void ensure_left(Box* p, Box*& l) {
     if (l == nullptr) {
         l = find_or_create_box(p->x - 8, p->y);
-        l->right = p;
+        l->right = p->list_slot;
     }
 }
 inline void ensure_right(Box* p, Box*& r) {
     if (r == nullptr) {
         r = find_or_create_box(p->x + 8, p->y);
-        r->left = p;
+        r->left = p->list_slot;
     }
 }
 
@@ -54,10 +54,10 @@ inline void first_pass() {
     const uint32_t* pair = count_tables.pair_counts;
     for (Box* p = universe.live_boxes; p != nullptr; p = p->list_next) {
         if (p->live_lo == 0 && p->live_hi == 0) continue;
-        Box* u = p->up;
-        Box* d = p->down;
-        Box* l = p->left;
-        Box* r = p->right;
+        Box* u = linked_box(p->up);
+        Box* d = linked_box(p->down);
+        Box* l = linked_box(p->left);
+        Box* r = linked_box(p->right);
         // 1. the row above
         if (row_of(p, 0) != 0) {
             ensure_up(p, u);
@@ -78,9 +78,9 @@ inline void first_pass() {
             const uint32_t one = 0x10000000;
             if (column_live(p, 0, 0)) {
                 add_to_words(l, one, 0, 1);
-                if (l->up == nullptr) l->up = find_or_create_box(p->x - 8, p->y - 8);
-                l->up->count[7] += one;
-                l->up->down = l;
+                if (l->up == no_link) l->up = link_to(find_or_create_box(p->x - 8, p->y - 8));
+                linked_box(l->up)->count[7] += one;
+                linked_box(l->up)->down = l->list_slot;
             }
             if (column_live(p, 0, 1)) add_to_words(l, one, 0, 2);
             if (column_live(p, 0, 2)) add_to_words(l, one, 1, 3);
@@ -95,9 +95,9 @@ inline void first_pass() {
             if (column_live(p, 0, 6)) add_to_words(l, one, 5, 7);
             if (column_live(p, 0, 7)) {
                 add_to_words(l, one, 6, 7);
-                if (l->down == nullptr) l->down = find_or_create_box(p->x - 8, p->y + 8);
-                l->down->count[0] += one;
-                l->down->up = l;
+                if (l->down == no_link) l->down = link_to(find_or_create_box(p->x - 8, p->y + 8));
+                linked_box(l->down)->count[0] += one;
+                linked_box(l->down)->up = l->list_slot;
             }
         }
         // 5. right edge, rows 0-3
@@ -106,9 +106,9 @@ inline void first_pass() {
             const uint32_t one = 1;
             if (column_live(p, 7, 0)) {
                 add_to_words(r, one, 0, 1);
-                if (r->up == nullptr) r->up = find_or_create_box(p->x + 8, p->y - 8);
-                r->up->count[7] += one;
-                r->up->down = r;
+                if (r->up == no_link) r->up = link_to(find_or_create_box(p->x + 8, p->y - 8));
+                linked_box(r->up)->count[7] += one;
+                linked_box(r->up)->down = r->list_slot;
             }
             if (column_live(p, 7, 1)) add_to_words(r, one, 0, 2);
             if (column_live(p, 7, 2)) add_to_words(r, one, 1, 3);
@@ -123,9 +123,9 @@ inline void first_pass() {
             if (column_live(p, 7, 6)) add_to_words(r, one, 5, 7);
             if (column_live(p, 7, 7)) {
                 add_to_words(r, one, 6, 7);
-                if (r->down == nullptr) r->down = find_or_create_box(p->x + 8, p->y + 8);
-                r->down->count[0] += one;
-                r->down->up = r;
+                if (r->down == no_link) r->down = link_to(find_or_create_box(p->x + 8, p->y + 8));
+                linked_box(r->down)->count[0] += one;
+                linked_box(r->down)->up = r->list_slot;
             }
         }
         // 7. inner rows
@@ -136,10 +136,10 @@ inline void first_pass() {
             p->count[row + 1] += triple[row_of(p, row)];
         }
         // 8. keep the links
-        p->up = u;
-        p->down = d;
-        p->left = l;
-        p->right = r;
+        p->up = link_to(u);
+        p->down = link_to(d);
+        p->left = link_to(l);
+        p->right = link_to(r);
     }
 }
 

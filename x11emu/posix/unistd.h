@@ -1,4 +1,5 @@
-// MinGW's unistd.h, with the user and host of the emulation layer.
+// MinGW's unistd.h, with the user, the host and the program's own path of
+// the emulation layer.
 #pragma once
 
 #include_next <unistd.h>
@@ -15,9 +16,12 @@ extern "C" {
 #endif
 uid_t winshim_getuid(void);
 int winshim_gethostname(char* name, size_t len);
+// Only "/proc/self/exe" is a link: the program's own path.
+ssize_t winshim_readlink(const char* path, char* buf, size_t size);
 #ifdef __cplusplus
 }
 #endif
 
 #define getuid winshim_getuid
 #define gethostname winshim_gethostname
+#define readlink winshim_readlink

@@ -111,6 +111,9 @@ bool X11Wnd::Create(int x, int y, int width, int height) {
                            x, y, width, height, parent ? parent->hwnd : nullptr, nullptr,
                            x11_app.instance, nullptr);
     if (!hwnd) return false;
+    // As in X, a new window is stacked above its siblings (the platform puts
+    // a new child below them).
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, quiet_stacking);
     return FinishCreate();
 }
 
@@ -213,6 +216,7 @@ void X11Wnd::Present() {
 void X11Wnd::OnSize() {
     RebuildBacking();
     InvalidateRect(hwnd, nullptr, FALSE);
+    if (IsSelected(expose_message)) x11_app.Enqueue(this, expose_message, 0, 0);
 }
 
 // ---- window procedures -----------------------------------------------------

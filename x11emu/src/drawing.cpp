@@ -59,11 +59,6 @@ bool FontExists(const char* face) {
     return count > 0;
 }
 
-HFONT MakeFont(const char* face, const char* fallback, int width, int height, int weight) {
-    const char* used = FontExists(face) ? face : fallback;
-    return CreateFontA(height, width, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                       OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 0, used);
-}
 
 void set_foreground(X11GC* gc, COLORREF colour) {
     gc->foreground = colour;
@@ -97,9 +92,54 @@ RECT rectangle_of(int x, int y, unsigned width, unsigned height) {
 
 }  // namespace
 
+// The height of capital letters of a font, in pixels.
+static int cap_height(HFONT font) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, font);
+    int height = 0;
+    OUTLINETEXTMETRICA outline;
+    outline.otmSize = sizeof outline;
+    if (GetOutlineTextMetricsA(dc, sizeof outline, &outline) && outline.otmsCapEmHeight > 0) {
+        height = static_cast<int>(outline.otmsCapEmHeight);
+    } else {
+        TEXTMETRICA metrics;
+        if (GetTextMetricsA(dc, &metrics)) height = metrics.tmAscent - metrics.tmInternalLeading;
+    }
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    return height;
+}
+
+// Fixed pitch, so that a missing face falls back on another monospaced one,
+// and sized so that capital letters are as tall as in the X font of the same
+// cell (9 pixels in a 13-pixel cell, 10 in a 15-pixel one).
+HFONT MakeFont(const char* face, const char* fallback, int width, int height, int weight) {
+    const char* used = FontExists(face) ? face : fallback;
+    const int wanted_cap = height * 9 / 13;
+    HFONT best = nullptr;
+    int best_miss = 0;
+    for (int em = height - 3; em <= height + 8; ++em) {
+        HFONT font = CreateFontA(-em, width, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                                 OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
+                                 FIXED_PITCH | FF_MODERN, used);
+        if (!font) continue;
+        int miss = std::abs(cap_height(font) - wanted_cap);
+        if (!best || miss < best_miss) {
+            if (best) DeleteObject(best);
+            best = font;
+            best_miss = miss;
+        } else {
+            DeleteObject(font);
+        }
+        if (best_miss == 0) break;
+    }
+    return best;
+}
+
 void X11Wnd::ApplyGC(X11GC* gc) {
     if (gc == current_gc) return;
-    SetTextAlign(memory_dc, TA_BOTTOM);
+    // y of a text is its baseline, as in X.
+    SetTextAlign(memory_dc, TA_BASELINE);
     SetTextColor(memory_dc, gc->foreground);
     SetBkMode(memory_dc, TRANSPARENT);
     SetBkColor(memory_dc, gc->background);

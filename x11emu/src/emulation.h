@@ -134,6 +134,11 @@ struct KeyTableRow {
 };
 extern const KeyTableRow key_table[31];
 
+// The layer's own message for an exposure: queued for a window that selected
+// ExposureMask when a resize has emptied its backing store, as X exposes a
+// resized window.
+constexpr uint32_t expose_message = WM_APP + 0x100;
+
 // The Win32 messages an X event mask stands for.
 std::set<uint32_t> messages_of_mask(long event_mask);
 
@@ -155,6 +160,10 @@ extern void (*winshim_log_sink)(const char* line);
 // The window object behind a Window or Drawable handle (null for the root).
 inline X11Wnd* window_of(XID handle) { return reinterpret_cast<X11Wnd*>(handle); }
 inline X11GC* gc_of(GC gc) { return reinterpret_cast<X11GC*>(gc); }
+
+// A fixed-pitch font of face (else fallback, else any monospaced face) with
+// cells of width x height and the capital height of the X font of that cell.
+HFONT MakeFont(const char* face, const char* fallback, int width, int height, int weight);
 
 // Milliseconds from the high-resolution counter.
 double milliseconds_now();

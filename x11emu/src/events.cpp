@@ -143,6 +143,14 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
         event->xconfigure.height = client.bottom - client.top;
         break;
     }
+    case expose_message: {
+        event->type = Expose;
+        RECT client{};
+        GetClientRect(window->hwnd, &client);
+        event->xexpose.width = client.right;
+        event->xexpose.height = client.bottom;
+        break;
+    }
     default:
         break;
     }
@@ -195,6 +203,7 @@ std::set<uint32_t> messages_of_mask(long event_mask) {
     if (event_mask & ButtonReleaseMask) messages.insert({WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP});
     if (event_mask & motion_masks) messages.insert(WM_MOUSEMOVE);
     if (event_mask & StructureNotifyMask) messages.insert(WM_SIZE);
+    if (event_mask & ExposureMask) messages.insert(expose_message);
     return messages;
 }
 

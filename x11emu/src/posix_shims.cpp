@@ -267,6 +267,23 @@ int winshim_gethostname(char* name, size_t len) {
     return 0;
 }
 
+ssize_t winshim_readlink(const char* path, char* buf, size_t size) {
+    if (std::strcmp(path, "/proc/self/exe") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    char program[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+    if (length == 0 || length >= sizeof program) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    // As readlink: no terminator, cut to the buffer.
+    size_t copied = length < size ? length : size;
+    std::memcpy(buf, program, copied);
+    return static_cast<ssize_t>(copied);
+}
+
 uid_t winshim_getuid(void) { return 1; }
 passwd* winshim_getpwuid(uid_t) { return current_user(); }
 

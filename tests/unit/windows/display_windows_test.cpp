@@ -122,6 +122,18 @@ TEST_F(DisplayWindowsTest, BackingShowsTheBackgroundUntilDrawnAndAgainAfterAResi
     EXPECT_EQ(attributes.y - origin.y, 9);
 }
 
+// As in X, each new child is stacked above the siblings made before it.
+TEST_F(DisplayWindowsTest, LaterChildrenAreStackedAboveEarlierOnes) {
+    Window frame = make_frame(0, 0, 200, 200);
+    Window first = make_child(frame, 0, 0, 100, 20);
+    Window second = make_child(frame, 50, 0, 100, 20);
+    Window third = make_child(frame, 20, 0, 100, 20);
+    HWND top = GetTopWindow(object(frame)->hwnd);
+    EXPECT_EQ(top, object(third)->hwnd);
+    EXPECT_EQ(GetWindow(top, GW_HWNDNEXT), object(second)->hwnd);
+    EXPECT_EQ(GetWindow(object(second)->hwnd, GW_HWNDNEXT), object(first)->hwnd);
+}
+
 TEST_F(DisplayWindowsTest, TitleComesFromTheWindowNameProperty) {
     Window frame = make_frame(0, 0, 100, 100);
     char name[] = "Tamso test frame";

@@ -4,6 +4,7 @@
 
 #include <X11/extensions/XShm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -140,7 +141,7 @@ TEST_F(DrawingTest, PointsAreDrawnInTheForeground) {
     EXPECT_EQ(count_pixels(red), 3);
 }
 
-TEST_F(DrawingTest, TextStopsAtAZeroByteAndSitsAboveItsBaseline) {
+TEST_F(DrawingTest, TextStopsAtAZeroByte) {
     XFontStruct* font = XLoadQueryFont(display, "8x13");
     ASSERT_NE(font, nullptr);
     GC gc = make_gc(GCForeground | GCBackground, GXcopy, white);
@@ -148,14 +149,49 @@ TEST_F(DrawingTest, TextStopsAtAZeroByteAndSitsAboveItsBaseline) {
     XDrawString(display, window, gc, 2, 13, "ab\0de", 5);
     int with_zero = count_pixels(white);
     EXPECT_GT(with_zero, 0);
-    for (int x = 0; x < 100; ++x) EXPECT_NE(pixel(window, x, 13), white) << x;  // below the baseline
     for (int x = 2 + 2 * 8; x < 100; ++x)
-        for (int y = 0; y < 13; ++y) EXPECT_NE(pixel(window, x, y), white) << x << "," << y;
+        for (int y = 0; y < 60; ++y) EXPECT_NE(pixel(window, x, y), white) << x << "," << y;
 
     XClearWindow(display, window);
     EXPECT_EQ(count_pixels(white), 0);
     XDrawString(display, window, gc, 2, 13, "ab", 2);
     EXPECT_EQ(count_pixels(white), with_zero);
+}
+
+// Text stands on its baseline y, capital letters as tall as in the X font
+// (9 pixels for 8x13 and 10 for 9x15, one more or less), in cells of the
+// font's width.
+TEST_F(DrawingTest, TextStandsOnItsBaselineWithTheCapitalsOfTheXFont) {
+    const std::pair<const char*, int> fonts[] = {{"8x13", 9}, {"8x13bold", 9}, {"9x15", 10}};
+    for (const auto& [name, cap] : fonts) {
+        XFontStruct* font = XLoadQueryFont(display, name);
+        ASSERT_NE(font, nullptr) << name;
+        GC gc = make_gc(GCForeground | GCBackground, GXcopy, white);
+        XSetFont(display, gc, font->fid);
+        XClearWindow(display, window);
+        XDrawString(display, window, gc, 2, 20, "HHHH", 4);
+        int top = 60, bottom = -1, right = -1;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (pixel(window, x, y) == white) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    right = std::max(right, x);
+                }
+        EXPECT_NEAR(bottom, 19, 1) << name << ": the letters end on the row above the baseline";
+        EXPECT_NEAR(bottom - top + 1, cap, 1) << name;
+        int cell = name[0] - '0';
+        EXPECT_LT(right, 2 + 4 * cell) << name << ": four letters in four cells";
+        EXPECT_GE(right, 2 + 3 * cell) << name;
+        TEXTMETRICA metrics;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(font->fid));
+        ASSERT_TRUE(GetTextMetricsA(dc, &metrics));
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+        // The flag is set for a variable pitch.
+        EXPECT_EQ(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << name;
+    }
 }
 
 TEST_F(DrawingTest, ClearWindowPaintsTheWindowBackground) {
@@ -201,11 +237,25 @@ TEST_F(DrawingTest, FontsComeFromTheTable) {
     ASSERT_NE(bold, nullptr);
     LOGFONTA description{};
     ASSERT_GT(GetObjectA(reinterpret_cast<HFONT>(bold->fid), sizeof description, &description), 0);
-    EXPECT_EQ(description.lfHeight, 13);
     EXPECT_EQ(description.lfWidth, 8);
+    EXPECT_EQ(description.lfPitchAndFamily & 3, FIXED_PITCH);
     EXPECT_EQ(description.lfWeight, 700);
     EXPECT_EQ(bold->ascent, 0);
     EXPECT_EQ(captured_log.size(), 0u);
+
+    // Without either face the font is still monospaced.
+    HFONT stand_in = MakeFont("No Such Face", "Nor This One", 8, 13, 400);
+    ASSERT_NE(stand_in, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, stand_in);
+    SIZE narrow{}, wide{};
+    GetTextExtentPoint32A(dc, "iiii", 4, &narrow);
+    GetTextExtentPoint32A(dc, "WWWW", 4, &wide);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(stand_in);
+    EXPECT_EQ(narrow.cx, wide.cx);
+    EXPECT_EQ(narrow.cx, 32);
 
     EXPECT_EQ(XLoadQueryFont(display, "fixed"), nullptr);
     ASSERT_EQ(captured_log.size(), 1u);

@@ -256,15 +256,24 @@ TEST_F(EventsTest, KeyPositionIsConvertedToTheWindowsClientCoordinates) {
     EXPECT_EQ(event.xkey.y, 34);
 }
 
-TEST_F(EventsTest, SelectionIsReplacedAndExposureAloneSelectsNothing) {
+// A window that selected only ExposureMask hears of nothing but the resizes
+// that empty its backing store, as X exposes a resized window.
+TEST_F(EventsTest, SelectionIsReplacedAndExposureComesOnlyWithAResize) {
     XSelectInput(display, left, ButtonPressMask);
     XSelectInput(display, left, ExposureMask);
     send(left, WM_LBUTTONDOWN, MK_LBUTTON, 0);
     send(left, WM_MOUSEMOVE, 0, 0);
-    send(left, WM_SIZE, 0, 0);
     EXPECT_TRUE(x11_app.queue.empty());
     XEvent event;
     EXPECT_EQ(XCheckMaskEvent(display, ExposureMask, &event), False);
+    XResizeWindow(display, left, 70, 40);
+    ASSERT_EQ(XCheckMaskEvent(display, ExposureMask, &event), True);
+    EXPECT_EQ(event.type, Expose);
+    EXPECT_EQ(event.xexpose.window, left);
+    EXPECT_EQ(event.xexpose.width, 70);
+    EXPECT_EQ(event.xexpose.height, 40);
+    EXPECT_EQ(event.xexpose.count, 0);
+    EXPECT_TRUE(x11_app.queue.empty());
     EXPECT_TRUE(captured_log.empty());
 
     XSelectInput(display, left, KeyPressMask | EnterWindowMask);

@@ -1,0 +1,38 @@
+// How the platform spells file names, for every command that takes one
+// apart: directory separators, drive letters, the ":" before a block name,
+// letter case, and the pattern library beside the program.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+
+// Windows: "\" separates directories as "/" does, names ignore letter case,
+// and the program's own folder holds a pattern library.
+constexpr bool windows_paths = std::filesystem::path::preferred_separator == '\\';
+
+bool is_directory_separator(char c);
+
+// Length of the directory part (up to and with the last separator) of the
+// first `length` characters of `path`; 0 when there is none.
+size_t directory_part_length(const char* path, size_t length);
+
+// The ":" that starts a block name in `name`, or null. A ":" right after a
+// single leading letter and followed by a separator ("Z:\", "c:/") belongs
+// to the drive, on every platform: no block name begins with a separator.
+const char* block_name_colon(const char* name);
+char* block_name_colon(char* name);
+
+// Begins at a root: a separator, or a drive letter with its separator.
+bool is_absolute_path(const char* name);
+
+// Whether two characters of file names are the same for the platform.
+bool same_name_character(char a, char b);
+
+// `text` ends with `tail`, letter case ignored where the platform's names
+// ignore it.
+bool name_ends_with(const char* text, const char* tail);
+
+// The pattern library beside the program ("patterns" in its folder, with a
+// closing separator) on Windows; empty elsewhere or when the program's
+// location cannot be read.
+const char* library_beside_program();
