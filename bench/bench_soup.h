@@ -1,6 +1,11 @@
-// What the benchmarks that run the explorer's main loop share: a clock and
-// the same random soup every time.
+// What the benchmarks that run the explorer's main loop share: the start of
+// the explorer on either platform, a clock and the same random soup every
+// time.
 #pragma once
+
+#ifdef _WIN32
+#include "emulation.h"  // first: the platform's headers clash with Xlib's macros
+#endif
 
 #include <sys/time.h>
 
@@ -8,6 +13,21 @@
 
 #include "engine/random_fill.h"
 #include "engine/universe.h"
+#include "frontend/startup.h"
+
+// Starts the explorer with its main window at `geometry` (after the
+// emulation layer on Windows, as the program's own entry does) and waits
+// for the server; false when it cannot start.
+inline bool start_bench_explorer(char* program, const char* geometry) {
+#ifdef _WIN32
+    InitEmulation(GetModuleHandleA(nullptr));
+#endif
+    char option[] = "-geometry";
+    char* args[] = {program, option, const_cast<char*>(geometry), nullptr};
+    if (!start_explorer(3, args)) return false;
+    XSync(display, False);
+    return true;
+}
 
 inline double now_seconds() {
     timeval t;

@@ -4,9 +4,7 @@
 // same source is built for Linux (real X) and for Windows (the emulation
 // layer, run under Wine). Needs an X display (scripts/display-bench.sh
 // starts a private Xvfb).
-#ifdef _WIN32
-#include "emulation.h"  // first: the platform's headers clash with Xlib's macros
-#endif
+#include "bench/bench_soup.h"  // first: on Windows it brings the platform's headers
 
 #include <X11/Xlib.h>
 
@@ -15,7 +13,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "bench/bench_soup.h"
 #include "engine/generation.h"
 #include "engine/random_fill.h"
 #include "engine/universe.h"
@@ -85,13 +82,7 @@ double run(RunState state, uint32_t warm_up) {
 
 int main(int argc, char** argv) {
     (void)argc;
-#ifdef _WIN32
-    InitEmulation(GetModuleHandleA(nullptr));
-#endif
-    char geometry[] = "1028x1050+0+0";
-    char* args[] = {argv[0], const_cast<char*>("-geometry"), geometry, nullptr};
-    if (!start_explorer(3, args)) return 1;
-    XSync(display, False);
+    if (!start_bench_explorer(argv[0], "1028x1050+0+0")) return 1;
 
     resize(cases[0]);
     redraw_screen();

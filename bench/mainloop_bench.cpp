@@ -4,15 +4,12 @@
 // -1. The same source is built for Linux (real X) and for Windows (the
 // emulation layer, run under Wine); scripts/run-bench.sh prints the two side
 // by side. Needs an X display.
-#ifdef _WIN32
-#include "emulation.h"  // first: the platform's headers clash with Xlib's macros
-#endif
+#include "bench/bench_soup.h"  // first: on Windows it brings the platform's headers
 
 #include <X11/Xlib.h>
 
 #include <cstdio>
 
-#include "bench/bench_soup.h"
 #include "engine/random_fill.h"
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
@@ -71,13 +68,7 @@ double run(const Case& c) {
 
 int main(int argc, char** argv) {
     (void)argc;
-#ifdef _WIN32
-    InitEmulation(GetModuleHandleA(nullptr));
-#endif
-    char geometry[] = "800x622+0+0";
-    char* args[] = {argv[0], const_cast<char*>("-geometry"), geometry, nullptr};
-    if (!start_explorer(3, args)) return 1;
-    XSync(display, False);
+    if (!start_bench_explorer(argv[0], "800x622+0+0")) return 1;
     for (const Case& c : cases) {
         std::printf("%-34s %12.0f gen/s\n", c.name, run(c));
         std::fflush(stdout);

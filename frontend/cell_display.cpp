@@ -150,7 +150,8 @@ void restore_thick_grid(int px, int py, int side) {
     if (on_thick_line(py)) fill_image(px, py + side - 1, side, 1, life_image.lit);
 }
 
-// One cell at scale 0 or above, its square at (px, py).
+// One cell at scale 0 or above, its square at (px, py); the caller records
+// the change.
 void paint_cell(int px, int py, bool lit) {
     int s = viewport.scale;
     if (s == 0) {
@@ -158,8 +159,50 @@ void paint_cell(int px, int py, bool lit) {
         return;
     }
     int side = cell_side(s);
-    fill_image(px, py, side, side, lit ? life_image.lit : life_image.dark);
+    paint_image(px, py, side, side, lit ? life_image.lit : life_image.dark);
     if (!lit && show_grid && s > 2) restore_thick_grid(px, py, side);
+}
+
+// The pixels of one row of eight cells at scale 0 (eight pixels) and at
+// scale 1 (sixteen), for every row byte, in the picture's two values: a row
+// whose cells changed is written whole (in the normal representation every
+// pixel of it then shows its cell's state, changed or not).
+struct RowPixels {
+    bool made;
+    uint32_t lit, dark;
+    uint32_t scale0[256][8];
+    uint32_t scale1[256][16];
+};
+RowPixels row_pixels;
+
+const RowPixels& rows_in_picture_values() {
+    RowPixels& r = row_pixels;
+    if (r.made && r.lit == life_image.lit && r.dark == life_image.dark) return r;
+    r.made = true;
+    r.lit = life_image.lit;
+    r.dark = life_image.dark;
+    for (int byte = 0; byte < 256; ++byte)
+        for (int i = 0; i < 8; ++i) {
+            uint32_t value = byte >> i & 1 ? r.lit : r.dark;
+            r.scale0[byte][i] = r.scale1[byte][2 * i] = r.scale1[byte][2 * i + 1] = value;
+        }
+    return r;
+}
+
+// Scale 0 and 1, normal representation, a box wholly inside the picture:
+// every changed row written from the table.
+void paint_box_rows(uint64_t live, uint64_t changed, int px, int py) {
+    const RowPixels& rows = rows_in_picture_values();
+    for (int r = 0; r < 8; ++r) {
+        if (!(changed >> (8 * r) & 0xFF)) continue;
+        unsigned byte = static_cast<unsigned>(live >> (8 * r) & 0xFF);
+        if (viewport.scale == 0) {
+            std::memcpy(&image_pixel(px, py + r), rows.scale0[byte], sizeof rows.scale0[byte]);
+        } else {
+            std::memcpy(&image_pixel(px, py + 2 * r), rows.scale1[byte], sizeof rows.scale1[byte]);
+            std::memcpy(&image_pixel(px, py + 2 * r + 1), rows.scale1[byte], sizeof rows.scale1[byte]);
+        }
+    }
 }
 
 // Scale 0 and above: every changed cell has pixels of its own.
@@ -168,29 +211,25 @@ void paint_box_cells(const Box* box, Paint mode) {
     uint64_t changed = live ^ previous_cells(box);
     if (mode == Paint::Trace) changed &= live;
     if (!changed) return;
+    int s = viewport.scale;
     int32_t dx = cells_right(box->x), dy = cells_down(box->y);
-    if (viewport.scale == 0) {
-        const CellSpan span = span_of(changed);
-        mark_image_changed(dx + span.first_column, dy + span.first_row,
-                           span.last_column - span.first_column + 1, span.last_row - span.first_row + 1);
-        // Nearly every box lies wholly inside the window; those skip the
-        // test per cell.
-        bool whole = dx >= 0 && dy >= 0 && dx + 8 <= life_image.width && dy + 8 <= life_image.height;
-        uint32_t lit = life_image.lit, dark = life_image.dark;
-        do {
-            int bit = __builtin_ctzll(changed);
-            changed &= changed - 1;
-            int x = dx + (bit & 7), y = dy + (bit >> 3);
-            bool on = mode == Paint::ChangesOnly || (live >> bit & 1);
-            if (whole || inside_image(x, y)) image_pixel(x, y) = on ? lit : dark;
-        } while (changed);
+    const CellSpan span = span_of(changed);
+    int pitch = 1 << s;
+    mark_image_changed(cell_pixel(dx + span.first_column), cell_pixel(dy + span.first_row),
+                       (span.last_column - span.first_column + 1) * pitch,
+                       (span.last_row - span.first_row + 1) * pitch);
+    int px = cell_pixel(dx), py = cell_pixel(dy);
+    // Nearly every box lies wholly inside the window.
+    bool whole = px >= 0 && py >= 0 && px + 8 * pitch <= life_image.width && py + 8 * pitch <= life_image.height;
+    if (whole && s <= 1 && mode == Paint::Normal) {
+        paint_box_rows(live, changed, px, py);
         return;
     }
     do {
         int bit = __builtin_ctzll(changed);
         changed &= changed - 1;
         bool on = mode == Paint::ChangesOnly || (live >> bit & 1);
-        paint_cell(cell_pixel(dx + (bit & 7)), cell_pixel(dy + (bit >> 3)), on);
+        paint_cell(px + (bit & 7) * pitch, py + (bit >> 3) * pitch, on);
     } while (changed);
 }
 
@@ -240,8 +279,48 @@ void next_stamp() {
 
 uint8_t& stamp_at(int x, int y) { return pixel_stamps[static_cast<size_t>(y) * life_image.width + x]; }
 
+// With the origin on box corners each pixel's cells lie in one box: the
+// box's 64 cells fold into its pixels by OR within the word. The result
+// keeps bit 8 * (row << k) + (column << k) for pixel (column, row).
+uint64_t fold_into_pixels(uint64_t cells, int k) {
+    static const uint64_t kept_rows[] = {0, 0x00FF00FF00FF00FFull, 0x000000FF000000FFull, 0xFFull};
+    static const uint64_t kept_bits[] = {0, 0x0055005500550055ull, 0x0000001100000011ull, 0x1ull};
+    for (int i = 0; i < k; ++i) cells |= cells >> (8 << i);
+    cells &= kept_rows[k];
+    for (int i = 0; i < k; ++i) cells |= cells >> (1 << i);
+    return cells & kept_bits[k];
+}
+
+// A box wholly inside the picture at an aligned origin.
+void paint_folded_box(const Box* box, Paint mode, int px, int py) {
+    int k = -viewport.scale;
+    uint64_t live = live_cells(box);
+    uint64_t changed_cells = live ^ previous_cells(box);
+    uint64_t pixels = fold_into_pixels(live, k);
+    uint64_t changed = fold_into_pixels(changed_cells, k);
+    mark_image_changed(px, py, 8 >> k, 8 >> k);
+    do {
+        int bit = __builtin_ctzll(changed);
+        changed &= changed - 1;
+        uint32_t& pixel = image_pixel(px + ((bit & 7) >> k), py + ((bit >> 3) >> k));
+        bool any_live = pixels >> bit & 1;
+        if (mode == Paint::ChangesOnly || any_live)
+            pixel = life_image.lit;
+        else if (mode == Paint::Normal)
+            pixel = life_image.dark;
+    } while (changed);
+}
+
 void paint_zoomed_box(const Box* box, Paint mode, bool shared_pixels) {
     if (box->live_lo == box->prev_lo && box->live_hi == box->prev_hi) return;
+    if (!shared_pixels) {
+        int k = -viewport.scale;
+        int px = cells_right(box->x) >> k, py = cells_down(box->y) >> k;
+        if (px >= 0 && py >= 0 && px + (8 >> k) <= life_image.width && py + (8 >> k) <= life_image.height) {
+            paint_folded_box(box, mode, px, py);
+            return;
+        }
+    }
     const ZoomedBox z = zoom_out(box);
     const uint32_t lit = life_image.lit, dark = life_image.dark;
     for (int row = 0; row < z.rows; ++row) {
@@ -294,6 +373,9 @@ bool pixels_straddle_boxes() {
     return ((viewport.origin_x | viewport.origin_y) & (cells_per_pixel - 1)) != 0;
 }
 
+// Boxes fetched ahead of the one drawn.
+constexpr size_t prefetch_distance = 8;
+
 // Where the anchor mark was drawn over the picture, if it was.
 struct MarkArea {
     bool shown;
@@ -325,6 +407,7 @@ void draw_pattern_box(const Box* box, Paint mode) {
         bool on = mode == Paint::ChangesOnly || (live >> bit & 1);
         if (viewport.scale > 0) {
             paint_cell(px, py, on);
+            mark_image_changed(px, py, 1 << viewport.scale, 1 << viewport.scale);
         } else if (inside_image(px, py)) {
             image_pixel(px, py) = on ? life_image.lit : life_image.dark;
             mark_image_changed(px, py, 1, 1);
@@ -362,14 +445,19 @@ void draw_boxes() {
     const bool shared_pixels = mode == Paint::Normal && pixels_straddle_boxes();
     if (shared_pixels) next_stamp();
 
+    // The boxes in the order of their slots, which is their order in memory
+    // (the list order does not matter to the picture), fetched a few ahead.
     const VisibleRange range = visible_range();
-    for (const Box* b = universe.live_boxes; b; b = b->list_next) {
-        __builtin_prefetch(b->list_next);
-        if (inside(range, b->x, b->y)) draw_box(b, mode, shared_pixels);
+    const std::vector<Box*>& slots = universe.list_slots;
+    const size_t count = slots.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + prefetch_distance < count) __builtin_prefetch(slots[i + prefetch_distance]);
+        const Box* b = slots[i];
+        if (b && inside(range, b->x, b->y)) draw_box(b, mode, shared_pixels);
     }
     if (shared_pixels)
-        for (const Box* b = universe.live_boxes; b; b = b->list_next)
-            if (inside(range, b->x, b->y)) relight_shared_pixels(b);
+        for (const Box* b : slots)
+            if (b && inside(range, b->x, b->y)) relight_shared_pixels(b);
     for (const Box* b = loaded_pattern.live_boxes; b; b = b->list_next) {
         uint32_t u = b->x - world_centre, v = b->y - world_centre;
         if (inside(range, place_x(u, v), place_y(u, v))) draw_pattern_box(b, mode);
@@ -453,6 +541,7 @@ void draw_cell_point(int px, int py, bool alive) {
 void draw_cell_square(int px, int py, bool alive) {
     fit_picture();
     paint_cell(px, py, alive);
+    mark_image_changed(px, py, 1 << std::max(viewport.scale, 0), 1 << std::max(viewport.scale, 0));
     send_image_changes();
 }
 

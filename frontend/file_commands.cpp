@@ -69,6 +69,23 @@ void event_position(int* x, int* y) {
     }
 }
 
+int write_to_box_file() { return write_box_file(box_file_name, 'B'); }
+
+// b and T: the box is chosen, cut to the width limit and written by `write`,
+// which returns 0 or the error number to report.
+void write_chosen_box(int (*write)()) {
+    incorporate_pattern();
+    clear_and_redraw();
+    select_box();
+    int error = 0;
+    if (box_chosen()) {
+        apply_width_limit();
+        error = write();
+    }
+    clear_and_redraw();
+    report_error(error);
+}
+
 }  // namespace
 
 void load_pattern(const char* name, const CellPosition* position) {
@@ -288,18 +305,7 @@ int save_box() {
     return write_box_file(name, 'B');
 }
 
-void copy_box_to_file() {
-    incorporate_pattern();
-    clear_and_redraw();
-    select_box();
-    int error = 0;
-    if (box_chosen()) {
-        apply_width_limit();
-        error = write_box_file(box_file_name, 'B');
-    }
-    clear_and_redraw();
-    report_error(error);
-}
+void copy_box_to_file() { write_chosen_box(write_to_box_file); }
 
 void delete_box() {
     incorporate_pattern();
@@ -326,18 +332,7 @@ void move_box() {
     run_state = Stopped;
 }
 
-void save_box_to_file() {
-    incorporate_pattern();
-    clear_and_redraw();
-    select_box();
-    int error = 0;
-    if (box_chosen()) {
-        apply_width_limit();
-        error = save_box();
-    }
-    clear_and_redraw();
-    report_error(error);
-}
+void save_box_to_file() { write_chosen_box(save_box); }
 
 void random_fill_box() {
     incorporate_pattern();

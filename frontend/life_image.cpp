@@ -182,14 +182,18 @@ void mark_image_changed(int x, int y, int w, int h) {
     }
 }
 
-void fill_image(int x, int y, int w, int h, uint32_t value) {
+void paint_image(int x, int y, int w, int h, uint32_t value) {
     LifeImage& li = life_image;
     int x1 = std::min(x + w, li.width), y1 = std::min(y + h, li.height);
     x = std::max(x, 0);
     y = std::max(y, 0);
-    if (x >= x1 || y >= y1) return;
-    for (int row = y; row < y1; ++row) std::fill(&image_pixel(x, row), &image_pixel(x, row) + (x1 - x), value);
-    mark_image_changed(x, y, x1 - x, y1 - y);
+    for (int row = y; row < y1 && x < x1; ++row)
+        std::fill(&image_pixel(x, row), &image_pixel(x, row) + (x1 - x), value);
+}
+
+void fill_image(int x, int y, int w, int h, uint32_t value) {
+    paint_image(x, y, w, h, value);
+    mark_image_changed(x, y, w, h);
 }
 
 // Neighbouring changed bands go out as one rectangle while that sends at

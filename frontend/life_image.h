@@ -40,6 +40,10 @@ void clear_life_image();
 // changed.
 void fill_image(int x, int y, int w, int h, uint32_t value);
 
+// The same without recording: for a caller that records a larger
+// rectangle once.
+void paint_image(int x, int y, int w, int h, uint32_t value);
+
 // Records a rectangle (clipped) as changed without touching it.
 void mark_image_changed(int x, int y, int w, int h);
 

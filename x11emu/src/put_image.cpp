@@ -1,12 +1,9 @@
 // Images onto windows: XPutImage copies a rectangle of a client-side image
 // into the window's backing bitmap, and only that rectangle is copied to
-// the screen with the next drawing shown. There is no shared-memory transport: the layer's own copy is
-// already one memory copy, so XShmQueryExtension says no and the other
-// shared-memory calls fail without effect.
+// the screen with the next drawing shown. (The layer's own copy is already
+// a memory copy: it offers no shared-memory transport, see images.cpp.)
 
 #include "emulation.h"
-
-#include <X11/extensions/XShm.h>
 
 #include <algorithm>
 
@@ -52,22 +49,6 @@ int XPutImage(Display*, Drawable d, GC, XImage* image, int src_x, int src_y, int
                   reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
     window->MarkDrawn(RECT{dest_x, dest_y, dest_x + w, dest_y + h});
     return 0;
-}
-
-Bool XShmQueryExtension(Display*) { return False; }
-
-XImage* XShmCreateImage(Display*, Visual*, unsigned int, int, char*, XShmSegmentInfo*, unsigned int,
-                        unsigned int) {
-    return nullptr;
-}
-
-Bool XShmAttach(Display*, XShmSegmentInfo*) { return False; }
-
-Bool XShmDetach(Display*, XShmSegmentInfo*) { return False; }
-
-Bool XShmPutImage(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int,
-                  Bool) {
-    return False;
 }
 
 }  // extern "C"
