@@ -7,7 +7,7 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES := cmake g++ make libx11-dev libxext-dev libxtst-dev zlib1g-dev libgtest-dev googletest libbenchmark-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) xvfb xfonts-base xauth python3
+TEST_PACKAGES := $(BUILD_PACKAGES) xvfb xfonts-base xauth python3 twm
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip
 WINE_PACKAGES := wine64 fonts-liberation
 PATTERN_DIR ?= ./patterns/

@@ -208,17 +208,23 @@ struct Books {
     uint32_t lifetime;
 };
 
+// A box whose cells stay as they were, and were so the step before, is not
+// written at all.
 inline void store_new_cells(Box* b, BoxCells old, BoxCells next, const Books& books) {
-    b->prev_lo = b->live_lo;
-    b->prev_hi = b->live_hi;
-    b->live_lo = static_cast<uint32_t>(next);
-    b->live_hi = static_cast<uint32_t>(next >> 32);
+    const BoxCells prev = b->prev_lo | static_cast<BoxCells>(b->prev_hi) << 32;
+    if (next != old || prev != old) {
+        b->prev_lo = b->live_lo;
+        b->prev_hi = b->live_hi;
+        b->live_lo = static_cast<uint32_t>(next);
+        b->live_hi = static_cast<uint32_t>(next >> 32);
+    }
     if (books.count_changes) universe.change_count += __builtin_popcountll(next ^ old);
     if (books.count_cells) universe.cell_count += __builtin_popcountll(next);
-    if (next != 0)
-        b->idle_generations = 0;
-    else if (++b->idle_generations > books.lifetime)
+    if (next != 0) {
+        if (b->idle_generations != 0) b->idle_generations = 0;
+    } else if (++b->idle_generations > books.lifetime) {
         free_box(b);
+    }
 }
 
 // The second pass: the new cells of every box from the copy, kernel_lanes

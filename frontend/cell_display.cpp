@@ -574,15 +574,26 @@ void draw_pattern_origin(int px, int py) {
 }
 
 void format_position(char* text, long x, long y, long scale) {
-    snprintf(text, 50, "(%ld,%ld) S=%ld", x, y, scale);
+    char coordinates[32], scale_text[16];
+    snprintf(coordinates, sizeof coordinates, "(%ld,%ld)", x, y);
+    snprintf(scale_text, sizeof scale_text, " S=%ld", scale);
+    // Coordinates too wide for the window are cut, marked "..", so that the
+    // scale stays in view.
+    int room = position_text_length - static_cast<int>(strlen(scale_text));
+    if (static_cast<int>(strlen(coordinates)) > room)
+        snprintf(text, 50, "%.*s..%s", room - 2, coordinates, scale_text);
+    else
+        snprintf(text, 50, "%s%s", coordinates, scale_text);
 }
 
 void show_position() {
     int32_t x = static_cast<int32_t>(window_to_world_x(pointer_x) - coord_origin_x);
     int32_t y = static_cast<int32_t>(window_to_world_y(pointer_y) - coord_origin_y);
-    if (x == shown_x && y == shown_y) return;
+    if (!position_stale && x == shown_x && y == shown_y && viewport.scale == shown_scale) return;
+    position_stale = false;
     shown_x = x;
     shown_y = y;
+    shown_scale = viewport.scale;
     char text[50];
     format_position(text, x, y, viewport.scale);
     XClearWindow(display, coord_window);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/universe.h"
+#include "frontend/screen.h"
 
 // Which cell lies under which pixel of the life window (20 bytes).
 struct Viewport {
@@ -90,8 +91,14 @@ void draw_cell_square(int px, int py, bool alive);
 void draw_grid();
 void draw_pattern_origin(int px, int py);
 
-// Refreshes the coordinate window when the cell under the pointer changed.
+// Rewrites the coordinate window when the cell under the pointer or the
+// scale changed, or when it is stale (exposed, uncovered, forced).
 void show_position();
 
-// Formats the position text "(x,y) S=s" into `text` (at least 50 bytes).
+// Characters of the position text the coordinate window shows whole (one
+// text at x = 2, 8 pixels a character).
+constexpr int position_text_length = (coord_window_width - 2) / 8;
+
+// Formats the position text "(x,y) S=s" into `text` (at least 50 bytes), at
+// most position_text_length characters.
 void format_position(char* text, long x, long y, long scale);

@@ -44,11 +44,11 @@ bool file_exists(const char* name) {
 }
 
 // True when `name` may be written: no such file yet, or the user answered
-// the overwrite question with "y" or "Y".
+// the overwrite question with "y" or "Y" (Escape is a no).
 bool may_write(const char* name) {
     if (!file_exists(name)) return true;
     const char* reply = prompt_line("File exists already!  Overwrite (yes/no) ? ");
-    return reply[0] == 'y' || reply[0] == 'Y';
+    return reply && (reply[0] == 'y' || reply[0] == 'Y');
 }
 
 // The window position an event of the corner loop carries.
@@ -103,8 +103,10 @@ void load_pattern(const char* name, const CellPosition* position) {
     char chosen[name_size];
     snprintf(chosen, sizeof chosen, "%s", name ? name : "");
     if (chosen[0] == '\0') {
+        const char* typed = prompt_line("Load from:", load_prompt_default);
+        if (!typed) return;  // abandoned with Escape: nothing is loaded
         char reply[typed_name_size];
-        snprintf(reply, sizeof reply, "%s", prompt_line("Load from:", load_prompt_default));
+        snprintf(reply, sizeof reply, "%s", typed);
         expand_tilde(reply, chosen);
         snprintf(load_prompt_default, sizeof load_prompt_default, "%.*s",
                  static_cast<int>(sizeof load_prompt_default - 1), chosen);
@@ -118,8 +120,10 @@ void load_pattern(const char* name, const CellPosition* position) {
 void load_pattern_at_pointer() { load_pattern("", nullptr); }
 
 void save_universe() {
+    const char* typed = prompt_line("Save to:", "./");
+    if (!typed) return;
     char reply[typed_name_size];
-    snprintf(reply, sizeof reply, "%s", prompt_line("Save to:", "./"));
+    snprintf(reply, sizeof reply, "%s", typed);
     char expanded[name_size];
     expand_tilde(reply, expanded);
     if (expanded[0] == '\0') return;
@@ -130,7 +134,8 @@ void save_universe() {
 }
 
 void generate_pattern() {
-    advance_pattern(read_generate_count(prompt_line("Number of generations to perform (default=1): ")));
+    const char* reply = prompt_line("Number of generations to perform (default=1): ");
+    if (reply) advance_pattern(read_generate_count(reply));
 }
 
 void incorporate_and_redraw() {
@@ -164,9 +169,11 @@ void save_load_script() {
     incorporate_pattern();
     clear_and_redraw();
 
+    const char* typed = prompt_line("Save load script to:", "./");
+    if (!typed) return;  // abandoned with Escape
     // A typed name is cut at 99 characters, as S and l cut it.
     char reply[typed_name_size];
-    snprintf(reply, sizeof reply, "%s", prompt_line("Save load script to:", "./"));
+    snprintf(reply, sizeof reply, "%s", typed);
     XClearWindow(display, input_window);
 
     // The reference cell is under the pointer when Return was typed.
@@ -196,12 +203,19 @@ void discard_script_and_pattern() {
 void rename_pattern() {
     char prompt[message_size];
     rename_prompt(prompt);
-    snprintf(pattern_name, sizeof pattern_name, "%s", prompt_line(prompt));
+    const char* reply = prompt_line(prompt);
+    if (!reply) return;
+    snprintf(pattern_name, sizeof pattern_name, "%s", reply);
     XClearWindow(display, input_window);
 }
 
 void add_comments() {
-    while (add_comment_reply(prompt_line("Comment: "))) {
+    // Escape ends the comments as an empty line does, keeping those given
+    // before it, and brings the status line back.
+    for (;;) {
+        const char* reply = prompt_line("Comment: ");
+        if (!reply) return;
+        if (!add_comment_reply(reply)) break;
     }
     XClearWindow(display, input_window);
 }
@@ -226,7 +240,9 @@ void view_comments() {
 }
 
 void list_pattern_files() {
-    std::vector<std::string> names = listing_for_reply(prompt_line("Filenames:", list_prompt_default));
+    const char* reply = prompt_line("Filenames:", list_prompt_default);
+    if (!reply) return;
+    std::vector<std::string> names = listing_for_reply(reply);
     show_output_lines(names);
 }
 
@@ -299,8 +315,10 @@ bool move_box_contents() {
 }
 
 int save_box() {
+    const char* reply = prompt_line("Save to: ");
+    if (!reply) return 0;  // abandoned: nothing written, nothing to report
     char name[name_size];
-    box_save_name(prompt_line("Save to: "), name);
+    box_save_name(reply, name);
     if (!may_write(name)) return 0;
     return write_box_file(name, 'B');
 }

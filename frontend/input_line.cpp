@@ -37,6 +37,20 @@ int prompt_end() {
 
 int scroll_for(int length, int visible) { return length > visible ? length - visible : 0; }
 
+// The keypad's digit keys with Num Lock off give the navigation symbols;
+// they act as the digits printed on them, as with Num Lock on.
+struct KeypadDigit {
+    KeySym navigation;
+    KeySym digit;
+    char text;
+};
+const KeypadDigit keypad_digits[] = {
+    {XK_KP_Insert, XK_KP_0, '0'}, {XK_KP_End, XK_KP_1, '1'},   {XK_KP_Down, XK_KP_2, '2'},
+    {XK_KP_Next, XK_KP_3, '3'},   {XK_KP_Left, XK_KP_4, '4'},  {XK_KP_Begin, XK_KP_5, '5'},
+    {XK_KP_Right, XK_KP_6, '6'},  {XK_KP_Home, XK_KP_7, '7'},  {XK_KP_Up, XK_KP_8, '8'},
+    {XK_KP_Prior, XK_KP_9, '9'},
+};
+
 // The handlers may write into `message` (a redraw writes the status line
 // there); the prompt and reply being edited survive them.
 void serve_event_keeping_message() {
@@ -77,7 +91,8 @@ int visible_characters() {
 
 EditAction edit_key(KeySym symbol, const char* text, int visible, int* scroll) {
     if (is_modifier(symbol)) return EditIgnored;
-    if (symbol == XK_Return || symbol == XK_Linefeed) return EditFinished;
+    if (symbol == XK_Return || symbol == XK_Linefeed || symbol == XK_KP_Enter) return EditFinished;
+    if (symbol == XK_Escape) return EditAbandoned;
     if (visible < 0) visible = 0;
 
     int length = static_cast<int>(strlen(message));
@@ -104,7 +119,20 @@ EditAction edit_key(KeySym symbol, const char* text, int visible, int* scroll) {
     return clear || *scroll != 0 ? EditClearDrawn : EditDrawn;
 }
 
-void edit_line() {
+int look_up_key() {
+    int n = XLookupString(&event.xkey, key_text, sizeof key_text - 1, &key_symbol, nullptr);
+    key_text[n > 0 ? n : 0] = 0;
+    for (const KeypadDigit& key : keypad_digits) {
+        if (key_symbol != key.navigation) continue;
+        key_symbol = key.digit;
+        key_text[0] = key.text;
+        key_text[1] = 0;
+        return 1;
+    }
+    return n;
+}
+
+bool edit_line() {
     if (prompt_length > max_message_length) prompt_length = max_message_length;
     message[max_message_length] = 0;
     int scroll = 0;
@@ -123,16 +151,19 @@ void edit_line() {
             draw_message_from(scroll, true);
             continue;
         }
-        int n = XLookupString(&event.xkey, key_text, sizeof key_text - 1, &key_symbol, nullptr);
-        if (n <= 0) continue;
-        key_text[n] = 0;
+        if (look_up_key() <= 0) continue;
         int visible = visible_characters();
         int index = window_index(event.xkey.window);
         if (index != 1 && index != 2) continue;
         switch (edit_key(key_symbol, key_text, visible, &scroll)) {
             case EditFinished:
                 XClearWindow(display, input_window);
-                return;
+                return true;
+            case EditAbandoned:
+                // Nothing of the reply is kept; the status line comes back.
+                message[0] = 0;
+                show_status();
+                return false;
             case EditDrawn:
                 draw_message_from(scroll, false);
                 break;
@@ -151,11 +182,12 @@ const char* prompt_line(const char* prompt, const char* offered) {
     prompt_length = static_cast<int32_t>(strlen(message));
     snprintf(message + prompt_length, message_size - prompt_length, "%s", offered);
     draw_message_from(0, true);
-    edit_line();
+    if (!edit_line()) return nullptr;
     snprintf(reply, sizeof reply, "%s", message + prompt_end());
     // The question is over: an exposure leaves the input window blank.
     message[0] = 0;
     return reply;
 }
 
+// Escape ends the wait as Return does.
 void wait_for_return() { prompt_line("Hit   R e t u r n   to continue"); }

@@ -20,14 +20,23 @@ void show_message(const char* text);
 // Asks a question: `message` <- prompt followed by `offered` (a reply the
 // user may edit, character by character, like typed text), prompt_length <-
 // the prompt's length, the input window cleared and drawn, edit_line. Returns
-// the reply (valid until the next question); `message` is left empty.
+// the reply (valid until the next question); `message` is left empty. Null
+// when the question was abandoned with Escape: the command that asked must
+// then do nothing (the status line is back in the input window).
 const char* prompt_line(const char* prompt, const char* offered = "");
 
 // The question that waits for Return: "Hit   R e t u r n   to continue".
 void wait_for_return();
 
-// Collects a reply behind the prompt in `message` until Return.
-void edit_line();
+// Collects a reply behind the prompt in `message` until Return (or the
+// keypad's Enter): true. Escape abandons it: false, with the status line
+// back in the input window and in `message`.
+bool edit_line();
+
+// XLookupString of the key press in `event` into `key_text` (terminated) and
+// `key_symbol`, the keypad's digit keys read as digits whatever Num Lock
+// says. Its result.
+int look_up_key();
 
 // Serves every event the line editor receives the way the main loop would,
 // except that keys are left to the editor. Start-up sets it; while it is
@@ -38,6 +47,7 @@ extern void (*serve_event_for_editor)();
 enum EditAction {
     EditIgnored,      // nothing changed
     EditFinished,     // Return: clear the window, the reply is complete
+    EditAbandoned,    // Escape: the question is given up
     EditDrawn,        // draw `message` from the scroll position over itself
     EditClearDrawn,   // clear the window, then draw from the scroll position
 };

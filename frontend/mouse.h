@@ -4,7 +4,9 @@
 // A ButtonPress in `event`.
 void handle_button();
 
-// A MotionNotify in `event`.
+// A MotionNotify in `event`: with button 1 or 3 held, draws or erases every
+// cell on the line from where the drag last stood, as far as it lies in the
+// life window.
 void handle_motion();
 
 // Draws the cell at the pointer live or dead and sets or clears it.

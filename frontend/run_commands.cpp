@@ -21,6 +21,7 @@
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/number_text.h"
+#include "patternfiles/reader.h"
 
 namespace {
 
@@ -65,9 +66,12 @@ void step_and_draw_changes() {
     draw_boxes();
 }
 
+// Every question below may be abandoned with Escape (a null reply): the
+// setting then stays as it was.
+
 void ask_generations_to_run() {
-    generations_to_run = 0;
-    apply_generations_reply(prompt_line("Number of generations to perform (default= infinite): "));
+    const char* reply = prompt_line("Number of generations to perform (default= infinite): ");
+    if (reply) apply_generations_reply(reply);
 }
 
 void apply_generations_reply(const char* reply) {
@@ -77,8 +81,8 @@ void apply_generations_reply(const char* reply) {
 }
 
 void ask_trace_period() {
-    period_length = 0;
-    reset_period_trace(read_trace_period(prompt_line("Period of number of cells to check (default= infinite): ")));
+    const char* reply = prompt_line("Period of number of cells to check (default= infinite): ");
+    if (reply) reset_period_trace(read_trace_period(reply));
 }
 
 uint32_t read_trace_period(const char* reply) {
@@ -92,8 +96,8 @@ void set_speed_medium() { set_speed(100); }
 void set_speed_slow() { set_speed(500); }
 
 void ask_image_format() {
-    image_format = 'M';
-    image_format = read_image_format(prompt_line("Imageformat for saving patterns: A R D P M (default=M): "));
+    const char* reply = prompt_line("Imageformat for saving patterns: A R D P M (default=M): ");
+    if (reply) image_format = read_image_format(reply);
 }
 
 char read_image_format(const char* reply) {
@@ -104,7 +108,8 @@ char read_image_format(const char* reply) {
 
 void ask_rules() {
     std::string prompt = "Rules:   " + format_rule() + "   New Rules:  ";
-    apply_rules_reply(prompt_line(prompt.c_str()));
+    const char* reply = prompt_line(prompt.c_str());
+    if (reply) apply_rules_reply(reply);
 }
 
 bool apply_rules_reply(const char* reply) {
@@ -114,8 +119,10 @@ bool apply_rules_reply(const char* reply) {
 }
 
 void ask_random_seed() {
+    const char* reply = prompt_line("Number for randomseed: ");
+    if (!reply) return;
     uint32_t high, low;
-    read_random_seed(prompt_line("Number for randomseed: "), &high, &low);
+    read_random_seed(reply, &high, &low);
     seed_random(high, low);
 }
 
@@ -128,18 +135,20 @@ void read_random_seed(const char* reply, uint32_t* high, uint32_t* low) {
 
 void run_benchmark() {
     run_state = Stopped;
-    uint64_t count = read_benchmark_count(prompt_line("Number of generations:"));
+    const char* reply = prompt_line("Number of generations:");
+    if (!reply) return;
+    uint64_t count = read_benchmark_count(reply);
 
-    static const char running[] = "Running ...";
+    static const char running[] = "Running ... (type X to halt)";
     XClearWindow(display, input_window);
     XDrawString(display, input_window, gc_text, 2, 13, running, sizeof running - 1);
     XFlush(display);
-    double seconds = time_generations(count);
+    BenchmarkRun run = time_generations(count);
     clear_and_redraw();
 
     char result[message_size];
-    snprintf(result, sizeof result, " %s: %f sec    Hit Return to continue", "Time", seconds);
-    prompt_line(result);
+    format_benchmark_result(result, run, count);
+    prompt_line(result);  // Return or Escape
 }
 
 uint64_t read_benchmark_count(const char* reply) {
@@ -148,13 +157,27 @@ uint64_t read_benchmark_count(const char* reply) {
     return static_cast<uint64_t>(count);
 }
 
-double time_generations(uint64_t count) {
+BenchmarkRun time_generations(uint64_t count) {
     timeval start, end;
     gettimeofday(&start, nullptr);
-    for (uint64_t i = 0; i < count; ++i) next_generation();
+    uint64_t done = 0;
+    // As a long load does: a typed X is looked for every 100 generations.
+    while (done < count) {
+        next_generation();
+        ++done;
+        if (done % 100 == 0 && check_halt_key()) break;
+    }
     gettimeofday(&end, nullptr);
     double microseconds = (end.tv_sec - start.tv_sec) * 1e6 + (end.tv_usec - start.tv_usec);
-    return microseconds / 1000000.0;
+    return BenchmarkRun{microseconds / 1000000.0, done};
+}
+
+void format_benchmark_result(char* text, const BenchmarkRun& run, uint64_t count) {
+    if (run.generations < count)
+        snprintf(text, message_size, " %s: %f sec for %llu generations (halted)    Hit Return to continue",
+                 "Time", run.seconds, static_cast<unsigned long long>(run.generations));
+    else
+        snprintf(text, message_size, " %s: %f sec    Hit Return to continue", "Time", run.seconds);
 }
 
 void clear_all() {

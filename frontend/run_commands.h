@@ -39,11 +39,22 @@ void ask_random_seed();
 void read_random_seed(const char* reply, uint32_t* high, uint32_t* low);
 
 // @: times a number of generations without drawing. A reply without a
-// number, or a negative one, runs none.
+// number, or a negative one, runs none. Typing X halts it.
 void run_benchmark();
 uint64_t read_benchmark_count(const char* reply);
-// Performs `count` generations back to back; returns the seconds taken.
-double time_generations(uint64_t count);
+
+// What a benchmark did: the seconds taken and the generations performed.
+struct BenchmarkRun {
+    double seconds;
+    uint64_t generations;
+};
+// Performs `count` generations back to back, looking for a typed X every
+// 100 generations (which ends the run early).
+BenchmarkRun time_generations(uint64_t count);
+
+// The benchmark's result line; it names the generations run when a halt cut
+// the run short.
+void format_benchmark_result(char* text, const BenchmarkRun& run, uint64_t count);
 
 void clear_all();              // C
 void randomize_view();         // %: random fill of the visible area

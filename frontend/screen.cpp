@@ -25,6 +25,8 @@ WorldCoord marker_x[4];
 WorldCoord marker_y[4];
 int32_t shown_x = INT32_MIN;
 int32_t shown_y = INT32_MIN;
+int32_t shown_scale;
+bool position_stale = true;
 int position_on = 1;
 int show_grid;
 int representation = 1;
@@ -64,6 +66,7 @@ void init_screen_settings() {
         marker_y[i] = coord_origin_y;
     }
     shown_x = shown_y = INT32_MIN;
+    position_stale = true;
     position_on = 1;
     show_grid = 0;
     representation = 1;

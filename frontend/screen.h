@@ -58,6 +58,8 @@ extern WorldCoord marker_x[4];     // markers set by ( ) { }
 extern WorldCoord marker_y[4];
 extern int32_t shown_x;            // last coordinates written by the position display
 extern int32_t shown_y;
+extern int32_t shown_scale;        // and the scale written with them
+extern bool position_stale;        // the coordinate window must be written again
 extern int position_on;            // position display on (command p)
 extern int show_grid;              // grid drawn (command L)
 extern int representation;         // 0 keep traces, 1 normal, 2 changes only while Running
@@ -65,6 +67,8 @@ extern char image_format;          // one of A R D P M, or 0 for the writer's ch
 extern int redraw_on_expose;       // 0 while a text screen fills the life window
 
 constexpr int message_size = 256;  // at most 255 characters
+
+constexpr int coord_window_width = 160;  // pixels, inside its border
 
 // What the input window shows: a message, the status line, or a prompt
 // followed by the reply being typed. Only the line editor and the status

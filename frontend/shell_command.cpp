@@ -34,8 +34,10 @@ char* trim_shell_reply(char* reply) {
 }
 
 void run_shell_command() {
+    const char* typed = prompt_line("!");
+    if (!typed) return;  // abandoned with Escape
     char reply[message_size];
-    snprintf(reply, sizeof reply, "%s", prompt_line("!"));
+    snprintf(reply, sizeof reply, "%s", typed);
     run_shell_reply(reply);
 }
 

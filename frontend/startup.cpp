@@ -167,7 +167,16 @@ struct MainWindowPlace {
     int x, y;
     unsigned width, height;
     long hint_flags;
+    int gravity;  // the corner the position is counted from
 };
+
+// A position counted from the right or bottom edge keeps that edge in place
+// when a window manager adds its frame.
+int corner_gravity(int geometry_mask) {
+    bool right = geometry_mask & XNegative, bottom = geometry_mask & YNegative;
+    if (right) return bottom ? SouthEastGravity : NorthEastGravity;
+    return bottom ? SouthWestGravity : NorthWestGravity;
+}
 
 MainWindowPlace place_main_window(const CommandLine& line) {
     int screen = DefaultScreen(display);
@@ -176,15 +185,18 @@ MainWindowPlace place_main_window(const CommandLine& line) {
     int bw = line.border_width;
 
     MainWindowPlace place = {0, 0, clamp_size(screen_width - 2L * bw, min_main_width),
-                             clamp_size(screen_height - 2L * bw, min_main_height), PPosition | PSize};
+                             clamp_size(screen_height - 2L * bw, min_main_height), PPosition | PSize,
+                             NorthWestGravity};
     if (line.geometry) {
         int mask = XParseGeometry(line.geometry, &place.x, &place.y, &place.width, &place.height);
         place.width = clamp_size(place.width, min_main_width);
         place.height = clamp_size(place.height, min_main_height);
         if (mask & XNegative) place.x += screen_width - static_cast<int>(place.width) - 2 * bw;
         if (mask & YNegative) place.y += screen_height - static_cast<int>(place.height) - 2 * bw;
-        if (mask & (XValue | YValue)) place.hint_flags = (place.hint_flags | USPosition) & ~PPosition;
+        if (mask & (XValue | YValue))
+            place.hint_flags = (place.hint_flags | USPosition | PWinGravity) & ~PPosition;
         if (mask & (WidthValue | HeightValue)) place.hint_flags = (place.hint_flags | USSize) & ~PSize;
+        place.gravity = corner_gravity(mask);
     }
     return place;
 }
@@ -194,8 +206,10 @@ void create_main_window(const MainWindowPlace& place, int bw, int argc, char** a
     int screen = DefaultScreen(display);
     unsigned long white = WhitePixel(display, screen);
     unsigned long black = BlackPixel(display, screen);
-    main_window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, place.width,
-                                      place.height, bw, white, black);
+    // Created where it is wanted: without a window manager nobody else
+    // places it; a window manager reads the same position from the hints.
+    main_window = XCreateSimpleWindow(display, RootWindow(display, screen), place.x, place.y,
+                                      place.width, place.height, bw, white, black);
     if (!main_window) fatal_error("Can't open main window");
 
     unsigned char icon_bits[icon_size * icon_size / 8];
@@ -220,6 +234,7 @@ void create_main_window(const MainWindowPlace& place, int bw, int argc, char** a
     size_hints.y = place.y;
     size_hints.width = static_cast<int>(place.width);
     size_hints.height = static_cast<int>(place.height);
+    size_hints.win_gravity = place.gravity;
     XWMHints wm_hints;
     memset(&wm_hints, 0, sizeof wm_hints);
     wm_hints.flags = InputHint | StateHint | IconPixmapHint;
@@ -276,7 +291,8 @@ void create_child_windows(int w, int h) {
     viewport.height = h;
     life_window = XCreateSimpleWindow(display, main_window, 0, 0, child_size(w - 4),
                                       child_size(h - 26), 2, white, black);
-    coord_window = XCreateSimpleWindow(display, main_window, w - 164, h - 24, 160, 20, 2, white, black);
+    coord_window = XCreateSimpleWindow(display, main_window, w - 164, h - 24, coord_window_width,
+                                       20, 2, white, black);
     input_window = XCreateSimpleWindow(display, main_window, 0, h - 24, input_window_width(w), 20, 2,
                                        white, black);
     XSetWindowAttributes gravity;
@@ -353,8 +369,7 @@ void serve_event(EventReceiver receiver) {
             forget_start_up_message();
             pointer_x = event.xkey.x;
             pointer_y = event.xkey.y;
-            int n = XLookupString(&event.xkey, key_text, sizeof key_text - 1, &key_symbol, nullptr);
-            key_text[n > 0 ? n : 0] = 0;
+            look_up_key();
             if (!handle_keysym(key_symbol)) handle_key_text(key_text);
             break;
         }
@@ -414,6 +429,7 @@ void handle_resize() {
     XResizeWindow(display, life_window, child_size(width - 4), child_size(height - 26));
     XMoveWindow(display, input_window, 0, height - 24);
     XMoveWindow(display, coord_window, width - 164, height - 24);
+    position_stale = true;
     redraw_screen();
     show_start_up_message_again();
 }
@@ -441,6 +457,8 @@ void handle_expose(int index) {
             return;
         }
     }
+    // The coordinate window keeps no picture of its own.
+    if (index == 3) position_stale = true;
     if (index == 1 || index == 2) draw_message_from(0, true);
 }
 

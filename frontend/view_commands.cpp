@@ -21,14 +21,9 @@ namespace {
 
 void clear_life_window() { XClearWindow(display, life_window); }
 
-// shown_x starts at the most negative value; stepping below it wraps.
-int32_t one_less(int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) - 1); }
-
 // The next idle step rewrites the coordinate window even when the cell under
 // the pointer shows the same numbers.
-void force_position_refresh() {
-    if (position_on) shown_x = one_less(shown_x);
-}
+void force_position_refresh() { position_stale = true; }
 
 WorldCoord pointer_cell_x() { return viewport.origin_x + static_cast<WorldCoord>(cells_spanned(pointer_x)); }
 WorldCoord pointer_cell_y() { return viewport.origin_y + static_cast<WorldCoord>(cells_spanned(pointer_y)); }
@@ -157,7 +152,8 @@ void set_coord_origin() {
 }
 
 void ask_jump() {
-    apply_jump_reply(prompt_line("Jump to x,y : "));
+    const char* reply = prompt_line("Jump to x,y : ");
+    if (reply) apply_jump_reply(reply);  // null: abandoned with Escape
 }
 
 bool apply_jump_reply(const char* reply) {
@@ -227,7 +223,7 @@ void toggle_position() {
     if (position_on) {
         position_on = 0;
     } else {
-        shown_x = one_less(shown_x);
+        position_stale = true;
         position_on = 1;
     }
     XResizeWindow(display, input_window,

@@ -37,7 +37,37 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"4", XK_4, -1, 0}, MoveCase{"6", XK_6, 1, 0},
                       MoveCase{"7", XK_7, -1, -1}, MoveCase{"9", XK_9, 1, -1},
                       MoveCase{"1", XK_1, -1, 1}, MoveCase{"3", XK_3, 1, 1},
-                      MoveCase{"keypad 8", XK_KP_8, 0, -1}, MoveCase{"keypad 3", XK_KP_3, 1, 1}));
+                      MoveCase{"keypad 8", XK_KP_8, 0, -1}, MoveCase{"keypad 3", XK_KP_3, 1, 1},
+                      // The same keys with Num Lock off (Xvfb's default)
+                      // give the navigation symbols; they act as digits.
+                      MoveCase{"keypad 8, Num Lock off", XK_KP_Up, 0, -1},
+                      MoveCase{"keypad 2, Num Lock off", XK_KP_Down, 0, 1},
+                      MoveCase{"keypad 4, Num Lock off", XK_KP_Left, -1, 0},
+                      MoveCase{"keypad 6, Num Lock off", XK_KP_Right, 1, 0},
+                      MoveCase{"keypad 7, Num Lock off", XK_KP_Home, -1, -1},
+                      MoveCase{"keypad 9, Num Lock off", XK_KP_Prior, 1, -1},
+                      MoveCase{"keypad 1, Num Lock off", XK_KP_End, -1, 1},
+                      MoveCase{"keypad 3, Num Lock off", XK_KP_Next, 1, 1}));
+
+TEST_F(ExplorerTest, KeypadFiveAndZeroCentreWithNumLockOff) {
+    Session& s = start({"=400x300"});
+    const int column = 60, row = 50;
+    s.click(1, 2 * column + 1, 2 * row + 1);
+    ASSERT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {cell_square(1, column, row)}));
+    // A lone cell's box (origin at column 56, row 48) comes to the middle of
+    // the 400 x 300 window, 100 columns and 75 rows from its top-left cell,
+    // by the average (5) and by the median (0) alike.
+    const Rect centred = cell_square(1, column - 56 + 100, row - 48 + 75);
+    s.point(300, 200);
+    for (KeySym key : {XK_KP_Begin, XK_KP_Insert}) {
+        s.key(key);
+        EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {centred}))
+            << (key == XK_KP_Begin ? "keypad 5" : "keypad 0") << " did not centre the view";
+        s.key(XK_Up);  // away again, 37 rows
+        ASSERT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h},
+                                     {Rect{centred.x, centred.y + 2 * 37, centred.w, centred.h}}));
+    }
+}
 
 TEST_F(ExplorerTest, GridFillsTheGapsAndThickensEveryFifthLine) {
     Session& s = start({"=400x300"});

@@ -61,6 +61,63 @@ TEST_F(ExplorerTest, DraggingPaintsAndErasesEveryCellPassed) {
     EXPECT_TRUE(s.wait_cells(1, 0, 0, 20, 10, left)) << show(s.cells(1, 0, 0, 20, 10));
 }
 
+TEST_F(ExplorerTest, ADragDrawsTheWholeLineBetweenTwoMotionPoints) {
+    Session& s = start({"=400x300"});
+    zoom(1, 3);
+    auto centre = [](int column, int row) { return std::pair<int, int>{column * 8 + 3, row * 8 + 3}; };
+    // One motion from column 2 to column 9, then one down a diagonal.
+    s.drag(1, {centre(2, 2), centre(9, 2)});
+    CellSet want;
+    for (int c = 2; c <= 9; ++c)
+        want.insert({c, 2});
+    EXPECT_TRUE(s.wait_cells(3, 0, 0, 12, 12, want)) << show(s.cells(3, 0, 0, 12, 12));
+    s.drag(1, {centre(2, 4), centre(6, 8)});
+    for (int i = 0; i <= 4; ++i)
+        want.insert({2 + i, 4 + i});
+    EXPECT_TRUE(s.wait_cells(3, 0, 0, 12, 12, want)) << show(s.cells(3, 0, 0, 12, 12));
+    // Erasing works the same way.
+    s.drag(3, {centre(3, 2), centre(8, 2)});
+    for (int c = 3; c <= 8; ++c)
+        want.erase({c, 2});
+    EXPECT_TRUE(s.wait_cells(3, 0, 0, 12, 12, want)) << show(s.cells(3, 0, 0, 12, 12));
+}
+
+struct DragOutCase {
+    const char* what;
+    std::vector<std::pair<int, int>> path;  // life-window pixels at scale 1
+    Rect drawn;                             // what the drag leaves in view
+    KeySym reveal;                          // pressed twice: brings the outside into view
+    Rect after;                             // the same cells after it, and nothing else
+};
+
+void PrintTo(const DragOutCase& c, std::ostream* os) { *os << c.what; }
+
+class DragOutTest : public ExplorerTest, public ::testing::WithParamInterface<DragOutCase> {};
+
+TEST_P(DragOutTest, ADragLeavingTheLifeWindowSetsNoCellOutsideIt) {
+    const DragOutCase& c = GetParam();
+    // 400 x 300: the life window is 396 x 274 pixels, 198 x 137 cells.
+    Session& s = start({"=400x300"});
+    s.drag(1, c.path);
+    const Rect all{0, 0, s.life.w, s.life.h};
+    EXPECT_TRUE(wait_lit_exactly(s, all, {c.drawn})) << c.what << ": not drawn up to the edge";
+    // Two moves of a quarter of the window bring what lay outside into view.
+    s.point(200, 150);
+    s.key(c.reveal);
+    s.key(c.reveal);
+    EXPECT_TRUE(wait_lit_exactly(s, all, {c.after})) << c.what << ": cells were set outside";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, DragOutTest,
+    ::testing::Values(
+        // Columns 195 to 197 are the last ones; a move of 50 columns is 100 pixels.
+        DragOutCase{"out to the right", {{390, 100}, {394, 100}, {420, 100}, {500, 100}},
+                    {390, 100, 6, 2}, XK_Right, {190, 100, 6, 2}},
+        // Rows 135 and 136 are the last ones; a move of 37 rows is 74 pixels.
+        DragOutCase{"down over the input window", {{100, 270}, {100, 273}, {100, 290}, {100, 330}},
+                    {100, 270, 2, 4}, XK_Down, {100, 122, 2, 4}}));
+
 TEST_F(ExplorerTest, ClicksOutsideTheLifeWindowDrawNothing) {
     Session& s = start({"=400x300"});
     if (platform().has_expose) {

@@ -10,6 +10,12 @@ namespace e2e {
 
 enum class Platform { Linux, Windows };
 
+// How far a top-level window's outer edges lie outside the X window that
+// shows it, on each side.
+struct FrameMargin {
+    int left, top, right, bottom;
+};
+
 struct PlatformTraits {
     Platform platform;
     // The emulation layer produces Expose only after a resize; the start-up
@@ -41,6 +47,10 @@ struct PlatformTraits {
     // frame and is made smaller; the program then handles that resize (the
     // origin moves by half the difference).
     bool clips_frame_to_screen;
+    // Wine leaves the frame's caption and sizing border to a window manager:
+    // the X window is the frame less them (Win32's default metrics). On X11
+    // the X window (with its border, or a window manager's frame) is all.
+    FrameMargin frame_margin;
     // "\" separates directories as "/" does, file names are matched without
     // regard to letter case, and the "patterns" folder beside the program is
     // a place patterns are loaded from (Windows).

@@ -2,8 +2,63 @@
 // backspace, and the help screen covers the cells until Return.
 #include "fixture.h"
 
+#include <filesystem>
+
 namespace e2e {
 namespace {
+
+std::set<std::string> files_in(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct AbandonCase {
+    const char* what;
+    KeySym key;
+    const char* prompt;  // as shown, with the reply it offers
+    const char* typed;   // what the reply would have been, if answered
+};
+
+void PrintTo(const AbandonCase& c, std::ostream* os) { *os << c.what; }
+
+class AbandonTest : public ExplorerTest, public ::testing::WithParamInterface<AbandonCase> {};
+
+TEST_P(AbandonTest, EscapeAbandonsThePromptAndItsCommandDoesNothing) {
+    const AbandonCase& c = GetParam();
+    dir.write("glider.life", "#P\n.*.\n..*\n***\n");
+    Session& s = start({"=800x300", "-dir", "./"});
+    s.click(1, 41, 41);
+    ASSERT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {{40, 40, 2, 2}}));
+    s.point(300, 100);
+    s.sync();
+    Image before = s.grab_life();
+    std::set<std::string> files = files_in(dir.run);
+
+    s.key(c.key);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input(c.prompt, &seen)) << c.what << ": " << seen;
+    s.type(c.typed);
+    s.key(XK_Escape);
+    // The status line comes back, still at generation 0, so the prompt is
+    // closed and nothing ran.
+    EXPECT_TRUE(s.wait_input("Generations:      0, Boxes:      1", &seen))
+        << c.what << ": the status line did not come back: " << seen;
+    s.sync();
+    // The view did not move, nothing was loaded, no file was written.
+    EXPECT_TRUE(s.grab_life() == before) << c.what << ": the life window changed";
+    EXPECT_EQ(files_in(dir.run), files) << c.what << ": a file was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, AbandonTest,
+    ::testing::Values(AbandonCase{"jump", XK_J, "Jump to x,y : ", "10,5"},
+                      AbandonCase{"save", XK_S, "Save to:./", "kept"},
+                      AbandonCase{"load", XK_l, "Load from:./", "glider"},
+                      AbandonCase{"shell command", XK_exclam, "!", "echo x > made"},
+                      AbandonCase{"benchmark", XK_at, "Number of generations:", "100"},
+                      AbandonCase{"load script", XK_W, "Save load script to:./", "script"}));
 
 TEST_F(ExplorerTest, JumpPromptCollectsTextWithBackspace) {
     Session& s = start({"=800x300"});
@@ -24,6 +79,22 @@ TEST_F(ExplorerTest, JumpPromptCollectsTextWithBackspace) {
     EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {{100, 60, 2, 2}}))
         << "the jump did not bring the cell under the pointer";
     EXPECT_TRUE(s.wait_coord("(10,5) S=1", &seen)) << seen;
+}
+
+TEST_F(ExplorerTest, KeypadTypesDigitsWithNumLockOffAndItsEnterEndsThePrompt) {
+    Session& s = start({"=800x300"});
+    s.point(100, 60);
+    s.key(XK_J);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Jump to x,y : ", &seen)) << seen;
+    // 1 0 , 5 on the keypad with Num Lock off, the comma from the keyboard.
+    s.key(XK_KP_End);
+    s.key(XK_KP_Insert);
+    s.type(",");
+    s.key(XK_KP_Begin);
+    EXPECT_TRUE(s.wait_input("Jump to x,y : 10,5", &seen)) << seen;
+    s.key(XK_KP_Enter);
+    EXPECT_TRUE(s.wait_coord("(10,5) S=1", &seen)) << "the keypad's Enter did not end the prompt: " << seen;
 }
 
 // Numbers are read into 64 bits on every platform and the world wraps, so a

@@ -2,6 +2,7 @@
 // limited run of n generations, each checked against a Life model.
 #include "fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace e2e {
@@ -109,6 +110,52 @@ TEST_F(ExplorerTest, NWithFiveRunsExactlyFiveGenerations) {
     s.sync();
     s.sync();
     EXPECT_EQ(s.cells(2, 0, 0, 60, 40), want) << "the second run went past five generations";
+}
+
+TEST_F(ExplorerTest, BenchmarkHaltsOnXAndReportsTheGenerationsRun) {
+    // Wide enough for the whole result line.
+    Session& s = start({"=1000x300"});
+    zoom(1, 3);
+    draw(s, 3, blinker_row);
+    s.point(200, 150);
+    s.key(XK_at);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Number of generations:", &seen)) << seen;
+    // Far more than the test could wait for.
+    s.answer("2000000000");
+    ASSERT_TRUE(s.wait_input("Running ... (type X to halt)", &seen)) << seen;
+    Image running = s.x.grab(s.input);
+    s.type("X");
+    ASSERT_TRUE(s.wait_input_changes(running)) << "X did not halt the benchmark";
+    long generations = -1;
+    if (platform().exact_text) {
+        // " Time: 1.234567 sec for N generations (halted)    Hit Return to continue"
+        EXPECT_TRUE(poll_until(
+            [&] {
+                double seconds;
+                seen = s.input_text();
+                return std::sscanf(seen.c_str(), " Time: %lf sec for %ld generations (halted)", &seconds,
+                                   &generations) == 2 &&
+                       seen.find("Hit Return to continue") != std::string::npos;
+            },
+            timeout(10000)))
+            << seen;
+        EXPECT_GT(generations, 0);
+        EXPECT_EQ(generations % 100, 0) << "X is looked for every 100 generations";
+    }
+    s.key(XK_Return);
+    s.sync();
+    Image answered = s.x.grab(s.input);
+    // The program takes commands again, one generation after the halt.
+    s.key(XK_o);
+    if (generations >= 0) {
+        EXPECT_TRUE(poll_until([&] { return status_generation(s) == generations + 1; }, timeout(10000)))
+            << s.input_text();
+        const CellSet& phase = (generations + 1) % 2 ? blinker_column : blinker_row;
+        EXPECT_TRUE(s.wait_cells(3, 0, 0, 40, 30, phase)) << show(s.cells(3, 0, 0, 40, 30));
+    } else {
+        EXPECT_TRUE(s.wait_input_changes(answered)) << "o showed no status line";
+    }
 }
 
 } // namespace

@@ -5,6 +5,15 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <stdexcept>
+
 namespace e2e {
 namespace {
 
@@ -140,9 +149,11 @@ TEST_P(GeometryTest, LaysOutTheFourWindows) {
     XWindowAttributes attrs;
     XGetWindowAttributes(x.display(), s.main_window, &attrs);
     EXPECT_EQ(attrs.border_width, c.border) << c.what;
-    // Without a window manager the window stays where it was created.
-    EXPECT_EQ(attrs.x, 0) << c.what;
-    EXPECT_EQ(attrs.y, 0) << c.what;
+    // Without a window manager the window stays where it was created: at
+    // the position asked for, else at the top-left corner.
+    bool positioned = c.hint_flags_set & USPosition;
+    EXPECT_EQ(attrs.x, positioned ? hints.x : 0) << c.what;
+    EXPECT_EQ(attrs.y, positioned ? hints.y : 0) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,6 +168,132 @@ INSTANTIATE_TEST_SUITE_P(
                      PPosition | PSize, 10, 20, ""},
         GeometryCase{"flush with the far edges, wider border", {"-bw", "5", "-geometry", "300x200-0-0"},
                      300, 200, 5, USPosition | USSize, PPosition | PSize, -1, -1, ""}));
+
+// A window manager run for one test: twm, which decorates every window with
+// a frame of its own. It counts as up once it holds the root window's
+// substructure redirection, which only one client can have.
+class WindowManager {
+  public:
+    WindowManager() {
+        char* argv[] = {const_cast<char*>("twm"), nullptr};
+        // Its complaints about missing fonts are of no interest here.
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+        int failed = posix_spawnp(&pid_, "twm", &quiet, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&quiet);
+        if (failed)
+            throw std::runtime_error("cannot start twm (Debian's twm package)");
+        if (!poll_until([] { return redirect_taken(); }, timeout(10000)))
+            throw std::runtime_error("twm did not take over the screen");
+    }
+    ~WindowManager() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        // Without a window manager the keyboard follows the pointer again.
+        Display* dpy = xdriver().display();
+        XSetInputFocus(dpy, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync(dpy, False);
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+  private:
+    static bool redirect_taken() {
+        Display* probe = XOpenDisplay(nullptr);
+        if (!probe)
+            return false;
+        static bool refused;
+        refused = false;
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) {
+            refused = true;
+            return 0;
+        });
+        XSelectInput(probe, DefaultRootWindow(probe), SubstructureRedirectMask);
+        XSync(probe, False);
+        XSetErrorHandler(previous);
+        XCloseDisplay(probe);
+        return refused;
+    }
+    pid_t pid_ = -1;
+};
+
+struct PlacementCase {
+    const char* what;
+    const char* geometry;
+    bool with_window_manager;
+    // The outer edges that must land where asked: the top-left corner at
+    // (x, y) for "+x+y", the right or bottom edge that far from the
+    // screen's edge for "-x" or "-y".
+    int x, y;
+    bool from_right, from_bottom;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.what; }
+
+class PlacementTest : public ExplorerTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+// The outside of the main window as the screen shows it: its frame when a
+// window manager framed it (the child of the root that holds it), the
+// window with its border otherwise, and on Windows the frame with the
+// decoration that the X window leaves out.
+Rect outer_frame(Session& s) {
+    Display* dpy = s.x.display();
+    Window w = s.main_window;
+    for (;;) {
+        Window root_ret, parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(dpy, w, &root_ret, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        if (parent == root_ret)
+            break;
+        w = parent;
+    }
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, w, &a);
+    const FrameMargin& m = platform().frame_margin;
+    return Rect{a.x - m.left, a.y - m.top, a.width + 2 * a.border_width + m.left + m.right,
+                a.height + 2 * a.border_width + m.top + m.bottom};
+}
+
+TEST_P(PlacementTest, PutsTheMainWindowWhereTheGeometrySays) {
+    const PlacementCase& c = GetParam();
+    std::unique_ptr<WindowManager> manager;
+    if (c.with_window_manager) {
+        if (platform().platform != Platform::Linux)
+            GTEST_SKIP() << "the Windows build is placed by the emulation layer alone";
+        manager = std::make_unique<WindowManager>();
+    }
+    Session& s = start({"-geometry", c.geometry});
+    XDriver& x = xdriver();
+    Rect frame{0, 0, 0, 0};
+    auto placed = [&] {
+        frame = outer_frame(s);
+        bool left_ok = c.from_right ? frame.x + frame.w == x.screen_width() - c.x : frame.x == c.x;
+        bool top_ok = c.from_bottom ? frame.y + frame.h == x.screen_height() - c.y : frame.y == c.y;
+        return left_ok && top_ok;
+    };
+    EXPECT_TRUE(poll_until(placed, timeout(5000)))
+        << c.what << ": outside at " << frame.x << "," << frame.y << " size " << frame.w << "x"
+        << frame.h << " on a " << x.screen_width() << "x" << x.screen_height() << " screen";
+    EXPECT_EQ(s.main.w, 300) << c.what;
+    EXPECT_EQ(s.main.h, 200) << c.what;
+    session.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementTest,
+    ::testing::Values(
+        PlacementCase{"from the top-left", "300x200+100+50", false, 100, 50, false, false},
+        PlacementCase{"flush with the bottom-right corner", "300x200-0-0", false, 0, 0, true, true},
+        PlacementCase{"from the right and the top", "300x200-30+40", false, 30, 40, true, false},
+        PlacementCase{"from the top-left, framed by twm", "300x200+100+50", true, 100, 50, false, false},
+        PlacementCase{"flush with the bottom-right corner, framed by twm", "300x200-0-0", true, 0, 0,
+                      true, true}));
 
 TEST_F(ExplorerTest, NamesTheWindowAndItsIcon) {
     if (!platform().has_wm_hints)

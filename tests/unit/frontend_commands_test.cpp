@@ -41,7 +41,6 @@ namespace {
 constexpr WorldCoord centre = 0x80000000u;
 
 // One less, wrapping as the position display's counter does.
-int32_t one_less(int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) - 1); }
 
 // The start-up state on an 800 x 600 main window whose windows exist in the
 // display-less subset, so that resizing the input window can be observed.
@@ -250,22 +249,21 @@ TEST_F(Commands, ZoomStopsAtTheLimits) {
     } cases[] = {{max_scale, "+"}, {max_scale, "="}, {min_scale, "-"}};
     for (const Case& c : cases) {
         viewport.scale = c.scale;
-        int32_t shown = shown_x;
+        position_stale = false;
         press_text(c.key);
         EXPECT_EQ(viewport.scale, c.scale);
         EXPECT_EQ(viewport.origin_x, centre);
         EXPECT_EQ(viewport.origin_y, centre);
-        EXPECT_EQ(shown_x, shown) << "no refresh forced";
+        EXPECT_FALSE(position_stale) << "no refresh forced";
     }
 }
 
 TEST_F(Commands, ZoomForcesThePositionRefresh) {
-    int32_t shown = shown_x;
-    press_text("+");
-    EXPECT_EQ(shown_x, one_less(shown));
-    position_on = 0;
-    press_text("-");
-    EXPECT_EQ(shown_x, one_less(shown)) << "nothing to refresh while the display is off";
+    for (const char* key : {"+", "-"}) {
+        position_stale = false;
+        press_text(key);
+        EXPECT_TRUE(position_stale) << key;
+    }
 }
 
 TEST_F(Commands, CentreOnThePointer) {
@@ -409,20 +407,14 @@ TEST_F(Commands, BoundingBoxOfTheLiveCells) {
 }
 
 TEST_F(Commands, RedrawKeysForceThePositionRefresh) {
-    for (KeySym symbol : {KeySym{XK_Return}}) {
-        int32_t shown = shown_x;
-        EXPECT_EQ(handle_keysym(symbol), 1);
-        EXPECT_EQ(shown_x, one_less(shown));
-    }
+    position_stale = false;
+    EXPECT_EQ(handle_keysym(XK_Return), 1);
+    EXPECT_TRUE(position_stale);
     for (const char* key : {"r", "\r"}) {
-        int32_t shown = shown_x;
+        position_stale = false;
         press_text(key);
-        EXPECT_EQ(shown_x, one_less(shown)) << key;
+        EXPECT_TRUE(position_stale) << key;
     }
-    position_on = 0;
-    int32_t shown = shown_x;
-    press_text("r");
-    EXPECT_EQ(shown_x, shown);
 }
 
 TEST_F(Commands, DisplayToggles) {
@@ -449,11 +441,11 @@ TEST_F(Commands, PositionToggleResizesTheInputWindow) {
     press_text("p");
     EXPECT_EQ(position_on, 0);
     EXPECT_EQ(input_window_width(), 800 - 4);
-    int32_t shown = shown_x;
+    position_stale = false;
     press_text("p");
     EXPECT_EQ(position_on, 1);
     EXPECT_EQ(input_window_width(), 800 - 4 - 162);
-    EXPECT_EQ(shown_x, one_less(shown)) << "turning the display on refreshes it";
+    EXPECT_TRUE(position_stale) << "turning the display on refreshes it";
 }
 
 // --- Run control and settings ----------------------------------------------
@@ -640,10 +632,20 @@ TEST_F(Commands, BenchmarkCountsAreNeverNegative) {
 
     set_cell(centre, centre);
     uint32_t generation = universe.generation;
-    EXPECT_GE(time_generations(read_benchmark_count("-3")), 0.0);
+    BenchmarkRun none = time_generations(read_benchmark_count("-3"));
+    EXPECT_GE(none.seconds, 0.0);
+    EXPECT_EQ(none.generations, 0u);
     EXPECT_EQ(universe.generation, generation);
-    time_generations(read_benchmark_count("7"));
+    EXPECT_EQ(time_generations(read_benchmark_count("7")).generations, 7u);
     EXPECT_EQ(universe.generation, generation + 7);
+}
+
+TEST_F(Commands, BenchmarkResultNamesTheGenerationsOfAHaltedRun) {
+    char text[message_size];
+    format_benchmark_result(text, BenchmarkRun{1.5, 300}, 300);
+    EXPECT_STREQ(text, " Time: 1.500000 sec    Hit Return to continue");
+    format_benchmark_result(text, BenchmarkRun{0.25, 1200}, 2000000000);
+    EXPECT_STREQ(text, " Time: 0.250000 sec for 1200 generations (halted)    Hit Return to continue");
 }
 
 // --- Cells and the shell -------------------------------------------------

@@ -70,7 +70,14 @@ TEST_F(InputLineTest, ReturnEndsAndModifiersAreIgnored) {
     EXPECT_EQ(reply(), "3,4");
     EXPECT_EQ(edit_key(XK_Return, "\r", 200, &scroll), EditFinished);
     EXPECT_EQ(edit_key(XK_Linefeed, "\n", 200, &scroll), EditFinished);
+    EXPECT_EQ(edit_key(XK_KP_Enter, "\r", 200, &scroll), EditFinished);
     EXPECT_EQ(reply(), "3,4");
+}
+
+TEST_F(InputLineTest, EscapeAbandonsWithoutTypingItsCharacter) {
+    start("Save to:", "./");
+    EXPECT_EQ(edit_key(XK_Escape, "\x1b", 200, &scroll), EditAbandoned);
+    EXPECT_EQ(reply(), "./");
 }
 
 TEST_F(InputLineTest, LongLinesScrollAndBackspaceKeepsThemInPlace) {

@@ -101,11 +101,39 @@ TEST_F(MouseTest, PositionDisplayRefreshesOnlyWhenTheCellChanges) {
     show_position();
     EXPECT_EQ(shown_x, 0);
     EXPECT_EQ(shown_y, 0);
-    char text[50];
-    format_position(text, shown_x, -123456, viewport.scale);
-    EXPECT_STREQ(text, "(0,-123456) S=4");
-    format_position(text, -2147483647L - 1, 2147483647L, -3);
-    EXPECT_STREQ(text, "(-2147483648,2147483647) S=-3");
+}
+
+TEST_F(MouseTest, PositionDisplayRefreshesForANewScaleOrWhenStale) {
+    viewport.scale = 4;
+    pointer_x = 17;
+    show_position();
+    // Zooming may keep the numbers of the cell under the pointer.
+    viewport.scale = 3;
+    pointer_x = 8;
+    show_position();
+    EXPECT_EQ(shown_x, 1);
+    EXPECT_EQ(shown_scale, 3);
+    position_stale = true;
+    show_position();
+    EXPECT_FALSE(position_stale);
+}
+
+TEST_F(MouseTest, PositionTextIsCutSoThatTheScaleStaysVisible) {
+    const struct {
+        long x, y, scale;
+        const char* text;
+    } cases[] = {
+        {0, -123456, 4, "(0,-123456) S=4"},
+        {5, -2147483647L - 1, 1, "(5,-2147483648) S=1"},  // 19 characters: just fits
+        {123456, -7890123, 3, "(123456,-7890.. S=3"},
+        {-2147483647L - 1, 2147483647L, -3, "(-2147483648.. S=-3"},
+    };
+    for (const auto& c : cases) {
+        char text[50];
+        format_position(text, c.x, c.y, c.scale);
+        EXPECT_STREQ(text, c.text);
+        EXPECT_LE(strlen(text), size_t(position_text_length));
+    }
 }
 
 }  // namespace

@@ -48,6 +48,24 @@ constexpr UINT quiet_position = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS |
 constexpr UINT quiet_stacking = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOCOPYBITS |
                                 SWP_NOOWNERZORDER;
 
+// The frame was made with its outer top-left at the hinted position. With an
+// east or south gravity the hinted position stands for the window's right or
+// bottom edge (border included), so the frame moves to keep that edge, the
+// way a window manager keeps it under its decoration.
+void place_by_gravity(X11FrameWnd* frame, const XSizeHints& hints) {
+    int gravity = hints.win_gravity;
+    bool east = gravity == NorthEastGravity || gravity == EastGravity || gravity == SouthEastGravity;
+    bool south = gravity == SouthWestGravity || gravity == SouthGravity || gravity == SouthEastGravity;
+    if (!east && !south) return;
+    RECT outer{};
+    GetWindowRect(frame->hwnd, &outer);
+    int outer_width = outer.right - outer.left, outer_height = outer.bottom - outer.top;
+    int left = outer.left, top = outer.top;
+    if (east) left = hints.x + hints.width + 2 * frame->border_width - outer_width;
+    if (south) top = hints.y + hints.height + 2 * frame->border_width - outer_height;
+    MoveWindow(frame->hwnd, left, top, outer_width, outer_height, FALSE);
+}
+
 // Alt with a key is a command of the program, not the start of the window
 // menu (nor a beep for a missing menu letter); Alt+F4 still closes.
 bool is_keyboard_menu_message(UINT message, WPARAM wparam) {
@@ -290,9 +308,16 @@ int XFree(void* data) {
 XErrorHandler XSetErrorHandler(XErrorHandler) { return nullptr; }
 
 Window XCreateSimpleWindow(Display*, Window parent, int x, int y, unsigned int width,
-                           unsigned int height, unsigned int, unsigned long,
+                           unsigned int height, unsigned int border_width, unsigned long,
                            unsigned long background) {
-    X11Wnd* window = parent == 0 ? new X11FrameWnd() : new X11Wnd(window_of(parent));
+    X11Wnd* window;
+    if (parent == 0) {
+        X11FrameWnd* frame = new X11FrameWnd();
+        frame->border_width = static_cast<int>(border_width);
+        window = frame;
+    } else {
+        window = new X11Wnd(window_of(parent));
+    }
     window->background = static_cast<COLORREF>(background);
     if (!window->Create(x, y, static_cast<int>(width), static_cast<int>(height))) {
         delete window;
@@ -347,10 +372,13 @@ Status XGetWindowAttributes(Display* display, Window w, XWindowAttributes* attri
 }
 
 void XSetWMProperties(Display*, Window w, XTextProperty* window_name, XTextProperty*, char**, int,
-                      XSizeHints*, XWMHints*, XClassHint*) {
+                      XSizeHints* size_hints, XWMHints*, XClassHint*) {
     X11Wnd* window = window_of(w);
-    if (window && window_name && window_name->value)
+    if (!window) return;
+    if (window_name && window_name->value)
         SetWindowTextA(window->hwnd, reinterpret_cast<const char*>(window_name->value));
+    if (size_hints && (size_hints->flags & PWinGravity) && !window->parent)
+        place_by_gravity(static_cast<X11FrameWnd*>(window), *size_hints);
 }
 
 Status XStringListToTextProperty(char** list, int count, XTextProperty* text_prop) {
@@ -372,14 +400,48 @@ Status XStringListToTextProperty(char** list, int count, XTextProperty* text_pro
     return 1;
 }
 
-// Only a size is understood; positions are left to the platform.
-int XParseGeometry(const char* text, int*, int*, unsigned int* width, unsigned int* height) {
+// The X geometry syntax [=][W{xX}H][{+-}X{+-}Y]. Nothing is written unless
+// the whole text parses; a position after "-" is counted from the right or
+// bottom edge and comes back negative with XNegative or YNegative.
+int XParseGeometry(const char* text, int* x, int* y, unsigned int* width, unsigned int* height) {
     if (*text == '=') ++text;
-    if (std::sscanf(text, "%dx%d", reinterpret_cast<int*>(width), reinterpret_cast<int*>(height)) == 2)
-        return WidthValue | HeightValue;
-    if (std::sscanf(text, "%dX%d", reinterpret_cast<int*>(width), reinterpret_cast<int*>(height)) == 2)
-        return WidthValue | HeightValue;
-    return 0;
+    int mask = NoValue;
+    long values[4] = {0, 0, 0, 0};  // width, height, x, y
+    // Digits only: no blanks and no second sign.
+    auto read = [&text](long* value) {
+        if (*text < '0' || *text > '9') return false;
+        char* end;
+        *value = std::strtol(text, &end, 10);
+        text = end;
+        return true;
+    };
+    auto is_sign = [](char c) { return c == '+' || c == '-'; };
+    if (*text && !is_sign(*text) && *text != 'x' && *text != 'X') {
+        if (!read(&values[0])) return NoValue;
+        mask |= WidthValue;
+    }
+    if (*text == 'x' || *text == 'X') {
+        ++text;
+        if (!read(&values[1])) return NoValue;
+        mask |= HeightValue;
+    }
+    const int value_bit[2] = {XValue, YValue}, negative_bit[2] = {XNegative, YNegative};
+    for (int axis = 0; axis < 2 && is_sign(*text); ++axis) {
+        bool negative = *text == '-';
+        ++text;
+        if (!read(&values[2 + axis])) return NoValue;
+        if (negative) {
+            values[2 + axis] = -values[2 + axis];
+            mask |= negative_bit[axis];
+        }
+        mask |= value_bit[axis];
+    }
+    if (*text != 0) return NoValue;
+    if (mask & WidthValue) *width = static_cast<unsigned int>(values[0]);
+    if (mask & HeightValue) *height = static_cast<unsigned int>(values[1]);
+    if (mask & XValue) *x = static_cast<int>(values[2]);
+    if (mask & YValue) *y = static_cast<int>(values[3]);
+    return mask;
 }
 
 int XChangeWindowAttributes(Display*, Window, unsigned long, XSetWindowAttributes*) {

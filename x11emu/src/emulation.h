@@ -27,7 +27,8 @@ struct QueuedMessage {
     X11Wnd* window;           // the window it is queued for
     uint32_t message_number;  // WM_KEYDOWN, WM_LBUTTONDOWN, ...
     uint32_t wparam;          // virtual key, or the MK_ button and modifier flags
-    uint32_t detail;          // key-down: character | 0x10000 with Shift; else lparam
+    uint32_t detail;          // key-down: character | 0x10000 with Shift | 0x20000 from the
+                              // keypad with Num Lock off; else lparam
     uint32_t position;        // key-down: pointer screen position (x low, y high); else 0
 };
 
@@ -104,6 +105,10 @@ public:
 // screen allows.
 class X11FrameWnd : public X11Wnd {
 public:
+    // The X border the core asked for: a position counted from the right or
+    // bottom edge is measured to the outside of it.
+    int border_width = 0;
+
     X11FrameWnd();
     ~X11FrameWnd() override;
     bool Create(int x, int y, int width, int height) override;

@@ -14,6 +14,29 @@ namespace {
 constexpr uint32_t character_bits = 0xFF;
 constexpr uint32_t shift_flag = 0x10000;
 constexpr uint32_t delete_character = 0x7F;
+// The key is one of the keypad's ten digit keys with Num Lock off: Windows
+// sends them as the navigation keys, told apart from the separate cluster
+// only by the extended-key bit the cluster carries.
+constexpr uint32_t keypad_flag = 0x20000;
+constexpr LPARAM extended_key_bit = LPARAM(1) << 24;
+
+// The keypad's digit keys with Num Lock off, under the symbols X gives them.
+struct KeypadRow {
+    uint32_t virtual_key;
+    uint32_t key_symbol;
+};
+const KeypadRow keypad_navigation[] = {
+    {VK_INSERT, XK_KP_Insert}, {VK_END, XK_KP_End},     {VK_DOWN, XK_KP_Down},
+    {VK_NEXT, XK_KP_Next},     {VK_LEFT, XK_KP_Left},   {VK_CLEAR, XK_KP_Begin},
+    {VK_RIGHT, XK_KP_Right},   {VK_HOME, XK_KP_Home},   {VK_UP, XK_KP_Up},
+    {VK_PRIOR, XK_KP_Prior},
+};
+
+const KeypadRow* keypad_row(uint32_t virtual_key) {
+    for (const KeypadRow& row : keypad_navigation)
+        if (row.virtual_key == virtual_key) return &row;
+    return nullptr;
+}
 
 constexpr long supported_event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                                       PointerMotionMask | Button1MotionMask | Button2MotionMask |
@@ -35,6 +58,9 @@ int low_signed(uint32_t value) { return static_cast<int16_t>(value & 0xFFFF); }
 int high_signed(uint32_t value) { return static_cast<int16_t>(value >> 16); }
 
 KeySym key_symbol_of(const QueuedMessage& record) {
+    if (record.detail & keypad_flag) {
+        if (const KeypadRow* row = keypad_row(record.wparam)) return row->key_symbol;
+    }
     KeySym symbol = 0;
     for (const KeyTableRow& row : key_table) {
         if (row.virtual_key != record.wparam) continue;
@@ -231,6 +257,7 @@ void X11App::Enqueue(X11Wnd* window, UINT message, WPARAM wparam, LPARAM lparam)
         if (count == 1 && character >= 0x01 && character <= 0x7E) record.detail = character;
         else if (wparam == VK_DELETE) record.detail = delete_character;
         if (GetKeyState(VK_SHIFT) & 0x8000) record.detail += shift_flag;
+        if (keypad_row(record.wparam) && !(lparam & extended_key_bit)) record.detail += keypad_flag;
         record.position = GetMessagePos();
     } else {
         record.detail = static_cast<uint32_t>(lparam);

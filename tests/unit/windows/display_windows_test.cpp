@@ -158,20 +158,68 @@ TEST_F(DisplayWindowsTest, TextPropertyHoldsEachStringWithItsZeroAndOneMore) {
     EXPECT_EQ(property.encoding, 31UL);
 }
 
+TEST_F(DisplayWindowsTest, SizeHintGravityKeepsTheFramesFarEdgesWhereTheCoreAsked) {
+    int screen_width = GetSystemMetrics(SM_CXSCREEN);
+    int screen_height = GetSystemMetrics(SM_CYSCREEN);
+    struct Case {
+        int gravity;
+        bool flush_right, flush_bottom;
+    };
+    const Case cases[] = {{NorthWestGravity, false, false}, {NorthEastGravity, true, false},
+                          {SouthWestGravity, false, true}, {SouthEastGravity, true, true}};
+    for (const Case& c : cases) {
+        // What the core computes for "-0" with its 2-pixel border: the
+        // window's outer edge on the screen's edge.
+        int x = c.flush_right ? screen_width - 300 - 4 : 30;
+        int y = c.flush_bottom ? screen_height - 200 - 4 : 40;
+        Window frame = make_frame(x, y, 300, 200);
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize | PWinGravity;
+        hints.x = x;
+        hints.y = y;
+        hints.width = 300;
+        hints.height = 200;
+        hints.win_gravity = c.gravity;
+        XSetWMProperties(display, frame, nullptr, nullptr, nullptr, 0, &hints, nullptr, nullptr);
+        RECT outer{};
+        GetWindowRect(object(frame)->hwnd, &outer);
+        if (c.flush_right)
+            EXPECT_EQ(outer.right, screen_width) << c.gravity;
+        else
+            EXPECT_EQ(outer.left, 30) << c.gravity;
+        if (c.flush_bottom)
+            EXPECT_EQ(outer.bottom, screen_height) << c.gravity;
+        else
+            EXPECT_EQ(outer.top, 40) << c.gravity;
+        EXPECT_EQ(client_of(frame).right, 300) << c.gravity;  // moved, not resized
+    }
+}
+
 struct GeometryCase {
     const char* text;
     int result;
     unsigned width, height;
+    int x, y;
 };
 
-TEST_F(DisplayWindowsTest, ParseGeometryReadsOnlyASize) {
+TEST_F(DisplayWindowsTest, ParseGeometryReadsSizeAndPosition) {
+    const int size = WidthValue | HeightValue, position = XValue | YValue;
     const GeometryCase cases[] = {
-        {"=640x480", WidthValue | HeightValue, 640, 480},
-        {"640X480", WidthValue | HeightValue, 640, 480},
-        {"300x200-0-0", WidthValue | HeightValue, 300, 200},
-        {"640", 0, 640, 7},  // the number at the start is still stored
-        {"+10+20", 0, 10, 7},  // "%dx%d" read the 10 before failing
-        {"", 0, 7, 7},
+        {"=640x480", size, 640, 480, -5, -6},
+        {"640X480", size, 640, 480, -5, -6},
+        {"300x200+10+20", size | position, 300, 200, 10, 20},
+        {"300x200-0-0", size | position | XNegative | YNegative, 300, 200, 0, 0},
+        {"300x200-15+7", size | position | XNegative, 300, 200, -15, 7},
+        {"+10-20", position | YNegative, 7, 7, 10, -20},
+        {"+10", XValue, 7, 7, 10, -6},
+        {"640", WidthValue, 640, 7, -5, -6},
+        // Malformed texts write nothing.
+        {"640x", 0, 7, 7, -5, -6},
+        {"300x200+", 0, 7, 7, -5, -6},
+        {"300x200+-5+5", 0, 7, 7, -5, -6},
+        {"300x200+5+5junk", 0, 7, 7, -5, -6},
+        {"300 x200", 0, 7, 7, -5, -6},
+        {"", 0, 7, 7, -5, -6},
     };
     for (const GeometryCase& c : cases) {
         int x = -5, y = -6;
@@ -179,8 +227,8 @@ TEST_F(DisplayWindowsTest, ParseGeometryReadsOnlyASize) {
         EXPECT_EQ(XParseGeometry(c.text, &x, &y, &width, &height), c.result) << c.text;
         EXPECT_EQ(width, c.width) << c.text;
         EXPECT_EQ(height, c.height) << c.text;
-        EXPECT_EQ(x, -5) << c.text;
-        EXPECT_EQ(y, -6) << c.text;
+        EXPECT_EQ(x, c.x) << c.text;
+        EXPECT_EQ(y, c.y) << c.text;
     }
 }
 

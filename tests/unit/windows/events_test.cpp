@@ -205,6 +205,34 @@ TEST_F(EventsTest, KeyDownsAtTheFrameGoToTheKeyWindowTranslated) {
     EXPECT_EQ(text[0], '#');  // the character comes from the keyboard layout
 }
 
+TEST_F(EventsTest, KeypadWithNumLockOffGivesTheKeypadSymbolsTheClusterKeepsItsOwn) {
+    // Windows sends the keypad's digit keys with Num Lock off as the
+    // navigation keys; only the extended-key bit marks the separate cluster.
+    const LPARAM extended = LPARAM(1) << 24;
+    const struct {
+        uint32_t virtual_key;
+        LPARAM lparam;
+        KeySym symbol;
+    } cases[] = {
+        {VK_HOME, 0, XK_KP_Home},   {VK_UP, 0, XK_KP_Up},         {VK_PRIOR, 0, XK_KP_Prior},
+        {VK_LEFT, 0, XK_KP_Left},   {VK_CLEAR, 0, XK_KP_Begin},   {VK_RIGHT, 0, XK_KP_Right},
+        {VK_END, 0, XK_KP_End},     {VK_DOWN, 0, XK_KP_Down},     {VK_NEXT, 0, XK_KP_Next},
+        {VK_INSERT, 0, XK_KP_Insert},
+        {VK_LEFT, extended, XK_Left}, {VK_UP, extended, XK_Up},   {VK_HOME, extended, 0},
+        {VK_INSERT, extended, 0},     {VK_NUMPAD7, 0, XK_KP_7},
+    };
+    XSelectInput(display, left, KeyPressMask);
+    SetKeyboardState(std::array<BYTE, 256>{}.data());
+    for (const auto& c : cases) {
+        send(frame, WM_KEYDOWN, c.virtual_key, c.lparam);
+        XEvent event = take(KeyPressMask);
+        KeySym symbol = 99;
+        char text[1];
+        XLookupString(&event.xkey, text, 1, &symbol, nullptr);
+        EXPECT_EQ(symbol, c.symbol) << c.virtual_key << (c.lparam ? " extended" : "");
+    }
+}
+
 TEST_F(EventsTest, KeysOverAWindowWithoutKeyPressMaskAreQueuedForNobody) {
     XSelectInput(display, left, KeyPressMask);
     XSelectInput(display, right, ExposureMask);
