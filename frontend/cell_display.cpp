@@ -475,17 +475,19 @@ void draw_boxes() {
     XFlush(display);
 }
 
-void clear_picture() {
+void clear_life_window() {
     fit_picture();
     clear_life_image();
-    send_image_changes();
     XClearWindow(display, life_window);
     mark_area.shown = false;
 }
 
 void redraw_screen() {
     fit_picture();
-    clear_life_image();
+    // The picture stays as the window's content would (a trace keeps its
+    // cells); all of it goes out again, over any text or outline drawn on
+    // the window since. Callers that want a clean window clear it first.
+    mark_image_changed(0, 0, life_image.width, life_image.height);
     if (show_grid) draw_grid();
     forget_all(universe.live_boxes);
     forget_all(loaded_pattern.live_boxes);
@@ -493,7 +495,7 @@ void redraw_screen() {
 }
 
 void clear_and_redraw() {
-    XClearWindow(display, life_window);
+    clear_life_window();
     redraw_screen();
 }
 

@@ -57,16 +57,18 @@ uint8_t box_row(const Box* box, int row, bool live);
 // anchor mark over it (once), XFlush.
 void draw_boxes();
 
-// The picture made again from nothing: dark, the grid if on, every box's
-// previous state forgotten, draw_boxes. The whole picture goes to the
-// window, over whatever was drawn there.
+// The grid if on, every box's previous state forgotten, draw_boxes, over
+// the picture as it stands (what a trace has lit stays lit); the whole
+// picture goes to the window, over whatever was drawn there. Callers that
+// want a clean window call clear_life_window first.
 void redraw_screen();
 
 // The picture fitted to the life window's size (a new one starts dark).
 void fit_picture();
 
-// The picture dark and the life window cleared, as after the Clear command.
-void clear_picture();
+// The picture dark and the life window cleared; what is drawn next starts
+// from nothing.
+void clear_life_window();
 
 // (w * h) >> (7 - viewport.scale) random cells scattered over the w x h
 // rectangle whose top-left cell is (x, y), then draw_boxes.

@@ -222,13 +222,13 @@ void add_comments() {
 
 void view_comments() {
     redraw_on_expose = 0;
-    XClearWindow(display, life_window);
+    clear_life_window();
     int k = 0;
     for (int i = 0; i < comment_count; i++) {
         draw_life_text(10, line_pitch * (k + 2) + 1, comments[i]);
         if (comment_page_full(k, viewport.height) || i == comment_count - 1) {
             wait_for_return();
-            XClearWindow(display, life_window);
+            clear_life_window();
             k = 0;
         } else {
             k++;

@@ -115,7 +115,7 @@ void layout_help(int window_height, HelpLinePosition positions[help_line_count])
 bool help_line_is_bold(const char* line) { return strchr(line, ':') == nullptr; }
 
 void show_help() {
-    XClearWindow(display, life_window);
+    clear_life_window();
     HelpLinePosition positions[help_line_count];
     layout_help(viewport.height, positions);
     for (int i = 0; i < help_line_count; ++i) {

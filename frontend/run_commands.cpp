@@ -184,7 +184,7 @@ void clear_all() {
     clear_universe();
     discard_load_script();
     run_state = Stopped;
-    clear_picture();
+    clear_life_window();
     XClearWindow(display, input_window);
     show_status();
 }

@@ -19,8 +19,6 @@
 
 namespace {
 
-void clear_life_window() { XClearWindow(display, life_window); }
-
 // The next idle step rewrites the coordinate window even when the cell under
 // the pointer shows the same numbers.
 void force_position_refresh() { position_stale = true; }

@@ -39,7 +39,7 @@ struct OutputPages {
 
 OutputPages begin_pages() {
     redraw_on_expose = 0;
-    XClearWindow(display, life_window);
+    clear_life_window();
     return {2};
 }
 
@@ -52,7 +52,7 @@ void page_line(OutputPages* pages, const char* text) {
     pages->line++;
     if (output_page_full(pages->line, viewport.height)) {
         wait_for_return();
-        XClearWindow(display, life_window);
+        clear_life_window();
         pages->line = 2;
     }
 }
@@ -60,7 +60,7 @@ void page_line(OutputPages* pages, const char* text) {
 void end_pages(const OutputPages& pages) {
     if (pages.line > 2) wait_for_return();
     redraw_on_expose = 1;
-    XClearWindow(display, life_window);
+    clear_life_window();
     XClearWindow(display, input_window);
     redraw_screen();
 }

@@ -125,7 +125,7 @@ TEST_F(DisplayTest, ZoomedOutAPixelIsLitWhenAnyCellItCoversLives) {
         place({{0, 0}, {1, 1}, {7, 4}, {0, 7}});
         viewport.scale = c.scale;
         viewport.origin_x = viewport.origin_y = world_centre - c.shift;
-        redraw_screen();
+        clear_and_redraw();
         EXPECT_EQ(lit_pixels(), c.lit);
     }
 }
@@ -145,7 +145,7 @@ TEST_F(DisplayTest, PositiveScalesDrawSquaresWithGaps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "scale " << c.scale);
         viewport.scale = c.scale;
-        redraw_screen();
+        clear_and_redraw();
         Points want;
         for (const RectCase& r : c.squares)
             for (int y = r.y; y < r.y + r.h; ++y)
@@ -182,13 +182,13 @@ TEST_F(DisplayTest, IncrementalPictureEqualsFullRedraw) {
                 viewport.origin_x = o.x;
                 viewport.origin_y = o.y;
                 show_grid = grid;
-                redraw_screen();
+                clear_and_redraw();
                 for (int generation = 0; generation < 4; ++generation) {
                     next_generation();
                     draw_boxes();
                     std::vector<uint32_t> drawn(life_image.pixels,
                                                 life_image.pixels + life_image.width * life_image.height);
-                    redraw_screen();
+                    clear_and_redraw();
                     ASSERT_TRUE(std::equal(drawn.begin(), drawn.end(), life_image.pixels))
                         << "generation " << generation + 1;
                 }
@@ -220,7 +220,7 @@ TEST_F(DisplayTest, TraceKeepsDeadCellsChangesOnlyShowsChanges) {
         viewport.scale = c.scale;
         representation = 1;
         run_state = Stopped;
-        redraw_screen();
+        clear_and_redraw();
         representation = c.representation;
         run_state = Running;
         next_generation();
@@ -228,6 +228,27 @@ TEST_F(DisplayTest, TraceKeepsDeadCellsChangesOnlyShowsChanges) {
         EXPECT_EQ(lit_pixels(), c.lit);
     }
     run_state = Stopped;
+    representation = 1;
+}
+
+// A redraw in place (r, Return) draws over the picture as it stands, so the
+// cells a trace lit stay; a clear and redraw shows only what lives.
+TEST_F(DisplayTest, ARedrawKeepsTheTraceAClearEndsIt) {
+    place({{4, 5}, {5, 5}, {6, 5}});
+    viewport.origin_x = viewport.origin_y = world_centre;
+    viewport.scale = 0;
+    clear_and_redraw();
+    representation = 0;
+    run_state = Running;
+    next_generation();
+    draw_boxes();
+    run_state = Stopped;
+    const Points both = {{5, 4}, {4, 5}, {5, 5}, {6, 5}, {5, 6}};
+    ASSERT_EQ(lit_pixels(), both);
+    redraw_screen();
+    EXPECT_EQ(lit_pixels(), both);
+    clear_and_redraw();
+    EXPECT_EQ(lit_pixels(), (Points{{5, 4}, {5, 5}, {5, 6}}));
     representation = 1;
 }
 
@@ -240,13 +261,13 @@ TEST_F(DisplayTest, PatternCellsGoThroughThePlacement) {
     viewport.origin_y = 2000;
     viewport.scale = 0;
     loaded_pattern.placement = {1010, 2010, 0, -1, 1, 0};  // a quarter turn clockwise
-    redraw_screen();
+    clear_and_redraw();
     // (1,0) lands one below the anchor, (0,1) one left of it.
     EXPECT_EQ(lit_pixels(), (Points{{9, 10}, {10, 11}}));
 
     loaded_pattern.placement = {1010, 2011, 1, 0, 0, -1};  // mirrored top to bottom
     viewport.scale = -1;
-    redraw_screen();
+    clear_and_redraw();
     // (1,0) at (1011, 2011) and (0,1) at (1010, 2010): pixels (5,5) and (5,5).
     EXPECT_EQ(lit_pixels(), (Points{{5, 5}}));
 }
@@ -255,7 +276,7 @@ TEST_F(DisplayTest, ClearingACellKeepsItsPixelWhileAnotherCellThereLives) {
     place({{0, 0}, {1, 0}});
     viewport.origin_x = viewport.origin_y = world_centre;
     viewport.scale = -1;
-    redraw_screen();
+    clear_and_redraw();
     // The mouse clears (0, 0), under pixel 0: (1, 0) still lives there.
     draw_cell_point(0, 0, false);
     clear_cell(world_centre, world_centre);
@@ -294,7 +315,7 @@ TEST_F(DisplayTest, RedrawForgetsPreviousStateOfEveryBox) {
     ASSERT_NE(b, nullptr);
     b->prev_lo = b->live_lo;
     b->prev_hi = b->live_hi = 0xFFu;
-    redraw_screen();
+    clear_and_redraw();
     EXPECT_EQ(b->prev_lo, 0u);
     EXPECT_EQ(b->prev_hi, 0u);
 }
