@@ -53,7 +53,10 @@ double run(const Case& c) {
     uint32_t first = universe.generation;
     run_state = c.state;
     double start = now_seconds(), end = start + seconds_per_case, stop = start;
-    while (run_state != Stopped && (stop = now_seconds()) < end) {
+    // The clock is read every few turns, so that reading it costs the loop
+    // next to nothing on either platform.
+    for (unsigned turn = 0; run_state != Stopped && (turn % 64 != 0 || (stop = now_seconds()) < end);
+         ++turn) {
         if (XCheckMaskEvent(display, ~0L, &event))
             dispatch_event();
         else

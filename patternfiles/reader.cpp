@@ -304,13 +304,15 @@ void add_comment(const char* text) {
 }
 
 // One line of any length, its line feed kept and a carriage return before
-// it dropped; false at the end of the file.
+// it dropped; false at the end of the file or once the load is halted (a
+// line of gigabytes is read with an eye on the halt key too).
 bool next_line(FILE* file, std::string& line) {
     line.clear();
+    if (load_halted) return false;
     char chunk[512];
     while (std::fgets(chunk, sizeof chunk, file)) {
         line += chunk;
-        if (line.back() == '\n') break;
+        if (line.back() == '\n' || halt_requested()) break;
     }
     if (line.empty()) return false;
     size_t n = line.size();
@@ -544,7 +546,7 @@ int read_pattern_file(LoadRequest** queue) {
         while (!found && next_line(file, line)) found = begins_block(line.c_str(), block);
         if (!found) {
             std::fclose(file);
-            return 0;
+            return load_halted ? 1 : 0;  // halted while looking: no failure to report
         }
     }
     comment_count = 0;

@@ -14,6 +14,9 @@ fi
 
 . "$root/scripts/wine-env.sh"
 trap '"$wineserver" -k >/dev/null 2>&1' EXIT
+# One server for the whole run: left to itself it ends a moment after the
+# last program, and a program started in that moment fails at once.
+"$wineserver" -p
 
 status=0
 echo "test-windows: emulation layer unit tests"

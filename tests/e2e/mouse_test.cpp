@@ -120,6 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExplorerTest, ClicksOutsideTheLifeWindowDrawNothing) {
     Session& s = start({"=400x300"});
+    if (platform().has_expose) {
+        // The first exposure's status line first, so that it is in `before`.
+        std::string seen;
+        ASSERT_TRUE(s.wait_input("Generations:      0, Boxes:      0", &seen)) << seen;
+    }
     Image before = s.x.grab(s.input);
     // A click in the input window, then a visible one in the life window:
     // once the second has been drawn, the first has been handled too.

@@ -249,11 +249,18 @@ int winshim_select(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
     return 0;
 }
 
+// One reading of the system clock, in whole milliseconds: seconds and
+// milliseconds always agree (the C library's time() would also look up the
+// time zone at every call, which costs far more than the reading).
 int winshim_gettimeofday(struct timeval* tv, struct timezone* tz) {
-    tv->tv_sec = static_cast<long>(std::time(nullptr));
-    SYSTEMTIME now;
-    GetSystemTime(&now);
-    tv->tv_usec = static_cast<long>(now.wMilliseconds) * 1000;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    constexpr uint64_t ticks_per_millisecond = 10000;            // of 100 ns
+    constexpr uint64_t unix_epoch_ms = 11644473600000ULL;        // 1601 to 1970
+    uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    uint64_t milliseconds = ticks / ticks_per_millisecond - unix_epoch_ms;
+    tv->tv_sec = static_cast<long>(milliseconds / 1000);
+    tv->tv_usec = static_cast<long>(milliseconds % 1000) * 1000;
     if (tz) {
         tz->tz_minuteswest = 0;
         tz->tz_dsttime = 0;

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,7 @@ TEST_F(PosixShimsTest, TimeOfDayHasWholeMillisecondsAndNoZone) {
         EXPECT_EQ(now.tv_usec % 1000, 0);
         EXPECT_LT(now.tv_usec, 1000000);
         EXPECT_GT(now.tv_sec, 1600000000L);
+        EXPECT_NEAR(now.tv_sec, static_cast<long>(std::time(nullptr)), 1);
         EXPECT_EQ(zone.tz_minuteswest, 0);
         EXPECT_EQ(zone.tz_dsttime, 0);
         Sleep(1);
