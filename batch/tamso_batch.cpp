@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "engine/generation.h"
 #include "engine/rules.h"
 #include "engine/universe.h"
+#include "frontend/file_commands.h"
 #include "frontend/startup.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
@@ -205,6 +207,9 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
 
-    if (o.output && !save_universe_to(o.output, o.format)) return 1;
+    if (o.output && !save_universe_to(o.output, o.format)) {
+        report_write_failure(errno);
+        return 1;
+    }
     return 0;
 }

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 // Neighbour-count contributions of one row byte (bit i = column i live), as
-// count words (nibble i = column i): 2 x 256 x 4 bytes.
+// count words (nibble i = column i): 2 x 256 x 4 bytes. The step itself
+// counts with bit planes (step_kernel.h); the tables serve the step written
+// out literally, which the tests and the benchmark compare it with.
 struct CountTables {
     // +1 in nibbles i-1, i, i+1 for every live column i: for the rows above
     // and below.
@@ -25,7 +27,9 @@ extern int show_cell_count;
 // Both counting settings off, as at start-up.
 void init_counting_settings();
 
-// One generation of the active set: counts neighbours (creating boxes where
-// live cells touch an edge), applies the RuleTable, keeps the previous
-// states, frees boxes empty for more than box_lifetime steps.
+// One generation of the active set: creates and links the boxes live edge
+// cells touch, works out every box's new cells under the current rule with
+// the kernel the processor suits best, keeps the previous states, counts
+// cells and changes when asked, frees boxes empty for more than
+// box_lifetime steps. The count words stay zero.
 void next_generation();

@@ -33,10 +33,6 @@ void draw_input_text(const char* text) {
     XDrawString(display, input_window, gc_text, 2, 13, text, static_cast<int>(strlen(text)));
 }
 
-void report_error(int error) {
-    if (error != 0) show_message(strerror(error));
-}
-
 // Looked up, not opened: opening a pipe for reading would wait for a writer.
 bool file_exists(const char* name) {
     struct stat st;
@@ -69,24 +65,30 @@ void event_position(int* x, int* y) {
     }
 }
 
-int write_to_box_file() { return write_box_file(box_file_name, 'B'); }
+bool write_to_box_file() { return write_box_file(box_file_name, 'B'); }
 
 // b and T: the box is chosen, cut to the width limit and written by `write`,
-// which returns 0 or the error number to report.
-void write_chosen_box(int (*write)()) {
+// which returns false, with the reason in errno, for a failure to report.
+void write_chosen_box(bool (*write)()) {
     incorporate_pattern();
     clear_and_redraw();
     select_box();
+    bool written = true;
     int error = 0;
     if (box_chosen()) {
         apply_width_limit();
-        error = write();
+        written = write();
+        error = errno;
     }
     clear_and_redraw();
-    report_error(error);
+    if (!written) report_write_failure(error);
 }
 
 }  // namespace
+
+void report_write_failure(int error) {
+    show_message(error == ENOMEM ? "Insufficient memory: Can't save configuration " : strerror(error));
+}
 
 void load_pattern(const char* name, const CellPosition* position) {
     CellPosition at;
@@ -130,7 +132,7 @@ void save_universe() {
     char name[name_size + 8];
     snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
     if (!may_write(name)) return;
-    save_universe_to(name, image_format);
+    if (!save_universe_to(name, image_format)) report_write_failure(errno);
 }
 
 void generate_pattern() {
@@ -186,7 +188,7 @@ void save_load_script() {
     snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
 
     if (!may_write(name)) return;
-    if (int error = save_load_script_to(name, rx, ry)) show_message(strerror(error));
+    if (!save_load_script_to(name, rx, ry)) report_write_failure(errno);
 }
 
 void discard_script_and_pattern() {
@@ -302,11 +304,12 @@ void select_box() {
 }
 
 bool move_box_contents() {
-    int error = write_box_file(box_file_name, 'b');
-    if (error == 0) clear_box_cells();
+    bool written = write_box_file(box_file_name, 'b');
+    int error = errno;
+    if (written) clear_box_cells();
     clear_and_redraw();
-    if (error != 0) {
-        errno = error;
+    if (!written) {
+        errno = error;  // the redraw may have set its own
         return false;
     }
     CellPosition centre{box_centre_x(), box_centre_y()};
@@ -314,12 +317,12 @@ bool move_box_contents() {
     return true;
 }
 
-int save_box() {
+bool save_box() {
     const char* reply = prompt_line("Save to: ");
-    if (!reply) return 0;  // abandoned: nothing written, nothing to report
+    if (!reply) return true;  // abandoned: nothing written, nothing to report
     char name[name_size];
     box_save_name(reply, name);
-    if (!may_write(name)) return 0;
+    if (!may_write(name)) return true;
     return write_box_file(name, 'B');
 }
 
@@ -346,7 +349,7 @@ void move_box() {
         return;
     }
     apply_width_limit();
-    if (!move_box_contents()) report_error(errno);
+    if (!move_box_contents()) report_write_failure(errno);
     run_state = Stopped;
 }
 

@@ -7,6 +7,11 @@
 #include "engine/universe.h"
 #include "patternfiles/reader.h"
 
+// Tells the user why a save failed, from the errno the writing left: the
+// system's error text, or "Insufficient memory: Can't save configuration "
+// when memory ran out.
+void report_write_failure(int error);
+
 // The load command: commits a floating pattern, asks for the name when
 // `name` is empty, anchors the pattern at `position` (or at the cell under
 // the pointer when `position` is null) and loads.
@@ -61,9 +66,9 @@ void draw_box_outline(WorldCoord corner_x, WorldCoord corner_y, WorldCoord start
 // could not be written; errno tells why.
 bool move_box_contents();
 
-// "T" without the selection: asks "Save to: " and writes the box. 0 when
-// saved or refused, else the error number to report.
-int save_box();
+// "T" without the selection: asks "Save to: " and writes the box. True when
+// saved or refused; false, with the reason in errno, for a failure to report.
+bool save_box();
 
 // The pattern box keys of the character table.
 void copy_box_to_file();   // b

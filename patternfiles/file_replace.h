@@ -15,23 +15,27 @@ struct ReplacingFile {
     char temporary[replace_name_size + 32];  // empty when written in place
 };
 
-// Creates the new file for `target` in the target's directory. 0, or the
-// error number when it cannot be created (nothing is then left behind).
-int begin_replace(ReplacingFile* out, const char* target);
+// Like every writing function of the pattern files, these return true on
+// success, and on failure false with the reason in errno; the commands that
+// call them tell the user.
+
+// Creates the new file for `target` in the target's directory. False when it
+// cannot be created (nothing is then left behind).
+bool begin_replace(ReplacingFile* out, const char* target);
 
 // Closes the new file and, when `written` is true and the close succeeded,
 // renames it over the target; otherwise removes it. Call it straight after
-// the last write: a failed write's errno is what it reports. 0 when the
-// target now holds the new contents, else the error number (EIO when none
-// was set).
-int finish_replace(ReplacingFile* f, bool written);
+// the last write: a failed write's errno is the failure it keeps. True when
+// the target now holds the new contents; else false, errno being the first
+// failure (EIO when none was set), whatever the clean-up did to it.
+bool finish_replace(ReplacingFile* f, bool written);
 
 // Writes a whole file through begin_replace and finish_replace: `write` gets
-// the open file and returns false when a write failed. 0 or the error number.
+// the open file and returns false when a write failed.
 template <typename Write>
-int replace_file(const char* target, Write write) {
+bool replace_file(const char* target, Write write) {
     ReplacingFile f;
-    if (int error = begin_replace(&f, target)) return error;
+    if (!begin_replace(&f, target)) return false;
     bool written = write(f.file);
     return finish_replace(&f, written);
 }

@@ -68,6 +68,6 @@ bool write_load_script(FILE* file, WorldCoord rx, WorldCoord ry) {
     return fflush(file) == 0 && !ferror(file);
 }
 
-int save_load_script_to(const char* name, WorldCoord rx, WorldCoord ry) {
+bool save_load_script_to(const char* name, WorldCoord rx, WorldCoord ry) {
     return replace_file(name, [rx, ry](FILE* file) { return write_load_script(file, rx, ry); });
 }

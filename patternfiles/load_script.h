@@ -48,6 +48,6 @@ Rotation matrix_to_rotation(int32_t xx, int32_t xy, int32_t yx, int32_t yy);
 bool write_load_script(FILE* file, WorldCoord rx, WorldCoord ry);
 
 // The script saved as the file `name`, replacing it only when the whole
-// script was written. 0, or the error number of the failure.
-int save_load_script_to(const char* name, WorldCoord rx, WorldCoord ry);
+// script was written. False when it could not be, with the reason in errno.
+bool save_load_script_to(const char* name, WorldCoord rx, WorldCoord ry);
 

@@ -55,7 +55,7 @@ void clear_box_cells() {
                     box_put_cell(box, i, j, 0);
 }
 
-int write_box_file(const char* name, char format) {
+bool write_box_file(const char* name, char format) {
     return replace_file(name, [format](FILE* file) {
         return save_pattern(file, format, box_x1, box_y1, box_x2, box_y2);
     });

@@ -39,9 +39,9 @@ bool box_needs_wait_message();
 
 // The work of the box commands once a box is chosen.
 void clear_box_cells();  // every live cell of the box dies
-// Writes the box in `format` ('B' or 'b') to `name`. 0 on success, else the
-// error number of the failed open, write or close.
-int write_box_file(const char* name, char format);
+// Writes the box in `format` ('B' or 'b') to `name`. False when the file
+// could not be written, with the reason in errno.
+bool write_box_file(const char* name, char format);
 
 // "*" without the selection: random cells in the box less its last column
 // and row; nothing when no box is chosen.

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "engine/rules.h"
-#include "frontend/input_line.h"
 #include "frontend/screen.h"
 #include "patternfiles/file_replace.h"
 #include "patternfiles/reader.h"
@@ -255,7 +254,7 @@ bool write_run_length(FILE* file, const SavedArea& r) {
     // One entry per box with live cells plus the end mark.
     const Box** boxes = static_cast<const Box**>(std::malloc((n + 1) * sizeof(Box*)));
     if (!boxes) {
-        show_message("Insufficient memory: Can't save configuration ");
+        errno = ENOMEM;
         return false;
     }
     size_t k = 0;
@@ -294,7 +293,6 @@ bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1, WorldCo
     if (format != 'B' && format != 'b') write_header(file);
     write_rule(file);
     SavedArea r = {x1, y1, x2, y2, 0, 0, 0, 0, 0};
-    bool written = true;
     if (format == 'A') {
         write_absolute(file, r);
     } else {
@@ -306,18 +304,18 @@ bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1, WorldCo
         switch (format) {
         case 'R': write_relative(file, r); break;
         case 'D': write_delta(file, r); break;
-        case 'M': written = write_run_length(file, r); break;
+        case 'M':
+            if (!write_run_length(file, r)) return false;
+            break;
         default: write_picture(file, r, format); break;
         }
     }
-    return std::fflush(file) == 0 && !std::ferror(file) && written;
+    return std::fflush(file) == 0 && !std::ferror(file);
 }
 
 bool save_universe_to(const char* name, char format) {
-    int error = replace_file(name, [format](FILE* file) {
+    return replace_file(name, [format](FILE* file) {
         return save_pattern(file, format, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
     });
-    if (error != 0) show_message(std::strerror(error));
-    return error == 0;
 }
 

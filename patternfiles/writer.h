@@ -14,11 +14,12 @@ constexpr char save_formats[] = "ARDPM";
 
 // Writes the header, the rule line and the cells inside x1..x2, y1..y2
 // (inclusive, unsigned) into a file opened for writing; the caller closes it.
-// False when a write failed (errno tells why) or the run-length box array
-// could not be allocated.
+// False when a write failed or the run-length box array could not be
+// allocated (ENOMEM); errno tells why.
 bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1,
                   WorldCoord x2, WorldCoord y2);
 
-// Writes the universe to `name` in `format` and closes the file; on failure
-// shows the system's error text and returns false.
+// Writes the universe to `name` in `format` and closes the file, replacing
+// an old file only once the whole pattern is written. False when it could
+// not, with the reason in errno.
 bool save_universe_to(const char* name, char format);

@@ -1,6 +1,6 @@
 // Pattern files as users meet them: wide pictures with either line end come
 // back as they were, S over an existing file replaces it, and what is not a
-// regular file is not loaded.
+// regular file is not loaded; a save that cannot be made says why.
 #include "fixture.h"
 
 #include <filesystem>
@@ -84,6 +84,26 @@ TEST_F(ExplorerTest, WCutsATypedNameAtNinetyNineCharacters) {
     EXPECT_TRUE(poll_until([&] { return std::filesystem::exists(dir.path(kept)); }, timeout(10000)));
     for (const auto& entry : std::filesystem::directory_iterator(dir.run))
         EXPECT_EQ(entry.path().filename().string(), kept) << "the only file written";
+}
+
+// A save whose file cannot be created leaves no file and shows the system's
+// error text in the input window.
+TEST_F(ExplorerTest, SAndWIntoAMissingDirectoryShowTheSystemsErrorText) {
+    Session& s = start({"=800x300"});
+    struct Case {
+        KeySym key;
+        std::string prompt;
+    } cases[] = {{XK_S, "Save to:./"}, {XK_W, "Save load script to:./"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        s.point(100, 100);
+        s.key(c.key);
+        std::string seen;
+        ASSERT_TRUE(s.wait_input(c.prompt, &seen)) << seen;
+        s.answer("no-such-directory/x");
+        EXPECT_TRUE(s.wait_input("No such file or directory", &seen)) << seen;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path("no-such-directory")));
 }
 
 // F removes " ;>|<&" from the reply, and says so in the listing's style when

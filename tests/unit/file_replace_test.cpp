@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "frontend/file_commands.h"
 #include "frontend/input_line.h"
 #include "patternfiles/file_replace.h"
 #include "patternfiles/load_script.h"
@@ -63,12 +64,11 @@ private:
 struct SavingCommand {
     const char* what;
     const char* target;
-    std::function<int()> save;  // 0 or the error number
+    std::function<bool()> save;  // false with the reason in errno
 };
 
 const SavingCommand saving_commands[] = {
-    {"S and tamso-batch -o", "saved.life",
-     [] { return save_universe_to("saved.life", 'P') ? 0 : 1; }},
+    {"S and tamso-batch -o", "saved.life", [] { return save_universe_to("saved.life", 'P'); }},
     {"b, M and T", ".boxcontents.life", [] { return write_box_file(".boxcontents.life", 'B'); }},
     {"W", "script.life", [] { return save_load_script_to("script.life", 0, 0); }},
 };
@@ -87,16 +87,20 @@ TEST_F(FileReplaceTest, AFailedSaveLeavesTheOldFileWhole) {
         write_file(c.target, old_text);
         int before = files_in_directory();
         message[0] = '\0';
-        int result;
+        bool saved;
+        int error;
         {
             SizeLimit limit(4096);
-            result = c.save();
+            errno = 0;
+            saved = c.save();
+            error = errno;
         }
-        EXPECT_NE(result, 0);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, EFBIG) << "the failed write's reason is left in errno";
         EXPECT_TRUE(read_file(c.target) == old_text) << "the old file is unchanged";
         EXPECT_EQ(files_in_directory(), before) << "the unfinished file is removed";
 
-        EXPECT_EQ(c.save(), 0) << "without the limit the save replaces the file";
+        EXPECT_TRUE(c.save()) << "without the limit the save replaces the file";
         EXPECT_FALSE(read_file(c.target) == old_text);
         EXPECT_GT(read_file(c.target).size(), 4096u);
         EXPECT_EQ(files_in_directory(), before);
@@ -107,10 +111,13 @@ TEST_F(FileReplaceTest, AFailedSaveLeavesTheOldFileWhole) {
 TEST_F(FileReplaceTest, TheFailureIsShownAsTheSystemsText) {
     set_dense_pattern();
     write_file("saved.life", "old\n");
+    int error;
     {
         SizeLimit limit(4096);
         EXPECT_FALSE(save_universe_to("saved.life", 'P'));
+        error = errno;
     }
+    report_write_failure(error);
     EXPECT_STREQ(message, std::strerror(EFBIG));
     EXPECT_EQ(read_file("saved.life"), "old\n");
 }
@@ -118,18 +125,20 @@ TEST_F(FileReplaceTest, TheFailureIsShownAsTheSystemsText) {
 TEST_F(FileReplaceTest, PermissionsAndPlacesThatCannotBeWritten) {
     write_file("kept.life", "old\n");
     chmod("kept.life", 0640);
-    ASSERT_EQ(replace_file("kept.life", [](FILE* f) { return std::fputs("new\n", f) >= 0; }), 0);
+    ASSERT_TRUE(replace_file("kept.life", [](FILE* f) { return std::fputs("new\n", f) >= 0; }));
     EXPECT_EQ(read_file("kept.life"), "new\n");
     struct stat st;
     ASSERT_EQ(stat("kept.life", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the new file keeps the old one's permissions";
 
-    EXPECT_EQ(replace_file("no-such-directory/x.life", [](FILE*) { return true; }), ENOENT);
+    EXPECT_FALSE(replace_file("no-such-directory/x.life", [](FILE*) { return true; }));
+    EXPECT_EQ(errno, ENOENT);
     std::filesystem::create_directory("folder");
-    EXPECT_EQ(replace_file("folder", [](FILE*) { return true; }), EISDIR);
+    EXPECT_FALSE(replace_file("folder", [](FILE*) { return true; }));
+    EXPECT_EQ(errno, EISDIR);
     EXPECT_TRUE(std::filesystem::is_directory("folder"));
     // A device is written in place, never renamed over.
-    EXPECT_EQ(replace_file("/dev/null", [](FILE* f) { return std::fputs("x", f) >= 0; }), 0);
+    EXPECT_TRUE(replace_file("/dev/null", [](FILE* f) { return std::fputs("x", f) >= 0; }));
     struct stat null_device;
     ASSERT_EQ(stat("/dev/null", &null_device), 0);
     EXPECT_TRUE(S_ISCHR(null_device.st_mode));

@@ -88,7 +88,7 @@ TEST_F(PatternBoxTest, ACopiedBoxComesBackCentredOnThePointer) {
     set_cells(c + 100, c + 100, glider);
     set_cell(c + 140, c + 100);  // outside the box
     set_box(c + 99, c + 99, c + 104, c + 104);
-    ASSERT_EQ(write_box_file(box_file_name, 'B'), 0);
+    ASSERT_TRUE(write_box_file(box_file_name, 'B'));
     pointer_x = 2 * 7;  // scale 1: the cell (c + 7, c + 3)
     pointer_y = 2 * 3;
     copy_back_box();
@@ -146,9 +146,17 @@ TEST_F(PatternBoxTest, AMoveWhoseFileCannotBeWrittenKeepsTheCells) {
 TEST_F(PatternBoxTest, WriteFailuresGiveTheSystemsErrorNumber) {
     set_cells(c, c, glider);
     set_box(c, c, c + 2, c + 2);
-    EXPECT_EQ(write_box_file("/dev/full", 'B'), ENOSPC);
-    EXPECT_EQ(write_box_file("no-such-directory/box.life", 'B'), ENOENT);
-    EXPECT_EQ(write_box_file("box.life", 'B'), 0);
+    struct {
+        const char* name;
+        int error;
+    } failures[] = {{"/dev/full", ENOSPC}, {"no-such-directory/box.life", ENOENT}};
+    for (auto f : failures) {
+        SCOPED_TRACE(f.name);
+        errno = 0;
+        EXPECT_FALSE(write_box_file(f.name, 'B'));
+        EXPECT_EQ(errno, f.error);
+    }
+    EXPECT_TRUE(write_box_file("box.life", 'B'));
     EXPECT_NE(read_file("box.life").find("*"), std::string::npos);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/rules.h"
+#include "frontend/file_commands.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/writer.h"
 #include "pattern_file_fixture.h"
@@ -294,11 +295,15 @@ TEST_F(WriterTest, LiftedBoxLandsWhereItWasTaken) {
 TEST_F(WriterTest, FailedWritesShowTheSystemError) {
     set_cells(glider);
     EXPECT_FALSE(save_universe_to("no-such-directory/x.life", 'M'));
+    EXPECT_EQ(errno, ENOENT);
+    report_write_failure(errno);
     EXPECT_STREQ(message, std::strerror(ENOENT));
     if (FILE* full = std::fopen("/dev/full", "w")) {
         std::fclose(full);
         message[0] = '\0';
         EXPECT_FALSE(save_universe_to("/dev/full", 'P'));
+        EXPECT_EQ(errno, ENOSPC);
+        report_write_failure(errno);
         EXPECT_STREQ(message, std::strerror(ENOSPC));
     }
     EXPECT_TRUE(save_universe_to("good.life", 'R'));
