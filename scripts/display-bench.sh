@@ -22,16 +22,4 @@ if [ -f "$windows_bench" ]; then
   timeout 900 "$wine_loader" "$windows_bench" 2>/dev/null | tr -d '\r' | tee "$windows"
   "$wineserver" -k >/dev/null 2>&1
 fi
-# Case lines end "<soup> <hidden> <drawn> <ratio>"; the case is what comes before.
-awk 'function key(  i, k) { k = $1; for (i = 2; i <= NF - 3; i++) k = k " " $i; return k }
-     NF < 5 || $(NF) !~ /^[0-9.]+$/ { next }
-     FNR == NR { linux[key()] = $(NF - 1); order[++n] = key(); next }
-     { windows[key()] = $(NF - 1) }
-     END {
-       printf "%-34s %12s %12s %9s\n", "drawn gen/s", "Linux", "Windows", "Win/Linux"
-       for (i = 1; i <= n; i++) {
-         k = order[i]; w = (k in windows) ? windows[k] : "-"
-         r = (k in windows && linux[k] > 0) ? sprintf("%.2f", windows[k] / linux[k]) : "-"
-         printf "%-34s %12s %12s %9s\n", k, linux[k], w, r
-       }
-     }' "$linux" "$windows"
+awk -v heading="drawn gen/s" -v trailing=3 -f "$root/scripts/side-by-side.awk" "$linux" "$windows"

@@ -19,15 +19,4 @@ if [ -f "$windows_bench" ]; then
   timeout 300 "$wine_loader" "$windows_bench" >"$windows" 2>/dev/null
   "$wineserver" -k >/dev/null 2>&1
 fi
-# Lines are "<case> <figure> gen/s"; the case is everything before the figure.
-awk 'function key(  i, k) { k = $1; for (i = 2; i <= NF - 2; i++) k = k " " $i; return k }
-     FNR == NR { linux[key()] = $(NF - 1); order[++n] = key(); next }
-     { windows[key()] = $(NF - 1) }
-     END {
-       printf "%-34s %12s %12s %9s\n", "main loop, gen/s", "Linux", "Windows", "Win/Linux"
-       for (i = 1; i <= n; i++) {
-         k = order[i]; w = (k in windows) ? windows[k] : "-"
-         r = (k in windows && linux[k] > 0) ? sprintf("%.2f", windows[k] / linux[k]) : "-"
-         printf "%-34s %12s %12s %9s\n", k, linux[k], w, r
-       }
-     }' "$linux" "$windows"
+awk -v heading="main loop, gen/s" -v trailing=2 -f "$root/scripts/side-by-side.awk" "$linux" "$windows"
