@@ -200,21 +200,14 @@ class WindowManager {
     WindowManager& operator=(const WindowManager&) = delete;
 
   private:
+    // Asked through the root window's event masks of all clients, so that
+    // looking never holds the redirection itself: a probe that took it
+    // for a moment could make twm give up at its start.
     static bool redirect_taken() {
-        Display* probe = XOpenDisplay(nullptr);
-        if (!probe)
-            return false;
-        static bool refused;
-        refused = false;
-        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) {
-            refused = true;
-            return 0;
-        });
-        XSelectInput(probe, DefaultRootWindow(probe), SubstructureRedirectMask);
-        XSync(probe, False);
-        XSetErrorHandler(previous);
-        XCloseDisplay(probe);
-        return refused;
+        Display* dpy = xdriver().display();
+        XWindowAttributes root;
+        return XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root) &&
+               (root.all_event_masks & SubstructureRedirectMask);
     }
     pid_t pid_ = -1;
 };
