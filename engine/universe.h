@@ -65,6 +65,31 @@ struct alignas(64) Box {
 };
 static_assert(sizeof(Box) == 128, "Box is two cache lines");
 
+// The neighbour links of a box in BoxArrays: the entry of the linked box, or
+// missing_entry.
+struct EntryLinks {
+    uint32_t up, down, left, right;
+};
+constexpr uint32_t missing_entry = 0;
+
+// The entry of the box in `slot` of list_slots.
+inline uint32_t entry_of_slot(uint32_t slot) { return slot + 1; }
+
+// A set's boxes as arrays in list order, what the generation step reads and
+// writes: entry 1 + slot for the box in list_slots[slot], entry 0 standing
+// for every missing box (no cells, links to itself), a freed place holding a
+// missing box until compaction squeezes it out. The Box records keep the
+// same cells, previous cells, idle counts and links for every other reader;
+// the store's functions keep the two alike, so nothing else may write those
+// fields of a box. Cells are one word, bit 8*dy + dx for cell (dx, dy).
+struct BoxArrays {
+    std::vector<uint64_t> cells;     // live_lo/live_hi
+    std::vector<uint64_t> previous;  // prev_lo/prev_hi
+    std::vector<uint64_t> next;      // the step's new cells, before they become `cells`
+    std::vector<EntryLinks> links;   // up/down/left/right
+    std::vector<uint32_t> idle;      // idle_generations
+};
+
 // The chain heads of a fresh table; it doubles whenever the set it serves
 // holds more boxes than it has heads.
 constexpr uint32_t start_hash_table_size = 16384;
@@ -75,12 +100,15 @@ constexpr uint32_t start_hash_table_size = 16384;
 // reader, and as list_slots, where a box created later sits in a later slot,
 // so that the list, newest first, is the slots read from the last down.
 // Freeing a box empties its slot; once a quarter of the slots are empty they
-// are squeezed out, keeping the order. The generation step walks the slots.
+// are squeezed out, keeping the order. The generation step walks the slots
+// through `arrays`, and writes the links of `arrays` and of the boxes alike.
 struct Universe {
     std::vector<Box*> hash_table;        // chain heads of the active set
     std::vector<Box*> spare_hash_table;  // chain heads of the inactive set
     std::vector<Box*> list_slots;        // the active set's box list, oldest first; null: freed
     std::vector<Box*> spare_list_slots;  // the inactive set's
+    BoxArrays arrays;                    // the active set's boxes, entry by entry
+    BoxArrays spare_arrays;              // the inactive set's
     uint32_t empty_slots;   // null entries of list_slots
     uint32_t spare_empty_slots;
     Box* live_boxes;    // box list of the active set, newest first
@@ -182,6 +210,10 @@ CellState cell_alive(WorldCoord x, WorldCoord y);
 
 // Makes the next drawing show every live cell of the box.
 void forget_previous_state(Box* box);
+
+// The arrays of the set the box belongs to (the active or the inactive one),
+// or null for a box of neither.
+BoxArrays* arrays_of(const Box* box);
 
 // Empties the active table (back to its start size).
 void clear_hash_table();
