@@ -53,9 +53,6 @@ static_assert(count_tables.pair_counts[1] == 0x10 && count_tables.pair_counts[7]
 
 namespace {
 
-// How far ahead of its work the store walk fetches box records.
-constexpr uint32_t fetch_ahead = 16;
-
 // The box `dx`, `dy` boxes from the box in `entry` (one step up, down, left
 // or right) found through the links of the boxes beside both, or
 // missing_entry: the box above is the right neighbour of the box above the
@@ -108,11 +105,13 @@ constexpr Direction right_side{1, 0, &EntryLinks::right, &EntryLinks::left, &Box
 // looked up or created, both ways, in the arrays and in the boxes.
 void link_towards(uint32_t p, const Direction& d) {
     const uint32_t n = neighbour_entry(p, d.dx, d.dy);
-    std::vector<EntryLinks>& links = universe.arrays.links;  // creation may have moved it
-    links[n].*d.entry_back = p;
-    links[p].*d.entry_to = n;
+    BoxArrays& a = universe.arrays;  // creation may have moved its vectors
+    a.links[n].*d.entry_back = p;
+    a.links[p].*d.entry_to = n;
     universe.list_slots[n - 1]->*d.box_back = p - 1;
     universe.list_slots[p - 1]->*d.box_to = n - 1;
+    refresh_link_bits_around(a, p);
+    refresh_link_bits_around(a, n);
 }
 
 constexpr BoxCells column_0 = 0x0101010101010101ull;
@@ -145,28 +144,31 @@ constexpr BoxCells bottom_right = 1ull << 63;
     }
 }
 
-// Whether a box with these cells lacks a link its cells need: the test is
-// made without branches, since nearly every box has all it needs.
-inline bool lacks_a_link(const EntryLinks* links, uint32_t p, BoxCells cells) {
-    const EntryLinks& l = links[p];
-    const EntryLinks& left = links[l.left];
-    const EntryLinks& right = links[l.right];
-    return ((cells & 0xFF) != 0 && l.up == missing_entry) | ((cells >> 56) != 0 && l.down == missing_entry) |
-           ((cells & column_0) != 0 && l.left == missing_entry) |
-           ((cells & column_7) != 0 && l.right == missing_entry) |
-           ((cells & top_left) != 0 && left.up == missing_entry) |
-           ((cells & bottom_left) != 0 && left.down == missing_entry) |
-           ((cells & top_right) != 0 && right.up == missing_entry) |
-           ((cells & bottom_right) != 0 && right.down == missing_entry);
+// The LinkBits a box with these cells needs.
+inline uint32_t links_needed(BoxCells cells) {
+    return ((cells & 0xFF) != 0 ? has_up : 0) | ((cells >> 56) != 0 ? has_down : 0) |
+           ((cells & column_0) != 0 ? has_left : 0) | ((cells & column_7) != 0 ? has_right : 0) |
+           ((cells & top_left) != 0 ? left_has_up : 0) | ((cells & bottom_left) != 0 ? left_has_down : 0) |
+           ((cells & top_right) != 0 ? right_has_up : 0) | ((cells & bottom_right) != 0 ? right_has_down : 0);
 }
 
-// The first pass, newest box first. Boxes created here get entries past
-// these and are not visited (they hold no cells).
+// The first pass, newest box first; nearly every box has the links it
+// needs already. Boxes created here get entries past these and are not
+// visited (they hold no cells).
 void link_neighbours() {
     for (uint32_t p = static_cast<uint32_t>(universe.list_slots.size()); p > 0; p--) {
         const BoxCells cells = universe.arrays.cells[p];
-        if (cells != 0 && lacks_a_link(universe.arrays.links.data(), p, cells)) ensure_neighbours(p, cells);
+        if ((links_needed(cells) & ~universe.arrays.link_bits[p]) != 0) ensure_neighbours(p, cells);
     }
+}
+
+// Live cells of a word, without the processor's own count (not every
+// processor the builds run on has one).
+inline uint32_t cells_in(BoxCells cells) {
+    cells -= (cells >> 1) & 0x5555555555555555ull;
+    cells = (cells & 0x3333333333333333ull) + ((cells >> 2) & 0x3333333333333333ull);
+    cells = (cells + (cells >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<uint32_t>((cells * 0x0101010101010101ull) >> 56);
 }
 
 // What the store walk counts and when it frees.
@@ -176,30 +178,37 @@ struct Books {
     uint32_t lifetime;
 };
 
-// The new cells of the box in `entry` go into the arrays; its record is
-// written only when something of it changes. A box to be freed is noted in
-// `doomed`, since its links still serve the boxes after it.
-inline void store_new_cells(BoxArrays& a, uint32_t entry, BoxCells next, const Books& books,
-                            std::vector<Box*>& doomed) {
-    const BoxCells old = a.cells[entry];
-    const uint32_t idle = a.idle[entry];
-    const uint32_t new_idle = next != 0 ? 0 : idle + 1;
-    a.next[entry] = next;
-    if (books.count_changes) universe.change_count += __builtin_popcountll(next ^ old);
-    if (books.count_cells) universe.cell_count += __builtin_popcountll(next);
-    if (next == old && a.previous[entry] == old && new_idle == idle) return;
-    Box* b = universe.list_slots[entry - 1];
-    if (b == nullptr) return;  // a freed place
-    b->prev_lo = static_cast<uint32_t>(old);
-    b->prev_hi = static_cast<uint32_t>(old >> 32);
-    b->live_lo = static_cast<uint32_t>(next);
-    b->live_hi = static_cast<uint32_t>(next >> 32);
-    b->idle_generations = new_idle;
-    a.idle[entry] = new_idle;
-    if (new_idle > books.lifetime) doomed.push_back(b);
-}
-
 std::vector<Box*> doomed_boxes;
+
+// The new cells of boxes `first` to `end` - 1 go into the arrays, with the
+// idle counts; the records are left behind. A box to be freed is noted in
+// doomed_boxes, since its links still serve the boxes after it.
+void store_new_cells(BoxArrays& a, uint32_t first, uint32_t end, const BoxCells* results, const Books& books) {
+    const BoxCells* cells = a.cells.data();
+    BoxCells* next = a.next.data();
+    uint32_t* idle = a.idle.data();
+    uint32_t changes = 0;
+    uint32_t live = 0;
+    bool freeing = false;
+    for (uint32_t i = first; i < end; i++) {
+        const BoxCells now = results[i - first];
+        next[i] = now;
+        if (books.count_changes) changes += cells_in(now ^ cells[i]);
+        if (books.count_cells) live += cells_in(now);
+        const uint32_t now_idle = now != 0 ? 0 : idle[i] + 1;
+        idle[i] = now_idle;
+        freeing |= now_idle > books.lifetime;
+    }
+    universe.change_count += changes;
+    universe.cell_count += live;
+    if (!freeing) return;
+    for (uint32_t i = first; i < end; i++)
+        if (idle[i] > books.lifetime) {
+            // A freed place counts up too, but has nothing to free.
+            if (Box* b = universe.list_slots[i - 1]) doomed_boxes.push_back(b);
+            idle[i] = 0;
+        }
+}
 
 // The second pass: the new cells of every box, kernel_lanes boxes at a
 // time. After the first pass every box whose cells touch a box B is linked
@@ -213,7 +222,6 @@ void step_boxes(const RuleForm& rule) {
     const uint32_t n = static_cast<uint32_t>(universe.list_slots.size());
     const BoxCells* cells = a.cells.data();
     const EntryLinks* links = a.links.data();
-    Box* const* slots = universe.list_slots.data();
     Neighbourhoods block;
     BoxCells results[kernel_lanes];
     doomed_boxes.clear();
@@ -235,14 +243,11 @@ void step_boxes(const RuleForm& rule) {
         }
         run_kernel(block, results, rule);
         const uint32_t end = first + kernel_lanes <= n + 1 ? first + kernel_lanes : n + 1;
-        for (uint32_t i = first; i < end; i++) {
-            if (i - 1 + fetch_ahead < n && slots[i - 1 + fetch_ahead] != nullptr)
-                __builtin_prefetch(slots[i - 1 + fetch_ahead]);
-            store_new_cells(a, i, results[i - first], books, doomed_boxes);
-        }
+        store_new_cells(a, first, end, results, books);
     }
     std::swap(a.previous, a.cells);
     std::swap(a.cells, a.next);
+    a.records_behind = true;
     // In list order, newest first, as the boxes go on free_boxes.
     for (auto b = doomed_boxes.rbegin(); b != doomed_boxes.rend(); ++b) free_box(*b);
 }

@@ -11,7 +11,7 @@
 namespace {
 
 // Arrays holding only the missing box.
-BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {0}, {EntryLinks{}}, {0}}; }
+BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {0}, {EntryLinks{}}, {0}, {0}, false}; }
 
 }  // namespace
 
@@ -106,12 +106,6 @@ void release_list(Box* box) {
     }
 }
 
-inline uint32_t row_bit(int dx, int dy) { return 1u << ((8 * (dy & 3) + dx) & 31); }
-
-inline uint32_t& cell_word(Box* box, int dy) { return dy < 4 ? box->live_lo : box->live_hi; }
-
-inline uint32_t cell_word(const Box* box, int dy) { return dy < 4 ? box->live_lo : box->live_hi; }
-
 inline uint64_t cells_of(const Box* box) { return box->live_lo | static_cast<uint64_t>(box->live_hi) << 32; }
 
 // Room for one more element, growing by a quarter rather than doubling: at
@@ -130,18 +124,35 @@ void append_entry(BoxArrays& a) {
     make_room(a.next);
     make_room(a.links);
     make_room(a.idle);
+    make_room(a.link_bits);
     a.cells.push_back(0);
     a.previous.push_back(0);
     a.next.push_back(0);
     a.links.push_back(EntryLinks{});
     a.idle.push_back(0);
+    a.link_bits.push_back(0);
 }
 
 void clear_entry(BoxArrays& a, uint32_t entry) {
     a.cells[entry] = a.previous[entry] = a.next[entry] = 0;
     a.links[entry] = EntryLinks{};
     a.idle[entry] = 0;
+    a.link_bits[entry] = 0;
 }
+
+void refresh_link_bits(BoxArrays& a, uint32_t entry) {
+    if (entry == missing_entry) return;
+    const EntryLinks* links = a.links.data();
+    const EntryLinks& l = links[entry];
+    a.link_bits[entry] = static_cast<uint8_t>(
+        (l.up != missing_entry ? has_up : 0) | (l.down != missing_entry ? has_down : 0) |
+        (l.left != missing_entry ? has_left : 0) | (l.right != missing_entry ? has_right : 0) |
+        (links[l.left].up != missing_entry ? left_has_up : 0) |
+        (links[l.left].down != missing_entry ? left_has_down : 0) |
+        (links[l.right].up != missing_entry ? right_has_up : 0) |
+        (links[l.right].down != missing_entry ? right_has_down : 0));
+}
+
 
 }  // namespace
 
@@ -257,6 +268,8 @@ void free_box(Box* box) {
 
     // The links of the box itself decide, as every reader sees them.
     BoxArrays& a = universe.arrays;
+    const EntryLinks partners{entry_of_slot(box->up), entry_of_slot(box->down), entry_of_slot(box->left),
+                              entry_of_slot(box->right)};
     if (Box* right = linked_box(box->right)) {
         right->left = no_link;
         a.links[entry_of_slot(box->right)].left = missing_entry;
@@ -274,13 +287,62 @@ void free_box(Box* box) {
         a.links[entry_of_slot(box->down)].up = missing_entry;
     }
     clear_entry(a, entry_of_slot(box->list_slot));
+    for (uint32_t partner : {partners.up, partners.down, partners.left, partners.right})
+        refresh_link_bits_around(a, partner);
 
     box->list_next = universe.free_boxes;
     universe.free_boxes = box;
     universe.box_count--;
 }
 
-uint32_t box_cell(const Box* box, int dx, int dy) { return cell_word(box, dy) & row_bit(dx, dy); }
+namespace {
+
+// The arrays of the box's set when they are ahead of its record, else null.
+inline const BoxArrays* arrays_ahead_of(const Box* box) {
+    const BoxArrays* a = arrays_of(box);
+    return a != nullptr && a->records_behind ? a : nullptr;
+}
+
+void sync_records(BoxArrays& a, const std::vector<Box*>& slots) {
+    if (!a.records_behind) return;
+    for (size_t i = 0; i < slots.size(); i++) {
+        Box* box = slots[i];
+        if (box == nullptr) continue;
+        const uint32_t e = entry_of_slot(static_cast<uint32_t>(i));
+        box->live_lo = static_cast<uint32_t>(a.cells[e]);
+        box->live_hi = static_cast<uint32_t>(a.cells[e] >> 32);
+        box->prev_lo = static_cast<uint32_t>(a.previous[e]);
+        box->prev_hi = static_cast<uint32_t>(a.previous[e] >> 32);
+        box->idle_generations = a.idle[e];
+    }
+    a.records_behind = false;
+}
+
+}  // namespace
+
+uint64_t box_cells(const Box* box) {
+    if (const BoxArrays* a = arrays_ahead_of(box)) return a->cells[entry_of_slot(box->list_slot)];
+    return cells_of(box);
+}
+
+uint64_t box_previous_cells(const Box* box) {
+    if (const BoxArrays* a = arrays_ahead_of(box)) return a->previous[entry_of_slot(box->list_slot)];
+    return box->prev_lo | static_cast<uint64_t>(box->prev_hi) << 32;
+}
+
+uint32_t box_idle_generations(const Box* box) {
+    if (const BoxArrays* a = arrays_ahead_of(box)) return a->idle[entry_of_slot(box->list_slot)];
+    return box->idle_generations;
+}
+
+void sync_box_records() {
+    sync_records(universe.arrays, universe.list_slots);
+    sync_records(universe.spare_arrays, universe.spare_list_slots);
+}
+
+uint32_t box_cell(const Box* box, int dx, int dy) {
+    return static_cast<uint32_t>(box_cells(box) >> (8 * dy + dx) & 1);
+}
 
 uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin, WorldCoord ymin,
                           WorldCoord xmax, WorldCoord ymax) {
@@ -288,6 +350,13 @@ uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin, World
     WorldCoord y = box->y + static_cast<WorldCoord>(dy);
     if (x < xmin || x > xmax || y < ymin || y > ymax) return 0;
     return box_cell(box, dx, dy);
+}
+
+void refresh_link_bits_around(BoxArrays& a, uint32_t entry) {
+    if (entry == missing_entry) return;
+    refresh_link_bits(a, entry);
+    refresh_link_bits(a, a.links[entry].left);
+    refresh_link_bits(a, a.links[entry].right);
 }
 
 BoxArrays* arrays_of(const Box* box) {
@@ -299,11 +368,11 @@ BoxArrays* arrays_of(const Box* box) {
 }
 
 void box_put_cell(Box* box, int dx, int dy, int alive) {
-    if (alive)
-        cell_word(box, dy) |= row_bit(dx, dy);
-    else
-        cell_word(box, dy) &= ~row_bit(dx, dy);
-    if (BoxArrays* a = arrays_of(box)) a->cells[entry_of_slot(box->list_slot)] = cells_of(box);
+    const uint64_t bit = 1ull << (8 * dy + dx);
+    const uint64_t cells = alive ? box_cells(box) | bit : box_cells(box) & ~bit;
+    box->live_lo = static_cast<uint32_t>(cells);
+    box->live_hi = static_cast<uint32_t>(cells >> 32);
+    if (BoxArrays* a = arrays_of(box)) a->cells[entry_of_slot(box->list_slot)] = cells;
 }
 
 void set_cell(WorldCoord x, WorldCoord y) {
@@ -378,6 +447,7 @@ void compact_list_slots() {
         a.cells[to] = a.cells[from];
         a.previous[to] = a.previous[from];
         a.idle[to] = a.idle[from];
+        a.link_bits[to] = a.link_bits[from];
     }
     resize_and_trim(slots, kept);
     resize_and_trim(a.cells, kept + 1);
@@ -385,6 +455,7 @@ void compact_list_slots() {
     resize_and_trim(a.next, kept + 1);
     resize_and_trim(a.links, kept + 1);
     resize_and_trim(a.idle, kept + 1);
+    resize_and_trim(a.link_bits, kept + 1);
     universe.empty_slots = 0;
 }
 
