@@ -295,6 +295,7 @@ int XDrawImageString(Display* display, Drawable d, GC gc, int x, int y, const ch
 
 int XSelectInput(Display*, Window, long) { return 0; }
 Bool XCheckMaskEvent(Display*, long, XEvent*) { return False; }
+Bool XCheckTypedEvent(Display*, int, XEvent*) { return False; }
 int XPending(Display*) { return 0; }
 
 // Waiting for an event that can never come would hang the caller for good.

@@ -296,6 +296,22 @@ Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return) {
     return True;
 }
 
+// The layer queues only the core events its masks select, so a type is
+// looked for through the mask that selects it; no other type ever comes.
+Bool XCheckTypedEvent(Display* display, int event_type, XEvent* event_return) {
+    long mask = 0;
+    switch (event_type) {
+    case KeyPress: mask = KeyPressMask; break;
+    case ButtonPress: mask = ButtonPressMask; break;
+    case ButtonRelease: mask = ButtonReleaseMask; break;
+    case MotionNotify: mask = PointerMotionMask; break;
+    case ConfigureNotify: mask = StructureNotifyMask; break;
+    case Expose: mask = ExposureMask; break;
+    default: return False;
+    }
+    return XCheckMaskEvent(display, mask, event_return);
+}
+
 int XMaskEvent(Display* display, long event_mask, XEvent* event_return) {
     for (;;) {
         x11_app.PumpMessages();

@@ -362,6 +362,38 @@ TEST_F(DrawingTest, PutImageHasOnlyItsRectangleShown) {
     XDestroyImage(image);
 }
 
+// A bitmap's set bits take the GC's foreground and its clear bits the
+// background, in either bit order, from any column of the image.
+TEST_F(DrawingTest, PutBitmapDrawsSetBitsInForegroundAndClearBitsInBackground) {
+    const COLORREF blue = 0xFF0000;
+    for (int order : {LSBFirst, MSBFirst}) {
+        SCOPED_TRACE(order == LSBFirst ? "LSBFirst" : "MSBFirst");
+        // 40 x 2 pixels: row 0 lit at columns 1, 9 and 33; row 1 dark.
+        const int stride = 8;
+        char* data = static_cast<char*>(std::calloc(stride * 2, 1));
+        auto light = [&](int x) { data[x / 8] |= static_cast<char>(order == LSBFirst ? 1 << x % 8 : 0x80 >> x % 8); };
+        for (int x : {1, 9, 33}) light(x);
+        XImage* image = XCreateImage(display, nullptr, 1, XYBitmap, 0, data, 40, 2, 32, stride);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->bits_per_pixel, 1);
+        image->bitmap_bit_order = order;
+        XGCValues values{};
+        values.function = GXcopy;
+        values.foreground = red;
+        values.background = blue;
+        GC gc = XCreateGC(display, window, GCFunction | GCForeground | GCBackground, &values);
+        // Image columns 8..39 onto window columns 50..81, rows 10 and 11.
+        XPutImage(display, window, gc, image, 8, 0, 50, 10, 32, 2);
+        for (int x = 0; x < 32; ++x) {
+            EXPECT_EQ(pixel(window, 50 + x, 10), x == 1 || x == 25 ? red : blue) << "column " << x;
+            EXPECT_EQ(pixel(window, 50 + x, 11), blue) << "column " << x;
+        }
+        EXPECT_EQ(pixel(window, 49, 10), 0u);
+        EXPECT_EQ(pixel(window, 82, 10), 0u);
+        XDestroyImage(image);
+    }
+}
+
 TEST_F(DrawingTest, NoSharedMemoryIsOffered) {
     EXPECT_FALSE(XShmQueryExtension(display));
     XShmSegmentInfo segment{};

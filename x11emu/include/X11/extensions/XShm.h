@@ -1,11 +1,16 @@
 // The shared-memory image calls of the Xlib subset. Neither the Windows
 // layer nor the display-less subset has a server to share memory with:
-// XShmQueryExtension says so, and the other calls fail without effect.
+// XShmQueryExtension says so, XShmGetEventBase has no events to give (-1),
+// and the other calls fail without effect.
 #pragma once
 
 #include <X11/Xlib.h>
 
 typedef unsigned long ShmSeg;
+
+// The event a server sends when it has drawn a shared image, counted from
+// XShmGetEventBase.
+#define ShmCompletion 0
 
 typedef struct {
     ShmSeg shmseg;
@@ -19,6 +24,7 @@ extern "C" {
 #endif
 
 Bool XShmQueryExtension(Display* display);
+int XShmGetEventBase(Display* display);
 XImage* XShmCreateImage(Display* display, Visual* visual, unsigned int depth, int format, char* data,
                         XShmSegmentInfo* shminfo, unsigned int width, unsigned int height);
 Bool XShmAttach(Display* display, XShmSegmentInfo* shminfo);
