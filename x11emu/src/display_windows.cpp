@@ -4,6 +4,7 @@
 
 #include "emulation.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,6 +94,9 @@ X11Wnd::X11Wnd(X11Wnd* parent_window)
       background(0),
       memory_dc(nullptr),
       backing_bitmap(nullptr),
+      backing_pixels(nullptr),
+      backing_width(0),
+      backing_height(0),
       previous_bitmap(nullptr),
       current_gc(nullptr),
       drawn(false),
@@ -153,12 +157,25 @@ bool X11FrameWnd::Create(int x, int y, int width, int height) {
     return true;
 }
 
+// The backing store is a DIB section in the display's own 32-bit layout:
+// GDI draws into it as into any bitmap, copying it to the screen converts
+// nothing, and images are written straight into its rows.
 void X11Wnd::RebuildBacking() {
     ReleaseBacking();
     RECT client = client_rectangle(hwnd);
-    HDC window_dc = GetDC(hwnd);
-    backing_bitmap = CreateCompatibleBitmap(window_dc, client.right, client.bottom);
-    ReleaseDC(hwnd, window_dc);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    // A window without a client area still gets a bitmap to draw into.
+    info.bmiHeader.biWidth = std::max<LONG>(client.right, 1);
+    info.bmiHeader.biHeight = -std::max<LONG>(client.bottom, 1);  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    backing_bitmap = CreateDIBSection(memory_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    backing_pixels = backing_bitmap ? static_cast<uint32_t*>(bits) : nullptr;
+    backing_width = backing_pixels ? static_cast<int>(client.right) : 0;
+    backing_height = backing_pixels ? static_cast<int>(client.bottom) : 0;
     previous_bitmap = SelectObject(memory_dc, backing_bitmap);
     FillRect(client, background);
     current_gc = nullptr;
@@ -171,6 +188,8 @@ void X11Wnd::ReleaseBacking() {
         DeleteObject(backing_bitmap);
         backing_bitmap = nullptr;
     }
+    backing_pixels = nullptr;
+    backing_width = backing_height = 0;
 }
 
 void X11Wnd::OnDestroy() {

@@ -70,7 +70,9 @@ public:
     HWND hwnd;                 // null until created and after WM_DESTROY
     COLORREF background;       // 0x00BBGGRR
     HDC memory_dc;             // holds the backing bitmap
-    HBITMAP backing_bitmap;    // client-area sized, compatible with the display
+    HBITMAP backing_bitmap;    // client-area sized 32-bit DIB section in the display's layout
+    uint32_t* backing_pixels;  // its rows, top row first, 0x00RRGGBB, `backing_width` a row
+    int backing_width, backing_height;  // the client area's size (0 x 0 while it has none)
     HGDIOBJ previous_bitmap;   // selected before backing_bitmap, put back before deleting it
     struct X11GC* current_gc;  // last GC applied to memory_dc; null after a rebuild
     std::set<uint32_t> selected_messages;  // Win32 messages this window wants queued
@@ -96,6 +98,10 @@ public:
     void MarkDrawn(const RECT& part);
     // Copies the backing bitmap to the window on the screen.
     void Present();
+    // Writes a rectangle of a 32-bit image into the backing store at
+    // (dest_x, dest_y), clipped to both, and marks it drawn.
+    void WriteImage(const XImage* image, int src_x, int src_y, int dest_x, int dest_y, int width,
+                    int height);
 
     // The part shared by both Creates once the Win32 window exists.
     bool FinishCreate();
