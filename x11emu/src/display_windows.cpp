@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 X11App x11_app;
 std::map<HWND, X11Wnd*> window_registry;
@@ -100,7 +101,13 @@ X11Wnd::X11Wnd(X11Wnd* parent_window)
       previous_bitmap(nullptr),
       current_gc(nullptr),
       drawn(false),
-      drawn_area{} {}
+      drawn_area{},
+      shared_queued(false),
+      shared_image{},
+      shared_dx(0),
+      shared_dy(0),
+      shared_area(nullptr),
+      scratch_area(nullptr) {}
 
 X11Wnd::~X11Wnd() {
     if (hwnd) {
@@ -161,6 +168,7 @@ bool X11FrameWnd::Create(int x, int y, int width, int height) {
 // GDI draws into it as into any bitmap, copying it to the screen converts
 // nothing, and images are written straight into its rows.
 void X11Wnd::RebuildBacking() {
+    DropSharedImages();
     ReleaseBacking();
     RECT client = client_rectangle(hwnd);
     BITMAPINFO info{};
@@ -194,6 +202,11 @@ void X11Wnd::ReleaseBacking() {
 
 void X11Wnd::OnDestroy() {
     window_registry.erase(hwnd);
+    DropSharedImages();
+    for (HRGN* region : {&shared_area, &scratch_area}) {
+        if (*region) DeleteObject(*region);
+        *region = nullptr;
+    }
     ReleaseBacking();
     DeleteDC(memory_dc);
     parent = nullptr;
@@ -204,6 +217,7 @@ void X11Wnd::OnDestroy() {
 void X11Wnd::OnMouseMove() { key_window = this; }
 
 void X11Wnd::OnPaint(HDC dc) {
+    WriteSharedImages();
     RECT client = client_rectangle(hwnd);
     BitBlt(dc, 0, 0, client.right, client.bottom, memory_dc, 0, 0, SRCCOPY);
 }
@@ -220,6 +234,7 @@ void X11Wnd::MarkDrawn(const RECT& part) {
 
 // Only the drawn part goes to the screen: after an image band, the band.
 void X11Wnd::Present() {
+    WriteSharedImages();
     drawn = false;
     RECT client = client_rectangle(hwnd), part{};
     bool any = IntersectRect(&part, &drawn_area, &client);

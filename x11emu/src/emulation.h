@@ -42,8 +42,11 @@ public:
     double last_present_ms = -1e9;  // when drawing last reached the screen
 
     // Retrieves and dispatches every pending message of the thread; a
-    // WM_QUIT ends the process with status 0.
+    // WM_QUIT ends the process with status 0. Drawing is left for
+    // PresentDrawing.
     void PumpMessages();
+    // Brings everything drawn to the screen at once, then pumps.
+    void ShowDrawingNow();
     // What the event calls do on every turn of the core's loop: pumps and
     // brings drawing to the screen, each at most at its own rate (every
     // retrieval of messages and every copy to the screen costs a round trip
@@ -78,6 +81,14 @@ public:
     std::set<uint32_t> selected_messages;  // Win32 messages this window wants queued
     bool drawn;                // the backing bitmap holds drawing not yet on the screen
     RECT drawn_area;           // the part of it that holds that drawing
+    // Shared-memory puts not yet written: one image at one offset
+    // (destination minus source) over the exact union of their rectangles,
+    // in window coordinates. Empty when `shared_queued` is false.
+    bool shared_queued;
+    XImage shared_image;       // a copy of the record: the pixels stay in the segment
+    int shared_dx, shared_dy;
+    HRGN shared_area;          // made on first use; `scratch_area` is a work region
+    HRGN scratch_area;
 
     explicit X11Wnd(X11Wnd* parent_window);
     virtual ~X11Wnd();
@@ -102,6 +113,15 @@ public:
     // (dest_x, dest_y), clipped to both, and marks it drawn.
     void WriteImage(const XImage* image, int src_x, int src_y, int dest_x, int dest_y, int width,
                     int height);
+    // Records a rectangle of a shared-memory image as put; its pixels are
+    // read when the window's content is next needed.
+    void QueueSharedImage(const XImage* image, int src_x, int src_y, int dest_x, int dest_y,
+                          int width, int height);
+    // Writes the queued shared-memory rectangles into the backing store.
+    // Everything that draws into or reads the backing store calls it first.
+    void WriteSharedImages();
+    // Forgets them unwritten: the backing store they were meant for is gone.
+    void DropSharedImages();
 
     // The part shared by both Creates once the Win32 window exists.
     bool FinishCreate();

@@ -42,7 +42,7 @@ constexpr long supported_event_mask = KeyPressMask | ButtonPressMask | ButtonRel
                                       PointerMotionMask | Button1MotionMask | Button2MotionMask |
                                       Button3MotionMask | StructureNotifyMask | ExposureMask;
 // Input is looked for every 2 ms and drawing shown at most 60 times a second
-// while the core keeps polling; waiting (XMaskEvent, select) and XFlush show
+// while the core keeps polling; waiting (XMaskEvent, select) and XSync show
 // it at once.
 constexpr double pump_interval_ms = 2.0;
 constexpr double present_interval_ms = 1000.0 / 60;
@@ -210,7 +210,6 @@ std::set<uint32_t> messages_of_mask(long event_mask) {
 bool X11Wnd::IsSelected(UINT message) const { return selected_messages.count(message) != 0; }
 
 void X11App::PumpMessages() {
-    PresentDrawing();
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) ExitProcess(0);
@@ -224,6 +223,13 @@ void X11App::PollMessages() {
     double now = milliseconds_now();
     if (now - last_present_ms >= present_interval_ms) PresentDrawing();
     if (now - last_pump_ms >= pump_interval_ms) PumpMessages();
+}
+
+// Pumping after the copy lets the platform pass the window's new content on
+// to the screen while it finds no message.
+void X11App::ShowDrawingNow() {
+    PresentDrawing();
+    PumpMessages();
 }
 
 void X11App::PresentDrawing() {
@@ -297,10 +303,11 @@ Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return) {
 }
 
 int XMaskEvent(Display* display, long event_mask, XEvent* event_return) {
+    x11_app.ShowDrawingNow();
     for (;;) {
-        x11_app.PumpMessages();
         if (XCheckMaskEvent(display, event_mask, event_return)) return 0;
         WaitMessage();
+        x11_app.PumpMessages();
     }
 }
 
@@ -317,7 +324,7 @@ int XFlush(Display*) {
 }
 
 int XSync(Display*, Bool) {
-    x11_app.PumpMessages();
+    x11_app.ShowDrawingNow();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "layer_fixture.h"
 
 #include <X11/extensions/XShm.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -362,10 +363,74 @@ TEST_F(DrawingTest, PutImageHasOnlyItsRectangleShown) {
     XDestroyImage(image);
 }
 
-TEST_F(DrawingTest, NoSharedMemoryIsOffered) {
-    EXPECT_FALSE(XShmQueryExtension(display));
+// A shared-memory image as the core makes one: a private segment, attached.
+struct SharedImage {
     XShmSegmentInfo segment{};
-    EXPECT_EQ(XShmCreateImage(display, nullptr, 24, ZPixmap, nullptr, &segment, 10, 10), nullptr);
+    XImage* image = nullptr;
+
+    SharedImage(Display* display, int width, int height) {
+        image = XShmCreateImage(display, nullptr, 24, ZPixmap, nullptr, &segment, width, height);
+        segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height,
+                               IPC_CREAT | 0600);
+        segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+        XShmAttach(display, &segment);
+        shmctl(segment.shmid, IPC_RMID, nullptr);
+    }
+    void fill(COLORREF colour) {
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) XPutPixel(image, x, y, colour);
+    }
+    // As the core lets one go: detached, then the segment and the record.
+    void release(Display* display) {
+        XShmDetach(display, &segment);
+        shmdt(segment.shmaddr);
+        image->data = nullptr;
+        XDestroyImage(image);
+    }
+};
+
+// Shared-memory puts keep their order with the window's other drawing and
+// cover exactly their rectangles; they are on the window once the client
+// syncs, and a detach lands them before the segment can go.
+TEST_F(DrawingTest, SharedImagesLandInOrderWithOtherDrawing) {
+    ASSERT_TRUE(XShmQueryExtension(display));
+    SharedImage shared(display, 100, 60);
+    ASSERT_NE(shared.image, nullptr);
+    ASSERT_NE(shared.segment.shmaddr, reinterpret_cast<char*>(-1));
+    EXPECT_EQ(shared.image->bits_per_pixel, 32);
+    EXPECT_EQ(shared.image->bytes_per_line, 400);
+    shared.fill(red);
+    GC white_gc = make_gc(GCForeground, GXcopy, white);
+
+    // A line drawn first stays between two puts above and below it.
+    XDrawLine(display, window, white_gc, 0, 20, 99, 20);
+    XShmPutImage(display, window, white_gc, shared.image, 0, 0, 0, 0, 100, 10, False);
+    XShmPutImage(display, window, white_gc, shared.image, 0, 30, 0, 30, 100, 10, False);
+    // Drawing after a put goes over it.
+    XFillRectangle(display, window, white_gc, 10, 5, 2, 2);
+    XSync(display, False);
+    EXPECT_EQ(pixel(window, 50, 20), white);
+    EXPECT_EQ(pixel(window, 50, 0), red);
+    EXPECT_EQ(pixel(window, 50, 35), red);
+    EXPECT_EQ(pixel(window, 10, 5), white);
+    EXPECT_EQ(pixel(window, 50, 15), 0u);
+    EXPECT_EQ(count_pixels(red), 100 * 20 - 4);
+
+    // A clear after a put leaves the background; a put at another offset
+    // after one at the first keeps both.
+    XShmPutImage(display, window, white_gc, shared.image, 0, 0, 0, 0, 100, 60, False);
+    XClearWindow(display, window);
+    XShmPutImage(display, window, white_gc, shared.image, 0, 0, 0, 0, 5, 5, False);
+    XShmPutImage(display, window, white_gc, shared.image, 0, 0, 90, 50, 20, 20, False);
+    XSync(display, False);
+    EXPECT_EQ(count_pixels(red), 25 + 100);
+
+    // Put, then let go of the image: the window keeps the picture.
+    XShmPutImage(display, window, white_gc, shared.image, 0, 0, 40, 40, 10, 10, False);
+    shared.release(display);
+    XSync(display, False);
+    EXPECT_EQ(count_pixels(red), 25 + 100 + 100);
+    EXPECT_EQ(pixel(window, 45, 45), red);
 }
 
 }  // namespace
