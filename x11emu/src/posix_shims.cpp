@@ -260,8 +260,11 @@ int winshim_select(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
     if (exceptfds) winshim_log("Winshim: select() exceptfds not null\n");
     if (!timeout) return 0;
     unsigned long milliseconds = select_milliseconds(*timeout);
+    // No wait returns at once, as select does: Sleep(0) would give up the
+    // processor to any other thread that is ready.
+    if (milliseconds == 0) return 0;
     // Whatever was drawn is on the screen while the program waits.
-    if (milliseconds > 0) x11_app.ShowDrawingNow();
+    x11_app.ShowDrawingNow();
     Sleep(milliseconds);
     return 0;
 }
