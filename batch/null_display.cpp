@@ -279,6 +279,7 @@ int XPutImage(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int,
 
 // No server to share memory with: the core then sends with XPutImage.
 Bool XShmQueryExtension(Display*) { return False; }
+int XShmGetEventBase(Display*) { return -1; }
 XImage* XShmCreateImage(Display*, Visual*, unsigned int, int, char*, XShmSegmentInfo*, unsigned int,
                         unsigned int) {
     return nullptr;
@@ -309,6 +310,7 @@ int XDrawImageString(Display* display, Drawable d, GC gc, int x, int y, const ch
 
 int XSelectInput(Display*, Window, long) { return 0; }
 Bool XCheckMaskEvent(Display*, long, XEvent*) { return False; }
+Bool XCheckTypedEvent(Display*, int, XEvent*) { return False; }
 int XPending(Display*) { return 0; }
 
 // Waiting for an event that can never come would hang the caller for good.

@@ -1,6 +1,8 @@
 // Generations per second of the explorer's main loop on a 1024 x 1024 soup,
 // with incremental drawing (run state Running) against the same run without
-// drawing (Hidden), whole at scales 0 and -2 and in part at scale 1. The
+// drawing (Hidden), whole at scales 0 and -2 and in part at scale 1, and the
+// pictures the drawn run sent (fewer than its generations when the server
+// could not draw them all). The
 // same source is built for Linux (real X) and for Windows (the emulation
 // layer, run under Wine). Needs an X display (scripts/display-bench.sh
 // starts a private Xvfb).
@@ -57,9 +59,15 @@ void resize(const Case& c) {
     viewport.origin_y = world_centre;
 }
 
-// The main loop's own body until the counted run ends; the server's work is
-// waited for at the end so that drawing is fully paid for.
-double run(RunState state, uint32_t warm_up) {
+struct RunResult {
+    double generations_per_second;
+    unsigned long pictures;  // pictures sent to the window
+};
+
+// The main loop's own body until the counted run ends; the last picture and
+// the server's work are waited for at the end so that drawing is fully paid
+// for.
+RunResult run(RunState state, uint32_t warm_up) {
     make_soup(soup_side);
     for (uint32_t i = 0; i < warm_up; ++i) next_generation();
     XClearWindow(display, life_window);
@@ -67,6 +75,7 @@ double run(RunState state, uint32_t warm_up) {
     XSync(display, False);
     generations_left = generations;
     run_state = state;
+    const unsigned long pictures = life_image.pictures_sent;
     double start = now_seconds();
     while (run_state != Stopped) {
         if (XCheckMaskEvent(display, ~0L, &event))
@@ -74,8 +83,9 @@ double run(RunState state, uint32_t warm_up) {
         else
             idle_step();
     }
+    show_waiting_picture();
     XSync(display, False);
-    return generations / (now_seconds() - start);
+    return {generations / (now_seconds() - start), life_image.pictures_sent - pictures};
 }
 
 }  // namespace
@@ -88,18 +98,20 @@ int main(int argc, char** argv) {
     redraw_screen();
     printf("1024x1024 soup, half the cells live; %u generations a run, best of %d; image sent %s\n",
            generations, rounds, life_image.shared ? "through shared memory" : "with XPutImage");
-    printf("%-24s %-9s %14s %14s %10s\n", "display case", "soup", "hidden gen/s", "drawn gen/s",
-           "drawn/hidden");
+    printf("%-24s %-9s %14s %9s %14s %12s\n", "display case", "soup", "hidden gen/s", "pictures",
+           "drawn gen/s", "drawn/hidden");
     for (uint32_t warm_up : {0u, settling_generations}) {
         for (const Case& c : cases) {
             resize(c);
-            double hidden = 0, drawn = 0;
+            double hidden = 0;
+            RunResult drawn{0, 0};
             for (int round = 0; round < rounds; ++round) {
-                hidden = std::max(hidden, run(Hidden, warm_up));
-                drawn = std::max(drawn, run(Running, warm_up));
+                hidden = std::max(hidden, run(Hidden, warm_up).generations_per_second);
+                RunResult r = run(Running, warm_up);
+                if (r.generations_per_second > drawn.generations_per_second) drawn = r;
             }
-            printf("%-24s %-9s %14.1f %14.1f %10.2f\n", c.name, warm_up ? "settled" : "fresh", hidden,
-                   drawn, drawn / hidden);
+            printf("%-24s %-9s %14.1f %9lu %14.1f %12.2f\n", c.name, warm_up ? "settled" : "fresh", hidden,
+                   drawn.pictures, drawn.generations_per_second, drawn.generations_per_second / hidden);
             fflush(stdout);
         }
     }

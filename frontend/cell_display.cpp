@@ -146,8 +146,8 @@ CellSpan span_of(uint64_t cells) {
 void restore_thick_grid(int px, int py, int side) {
     int pitch = 1 << viewport.scale, thick_pitch = 5 << viewport.scale;
     auto on_thick_line = [&](int p) { return ((p + pitch) % thick_pitch + thick_pitch) % thick_pitch == 0; };
-    if (on_thick_line(px)) fill_image(px + side - 1, py, 1, side, life_image.lit);
-    if (on_thick_line(py)) fill_image(px, py + side - 1, side, 1, life_image.lit);
+    if (on_thick_line(px)) fill_image(px + side - 1, py, 1, side, true);
+    if (on_thick_line(py)) fill_image(px, py + side - 1, side, 1, true);
 }
 
 // One cell at scale 0 or above, its square at (px, py); the caller records
@@ -155,53 +155,113 @@ void restore_thick_grid(int px, int py, int side) {
 void paint_cell(int px, int py, bool lit) {
     int s = viewport.scale;
     if (s == 0) {
-        if (inside_image(px, py)) image_pixel(px, py) = lit ? life_image.lit : life_image.dark;
+        if (inside_image(px, py)) set_image_pixel(px, py, lit);
         return;
     }
     int side = cell_side(s);
-    paint_image(px, py, side, side, lit ? life_image.lit : life_image.dark);
+    paint_image(px, py, side, side, lit);
     if (!lit && show_grid && s > 2) restore_thick_grid(px, py, side);
 }
 
-// The pixels of one row of eight cells at scale 0 (eight pixels) and at
-// scale 1 (sixteen), for every row byte, in the picture's two values: a row
-// whose cells changed is written whole (in the normal representation every
-// pixel of it then shows its cell's state, changed or not).
-struct RowPixels {
-    bool made;
-    uint32_t lit, dark;
-    uint32_t scale0[256][8];
-    uint32_t scale1[256][16];
+// A row byte of eight cells widened to its pixels at scales 1 and 2: at
+// scale 1 each cell's bit twice (its square fills its two pixels), at scale
+// 2 three times and then a clear bit (the gap, which a cell never writes).
+struct WidenedRows {
+    uint16_t scale1[256];
+    uint32_t scale2[256];
 };
-RowPixels row_pixels;
 
-const RowPixels& rows_in_picture_values() {
-    RowPixels& r = row_pixels;
-    if (r.made && r.lit == life_image.lit && r.dark == life_image.dark) return r;
-    r.made = true;
-    r.lit = life_image.lit;
-    r.dark = life_image.dark;
-    for (int byte = 0; byte < 256; ++byte)
-        for (int i = 0; i < 8; ++i) {
-            uint32_t value = byte >> i & 1 ? r.lit : r.dark;
-            r.scale0[byte][i] = r.scale1[byte][2 * i] = r.scale1[byte][2 * i + 1] = value;
-        }
-    return r;
+WidenedRows make_widened_rows() {
+    WidenedRows w{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        for (int i = 0; i < 8; ++i)
+            if (byte >> i & 1) {
+                w.scale1[byte] = static_cast<uint16_t>(w.scale1[byte] | 3u << (2 * i));
+                w.scale2[byte] |= 7u << (4 * i);
+            }
+    return w;
 }
 
-// Scale 0 and 1, normal representation, a box wholly inside the picture:
-// every changed row written from the table.
-void paint_box_rows(uint64_t live, uint64_t changed, int px, int py) {
-    const RowPixels& rows = rows_in_picture_values();
+const WidenedRows widened_rows = make_widened_rows();
+
+// The pixels of one row of cells at scales 0 to 2 (8, 16 or 32 bits), from
+// a row byte of the box.
+uint32_t widened(unsigned byte, int scale) {
+    return scale == 0 ? byte : scale == 1 ? widened_rows.scale1[byte] : widened_rows.scale2[byte];
+}
+
+// `bytes` bytes of a row from `at` on, bit i of the words being bit i % 8
+// of byte i / 8: written where `mask` is set, every byte written whatever
+// its mask, so that the work does not depend on the cells.
+template <int bytes>
+void write_bytes(uint8_t* at, uint64_t value, uint64_t mask) {
+    for (int i = 0; i < bytes; ++i) {
+        const uint8_t m = static_cast<uint8_t>(mask >> (8 * i));
+        at[i] = static_cast<uint8_t>((at[i] & ~m) | (value >> (8 * i) & m));
+    }
+}
+
+// A box wholly inside the picture at scale s (0 to 2) with its pixels from
+// `shift` bits into the byte at `at`: the pixel rows of every row of cells
+// (1, 2 or 3 of them; at scale 2 the fourth is the gap) written.
+template <int bytes>
+void write_box_rows(uint8_t* at, int shift, uint64_t shown, uint64_t changed, int s) {
+    const int stride = life_image.stride, lines = s == 2 ? 3 : 1 << s;
     for (int r = 0; r < 8; ++r) {
-        if (!(changed >> (8 * r) & 0xFF)) continue;
-        unsigned byte = static_cast<unsigned>(live >> (8 * r) & 0xFF);
-        if (viewport.scale == 0) {
-            std::memcpy(&image_pixel(px, py + r), rows.scale0[byte], sizeof rows.scale0[byte]);
+        const uint64_t value = static_cast<uint64_t>(widened(shown >> (8 * r) & 0xFF, s)) << shift;
+        const uint64_t mask = static_cast<uint64_t>(widened(changed >> (8 * r) & 0xFF, s)) << shift;
+        uint8_t* row = at + static_cast<size_t>(r << s) * stride;
+        for (int line = 0; line < lines; ++line) write_bytes<bytes>(row + static_cast<size_t>(line) * stride, value, mask);
+    }
+}
+
+// A box wholly inside the picture in the normal representation at scale 0
+// or 1, its pixels starting a byte: every pixel of its rows shows its cell,
+// so the rows are stored whole, with nothing read.
+void store_box_rows(uint8_t* at, uint64_t live, int s) {
+    const size_t stride = static_cast<size_t>(life_image.stride);
+    for (int r = 0; r < 8; ++r) {
+        const uint8_t byte = static_cast<uint8_t>(live >> (8 * r));
+        if (s == 0) {
+            at[r * stride] = byte;
         } else {
-            std::memcpy(&image_pixel(px, py + 2 * r), rows.scale1[byte], sizeof rows.scale1[byte]);
-            std::memcpy(&image_pixel(px, py + 2 * r + 1), rows.scale1[byte], sizeof rows.scale1[byte]);
+            const uint16_t pixels = widened_rows.scale1[byte];
+            uint8_t* row = at + 2 * r * stride;
+            row[0] = row[stride] = static_cast<uint8_t>(pixels);
+            row[1] = row[stride + 1] = static_cast<uint8_t>(pixels >> 8);
         }
+    }
+}
+
+// Scales 0 to 2: the pixel rows of every row of cells written at once, the
+// changed cells' pixels from `shown` (a set bit: lit); `normal`: the normal
+// representation, where every cell's pixels show it.
+void paint_box_rows(uint64_t shown, uint64_t changed, int px, int py, bool normal) {
+    const int s = viewport.scale, side = 8 << s;
+    if (px >= 0 && py >= 0 && px + side <= life_image.width && py + side <= life_image.height) {
+        uint8_t* at = image_row(py) + (px >> 3);
+        const int shift = px & 7;
+        if (normal && shift == 0 && s <= 1) {
+            store_box_rows(at, shown, s);
+            return;
+        }
+        // Pixels from a byte's start fill whole bytes; else one more is touched.
+        switch (s * 2 + (shift != 0)) {
+        case 0: write_box_rows<1>(at, shift, shown, changed, s); return;
+        case 1: write_box_rows<2>(at, shift, shown, changed, s); return;
+        case 2: write_box_rows<2>(at, shift, shown, changed, s); return;
+        case 3: write_box_rows<3>(at, shift, shown, changed, s); return;
+        case 4: write_box_rows<4>(at, shift, shown, changed, s); return;
+        default: write_box_rows<5>(at, shift, shown, changed, s); return;
+        }
+    }
+    const int lines = s == 2 ? 3 : 1 << s;
+    for (int r = 0; r < 8; ++r) {
+        const unsigned mask = static_cast<unsigned>(changed >> (8 * r) & 0xFF);
+        if (!mask) continue;
+        const unsigned value = static_cast<unsigned>(shown >> (8 * r) & 0xFF);
+        for (int line = 0; line < lines; ++line)
+            write_pixels(px, py + (r << s) + line, widened(value, s), widened(mask, s));
     }
 }
 
@@ -219,17 +279,15 @@ void paint_box_cells(const Box* box, Paint mode) {
                        (span.last_column - span.first_column + 1) * pitch,
                        (span.last_row - span.first_row + 1) * pitch);
     int px = cell_pixel(dx), py = cell_pixel(dy);
-    // Nearly every box lies wholly inside the window.
-    bool whole = px >= 0 && py >= 0 && px + 8 * pitch <= life_image.width && py + 8 * pitch <= life_image.height;
-    if (whole && s <= 1 && mode == Paint::Normal) {
-        paint_box_rows(live, changed, px, py);
+    const uint64_t shown = mode == Paint::ChangesOnly ? changed : live;
+    if (s <= 2) {
+        paint_box_rows(shown, changed, px, py, mode == Paint::Normal);
         return;
     }
     do {
         int bit = __builtin_ctzll(changed);
         changed &= changed - 1;
-        bool on = mode == Paint::ChangesOnly || (live >> bit & 1);
-        paint_cell(px + (bit & 7) * pitch, py + (bit >> 3) * pitch, on);
+        paint_cell(px + (bit & 7) * pitch, py + (bit >> 3) * pitch, shown >> bit & 1);
     } while (changed);
 }
 
@@ -291,24 +349,44 @@ uint64_t fold_into_pixels(uint64_t cells, int k) {
     return cells & kept_bits[k];
 }
 
-// A box wholly inside the picture at an aligned origin.
+// The bits of a folded row byte that stand for pixels (every 2^k-th, see
+// fold_into_pixels) moved together: bit c << k to bit c.
+struct PixelBits {
+    uint8_t of[4][256];
+};
+
+PixelBits make_pixel_bits() {
+    PixelBits p{};
+    for (int k = 1; k <= 3; ++k)
+        for (unsigned byte = 0; byte < 256; ++byte)
+            for (int c = 0; c < 8 >> k; ++c)
+                if (byte >> (c << k) & 1) p.of[k][byte] = static_cast<uint8_t>(p.of[k][byte] | 1u << c);
+    return p;
+}
+
+const PixelBits pixel_bits = make_pixel_bits();
+
+// A box wholly inside the picture at an aligned origin: 8 >> k rows of
+// 8 >> k pixels, which never straddle a byte. In the normal representation
+// every one of them shows whether a cell of it lives.
 void paint_folded_box(const Box* box, Paint mode, int px, int py) {
-    int k = -viewport.scale;
-    uint64_t live = live_cells(box);
-    uint64_t changed_cells = live ^ previous_cells(box);
-    uint64_t pixels = fold_into_pixels(live, k);
-    uint64_t changed = fold_into_pixels(changed_cells, k);
-    mark_image_changed(px, py, 8 >> k, 8 >> k);
-    do {
-        int bit = __builtin_ctzll(changed);
-        changed &= changed - 1;
-        uint32_t& pixel = image_pixel(px + ((bit & 7) >> k), py + ((bit >> 3) >> k));
-        bool any_live = pixels >> bit & 1;
-        if (mode == Paint::ChangesOnly || any_live)
-            pixel = life_image.lit;
-        else if (mode == Paint::Normal)
-            pixel = life_image.dark;
-    } while (changed);
+    const int k = -viewport.scale, side = 8 >> k;
+    const uint64_t live = live_cells(box);
+    const uint64_t lit = fold_into_pixels(live, k);
+    const uint64_t changed = fold_into_pixels(live ^ previous_cells(box), k);
+    mark_image_changed(px, py, side, side);
+    const int shift = px & 7;
+    const size_t stride = static_cast<size_t>(life_image.stride);
+    uint8_t* at = image_row(py) + (px >> 3);
+    for (int row = 0; row < side; ++row, at += stride) {
+        const int from = 8 * (row << k);
+        unsigned value = pixel_bits.of[k][lit >> from & 0xFF];
+        unsigned mask = mode == Paint::Normal ? (1u << side) - 1 : pixel_bits.of[k][changed >> from & 0xFF];
+        if (mode == Paint::Trace) mask &= value;
+        if (mode == Paint::ChangesOnly) value = mask;
+        const uint8_t m = static_cast<uint8_t>(mask << shift);
+        *at = static_cast<uint8_t>((*at & ~m) | (value << shift & m));
+    }
 }
 
 void paint_zoomed_box(const Box* box, Paint mode, bool shared_pixels) {
@@ -322,7 +400,6 @@ void paint_zoomed_box(const Box* box, Paint mode, bool shared_pixels) {
         }
     }
     const ZoomedBox z = zoom_out(box);
-    const uint32_t lit = life_image.lit, dark = life_image.dark;
     for (int row = 0; row < z.rows; ++row) {
         if (!z.changed[row]) continue;
         int y = z.top + row;
@@ -331,19 +408,18 @@ void paint_zoomed_box(const Box* box, Paint mode, bool shared_pixels) {
             int x = z.left + column;
             if (!(z.changed[row] & mask) || !inside_image(x, y)) continue;
             bool any_live = z.live[row] & mask;
-            uint32_t& pixel = image_pixel(x, y);
             if (mode == Paint::ChangesOnly) {
-                pixel = lit;
+                set_image_pixel(x, y, true);
             } else if (mode == Paint::Trace) {
-                if (any_live) pixel = lit;
+                if (any_live) set_image_pixel(x, y, true);
             } else if (!shared_pixels) {
-                pixel = any_live ? lit : dark;
+                set_image_pixel(x, y, any_live);
             } else {
                 if (stamp_at(x, y) != current_stamp) {
                     stamp_at(x, y) = current_stamp;
-                    pixel = dark;
+                    set_image_pixel(x, y, false);
                 }
-                if (any_live) pixel = lit;
+                if (any_live) set_image_pixel(x, y, true);
             }
         }
     }
@@ -362,7 +438,7 @@ void relight_shared_pixels(const Box* box) {
             int x = z.left + column;
             if ((z.live[row] & z.column_mask[column]) && inside_image(x, y) &&
                 stamp_at(x, y) == current_stamp)
-                image_pixel(x, y) = life_image.lit;
+                set_image_pixel(x, y, true);
         }
     }
 }
@@ -409,7 +485,7 @@ void draw_pattern_box(const Box* box, Paint mode) {
             paint_cell(px, py, on);
             mark_image_changed(px, py, 1 << viewport.scale, 1 << viewport.scale);
         } else if (inside_image(px, py)) {
-            image_pixel(px, py) = on ? life_image.lit : life_image.dark;
+            set_image_pixel(px, py, on);
             mark_image_changed(px, py, 1, 1);
         }
     }
@@ -435,10 +511,10 @@ void show_status() {
 // narrower and 26 shorter, at least 1 x 1.
 void fit_picture() { fit_life_image(std::max(1, viewport.width - 4), std::max(1, viewport.height - 26)); }
 
-void draw_boxes() {
-    show_status();
-    if (run_state == Hidden) return;
+namespace {
 
+// The changed cells of the universe and of the pattern into the picture.
+void paint_changes() {
     fit_picture();
     const Paint mode = paint_mode();
     if (mode == Paint::ChangesOnly) clear_life_image();
@@ -462,17 +538,49 @@ void draw_boxes() {
         uint32_t u = b->x - world_centre, v = b->y - world_centre;
         if (inside(range, place_x(u, v), place_y(u, v))) draw_pattern_box(b, mode);
     }
+}
 
-    // The anchor mark is drawn over the picture once: where it stood, the
-    // picture goes out again first.
+// Painted changes not yet sent because the server was still drawing.
+bool picture_waiting;
+
+// The picture's changes to the window with the anchor mark over them (drawn
+// once: where it stood, the picture goes out again first). With `may_wait`
+// they are sent only if the server has drawn the last picture; else they
+// wait for the next one or for show_waiting_picture.
+void show_picture(bool may_wait) {
     if (mark_area.shown) mark_image_changed(mark_area.x, mark_area.y, mark_area.w, mark_area.h);
     mark_area.shown = false;
-    send_image_changes();
-    if (load_mode_on() && viewport.scale >= 0) {
+    if (may_wait) {
+        picture_waiting = !offer_image_changes();
+    } else {
+        send_image_changes();
+        picture_waiting = false;
+    }
+    if (!picture_waiting && load_mode_on() && viewport.scale >= 0) {
         const PlacementTransform& t = loaded_pattern.placement;
         draw_pattern_origin(cell_pixel(cells_right(t.anchor_x)), cell_pixel(cells_down(t.anchor_y)));
     }
     XFlush(display);
+}
+
+}  // namespace
+
+void draw_boxes() {
+    show_status();
+    if (run_state == Hidden) return;
+    paint_changes();
+    show_picture(false);
+}
+
+void draw_generation() {
+    show_status();
+    if (run_state == Hidden) return;
+    paint_changes();
+    show_picture(run_state == Running);
+}
+
+void show_waiting_picture() {
+    if (picture_waiting) show_picture(false);
 }
 
 void clear_life_window() {
@@ -480,6 +588,7 @@ void clear_life_window() {
     clear_life_image();
     XClearWindow(display, life_window);
     mark_area.shown = false;
+    picture_waiting = false;
 }
 
 void redraw_screen() {
@@ -535,7 +644,7 @@ void draw_cell_point(int px, int py, bool alive) {
     fit_picture();
     if (!inside_image(px, py)) return;
     bool lit = alive || (viewport.scale < 0 && another_cell_lives(px, py));
-    image_pixel(px, py) = lit ? life_image.lit : life_image.dark;
+    set_image_pixel(px, py, lit);
     mark_image_changed(px, py, 1, 1);
     send_image_changes();
 }
@@ -549,8 +658,8 @@ void draw_cell_square(int px, int py, bool alive) {
 
 // Lines at offset `at` within every `pitch` pixels across the picture.
 static void grid_lines(int pitch, int at) {
-    for (int x = 0; x < viewport.width; x += pitch) fill_image(x + at, 0, 1, life_image.height, life_image.lit);
-    for (int y = 0; y < viewport.height; y += pitch) fill_image(0, y + at, life_image.width, 1, life_image.lit);
+    for (int x = 0; x < viewport.width; x += pitch) fill_image(x + at, 0, 1, life_image.height, true);
+    for (int y = 0; y < viewport.height; y += pitch) fill_image(0, y + at, life_image.width, 1, true);
 }
 
 void draw_grid() {

@@ -57,6 +57,17 @@ uint8_t box_row(const Box* box, int row, bool live);
 // anchor mark over it (once), XFlush.
 void draw_boxes();
 
+// draw_boxes for a generation of the main loop: while a run is watched, a
+// server still drawing the last picture is not sent this one; its changes
+// wait in the picture for the next generation or show_waiting_picture, so
+// that the run goes on at the step's pace and the window shows the newest
+// generation the server can keep up with.
+void draw_generation();
+
+// Sends the picture that draw_generation left waiting, if any: before
+// anything else is drawn or done, and when the run pauses or stops.
+void show_waiting_picture();
+
 // The grid if on, every box's previous state forgotten, draw_boxes, over
 // the picture as it stands (what a trace has lit stays lit); the whole
 // picture goes to the window, over whatever was drawn there. Callers that

@@ -13,7 +13,7 @@
 
 #include "frontend/screen.h"
 
-LifeImage life_image = {0, 0, nullptr, 0, 0, nullptr, false, false, {}, {}, {}};
+LifeImage life_image = {0, 0, 0, nullptr, nullptr, false, {}, 0, false, 0, {}, {}};
 
 namespace {
 
@@ -24,33 +24,27 @@ int note_attach_failure(Display*, XErrorEvent*) {
     return 0;
 }
 
-int client_byte_order() {
-    const uint16_t one = 1;
-    unsigned char first;
-    std::memcpy(&first, &one, 1);
-    return first ? LSBFirst : MSBFirst;
-}
-
-// Pixels can be written straight into the image's data.
-bool native_format(const XImage* image) {
-    return image->bits_per_pixel == 32 && image->byte_order == client_byte_order() &&
-           image->bytes_per_line == image->width * 4;
+// The picture's bytes read as the server reads a bitmap's: leftmost pixel
+// in the lowest bit of the first byte.
+bool picture_order(const XImage* image) {
+    return image->bitmap_bit_order == LSBFirst && (image->byte_order == LSBFirst || image->bitmap_unit == 8);
 }
 
 // A shared segment the server has attached, or null: a server on another
 // machine, or one that may not see this process's memory, refuses the attach
 // with a protocol error, which is caught here instead of ending the program.
-XImage* shared_image(Visual* visual, int depth, int width, int height, XShmSegmentInfo* segment) {
+// A server that reads bitmaps in another order gets them through XPutImage,
+// which converts.
+XImage* shared_image(Visual* visual, int width, int height, XShmSegmentInfo* segment) {
     if (!XShmQueryExtension(display)) return nullptr;
-    XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
-                                    segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XImage* image = XShmCreateImage(display, visual, 1, XYBitmap, nullptr, segment,
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (!image) return nullptr;
-    if (!native_format(image)) {
+    if (!picture_order(image) || image->bytes_per_line % 4 != 0) {
         XDestroyImage(image);
         return nullptr;
     }
-    segment->shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height,
-                            IPC_CREAT | 0600);
+    segment->shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
     if (segment->shmid < 0) {
         XDestroyImage(image);
         return nullptr;
@@ -81,13 +75,18 @@ XImage* shared_image(Visual* visual, int depth, int width, int height, XShmSegme
     return image;
 }
 
-XImage* plain_image(Visual* visual, int depth, int width, int height) {
-    // 4 bytes a pixel covers every depth up to 32 bits.
-    char* data = static_cast<char*>(std::calloc(static_cast<size_t>(width) * height, 4));
+XImage* plain_image(Visual* visual, int width, int height) {
+    const int stride = (width + 31) / 32 * 4;
+    char* data = static_cast<char*>(std::calloc(static_cast<size_t>(stride) * height, 1));
     if (!data) return nullptr;
-    XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, data,
-                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-    if (!image) std::free(data);
+    XImage* image = XCreateImage(display, visual, 1, XYBitmap, 0, data, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 32, stride);
+    if (!image) {
+        std::free(data);
+        return nullptr;
+    }
+    // The picture's own order; XPutImage converts to the server's.
+    image->byte_order = image->bitmap_bit_order = LSBFirst;
     return image;
 }
 
@@ -99,13 +98,13 @@ void release_image() {
             XSync(display, False);
             shmdt(li.segment.shmaddr);
             li.image->data = nullptr;
+            std::free(li.bits);
         }
-        XDestroyImage(li.image);
+        XDestroyImage(li.image);  // and `bits` with it when they are its data
     }
-    if (li.converts || !li.image) std::free(li.pixels);
     li.image = nullptr;
-    li.pixels = nullptr;
-    li.shared = li.converts = false;
+    li.bits = nullptr;
+    li.shared = li.in_flight = false;
 }
 
 void forget_changes() {
@@ -113,47 +112,123 @@ void forget_changes() {
     std::fill(life_image.band_right.begin(), life_image.band_right.end(), 0);
 }
 
-// Copies a rectangle of the picture into the image in the server's format.
-void convert(int x, int y, int w, int h) {
-    for (int row = y; row < y + h; ++row)
-        for (int column = x; column < x + w; ++column)
-            XPutPixel(life_image.image, column, row, image_pixel(column, row));
+// Whether the server has drawn the last shared picture asked to report
+// back; its reports are taken off the queue.
+bool server_done() {
+    XEvent report;
+    while (XCheckTypedEvent(display, life_image.completion_type, &report)) life_image.in_flight = false;
+    return !life_image.in_flight;
 }
 
-void send_rectangle(int x, int y, int w, int h) {
+// Until the server has drawn what it was sent: the round trip brings its
+// report back.
+void wait_for_server() {
+    if (server_done()) return;
+    XSync(display, False);
+    server_done();
+}
+
+// The rows of a rectangle into the shared segment, whole bytes.
+void stage(int x, int y, int w, int h) {
     LifeImage& li = life_image;
-    if (!li.image) return;
-    if (li.converts) convert(x, y, w, h);
-    if (li.shared)
-        XShmPutImage(display, life_window, gc_erase, li.image, x, y, x, y, static_cast<unsigned>(w),
-                     static_cast<unsigned>(h), False);
-    else
-        XPutImage(display, life_window, gc_erase, li.image, x, y, x, y, static_cast<unsigned>(w),
+    const int first = x >> 3, end = (x + w + 7) >> 3;
+    for (int row = y; row < y + h; ++row) {
+        const size_t at = static_cast<size_t>(row) * li.stride + first;
+        std::memcpy(li.image->data + at, li.bits + at, static_cast<size_t>(end - first));
+    }
+}
+
+void send_rectangle(int x, int y, int w, int h, bool report_back) {
+    LifeImage& li = life_image;
+    if (li.shared) {
+        stage(x, y, w, h);
+        XShmPutImage(display, life_window, gc_cell, li.image, x, y, x, y, static_cast<unsigned>(w),
+                     static_cast<unsigned>(h), report_back);
+        if (report_back) li.in_flight = true;
+    } else {
+        XPutImage(display, life_window, gc_cell, li.image, x, y, x, y, static_cast<unsigned>(w),
                   static_cast<unsigned>(h));
+    }
+}
+
+// A changed band, and those after it while merging them sends at most a
+// third more pixels than sending them apart: a picture that changes all
+// over costs a few requests, not one a band.
+struct BandRun {
+    int first, end;  // bands [first, end)
+    int left, right;
+};
+
+BandRun band_run(int band) {
+    const LifeImage& li = life_image;
+    const int bands = static_cast<int>(li.band_left.size());
+    BandRun run{band, band + 1, li.band_left[band], li.band_right[band]};
+    long changed_area = run.right - run.left;
+    while (run.end < bands && li.band_left[run.end] < li.band_right[run.end]) {
+        int l = std::min(run.left, li.band_left[run.end]), r = std::max(run.right, li.band_right[run.end]);
+        long merged = changed_area + (li.band_right[run.end] - li.band_left[run.end]);
+        if (3L * (r - l) * (run.end + 1 - band) > 4L * merged) break;
+        run.left = l;
+        run.right = r;
+        changed_area = merged;
+        ++run.end;
+    }
+    return run;
+}
+
+void send_run(const BandRun& run, bool report_back) {
+    const int top = run.first * image_band_height;
+    const int bottom = std::min(run.end * image_band_height, life_image.height);
+    send_rectangle(run.left, top, run.right - run.left, bottom - top, report_back);
+}
+
+// Every changed band out; the last request asks the server to report when
+// it has drawn it, if `report_back`.
+void send_bands(bool report_back) {
+    LifeImage& li = life_image;
+    const int bands = static_cast<int>(li.band_left.size());
+    bool held = false;  // `last` is still to be sent
+    BandRun last{};
+    for (int band = 0; band < bands;) {
+        if (li.band_left[band] >= li.band_right[band]) {
+            ++band;
+            continue;
+        }
+        if (held) send_run(last, false);
+        last = band_run(band);
+        held = true;
+        band = last.end;
+    }
+    if (held) {
+        send_run(last, report_back);
+        ++li.pictures_sent;
+    }
+    forget_changes();
 }
 
 }  // namespace
 
 void fit_life_image(int width, int height) {
     LifeImage& li = life_image;
-    if (li.width == width && li.height == height && li.pixels) return;
+    if (li.width == width && li.height == height && li.bits) return;
     release_image();
-    int screen = DefaultScreen(display);
-    li.lit = WhitePixel(display, screen);
-    li.dark = BlackPixel(display, screen);
     li.width = width;
     li.height = height;
-    Visual* visual = DefaultVisual(display, screen);
-    int depth = DefaultDepth(display, screen);
-    li.image = shared_image(visual, depth, width, height, &li.segment);
+    Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    li.image = shared_image(visual, width, height, &li.segment);
     li.shared = li.image != nullptr;
-    if (!li.image) li.image = plain_image(visual, depth, width, height);
-    li.converts = li.image && !native_format(li.image);
-    if (li.image && !li.converts)
-        li.pixels = reinterpret_cast<uint32_t*>(li.image->data);
-    else
-        li.pixels = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(width) * height * 4));
-    if (!li.pixels) {
+    if (li.shared) {
+        li.stride = li.image->bytes_per_line;
+        li.bits = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(li.stride) * height, 1));
+        li.completion_type = XShmGetEventBase(display) + ShmCompletion;
+    } else {
+        li.image = plain_image(visual, width, height);
+        if (li.image) {
+            li.stride = li.image->bytes_per_line;
+            li.bits = reinterpret_cast<uint8_t*>(li.image->data);
+        }
+    }
+    if (!li.bits) {
         // Nothing can be drawn without memory for the picture.
         fprintf(stderr, "life window image: out of memory\n");
         exit(-1);
@@ -166,7 +241,7 @@ void fit_life_image(int width, int height) {
 
 void clear_life_image() {
     LifeImage& li = life_image;
-    std::fill(li.pixels, li.pixels + static_cast<size_t>(li.width) * li.height, li.dark);
+    std::memset(li.bits, 0, static_cast<size_t>(li.stride) * li.height);
     mark_image_changed(0, 0, li.width, li.height);
 }
 
@@ -182,48 +257,40 @@ void mark_image_changed(int x, int y, int w, int h) {
     }
 }
 
-void paint_image(int x, int y, int w, int h, uint32_t value) {
+// Pixels [x0, x1) of one row, whole bytes at once between the ends.
+static void paint_span(uint8_t* row, int x0, int x1, bool lit) {
+    const uint8_t fill = lit ? 0xFF : 0;
+    int first_byte = x0 >> 3, last_byte = (x1 - 1) >> 3;
+    uint8_t head = static_cast<uint8_t>(0xFF << (x0 & 7));
+    uint8_t tail = static_cast<uint8_t>(0xFF >> (7 - ((x1 - 1) & 7)));
+    if (first_byte == last_byte) head &= tail;
+    row[first_byte] = static_cast<uint8_t>((row[first_byte] & ~head) | (fill & head));
+    if (first_byte == last_byte) return;
+    std::memset(row + first_byte + 1, fill, static_cast<size_t>(last_byte - first_byte - 1));
+    row[last_byte] = static_cast<uint8_t>((row[last_byte] & ~tail) | (fill & tail));
+}
+
+void paint_image(int x, int y, int w, int h, bool lit) {
     LifeImage& li = life_image;
     int x1 = std::min(x + w, li.width), y1 = std::min(y + h, li.height);
     x = std::max(x, 0);
     y = std::max(y, 0);
-    for (int row = y; row < y1 && x < x1; ++row)
-        std::fill(&image_pixel(x, row), &image_pixel(x, row) + (x1 - x), value);
+    for (int row = y; row < y1 && x < x1; ++row) paint_span(image_row(row), x, x1, lit);
 }
 
-void fill_image(int x, int y, int w, int h, uint32_t value) {
-    paint_image(x, y, w, h, value);
+void fill_image(int x, int y, int w, int h, bool lit) {
+    paint_image(x, y, w, h, lit);
     mark_image_changed(x, y, w, h);
 }
 
-// Neighbouring changed bands go out as one rectangle while that sends at
-// most a third more pixels than sending them apart, so a picture that
-// changes all over costs a few requests, not one a band.
 void send_image_changes() {
-    LifeImage& li = life_image;
-    int bands = static_cast<int>(li.band_left.size());
-    int band = 0;
-    while (band < bands) {
-        if (li.band_left[band] >= li.band_right[band]) {
-            ++band;
-            continue;
-        }
-        int left = li.band_left[band], right = li.band_right[band];
-        long changed_area = right - left;
-        int end = band + 1;
-        while (end < bands && li.band_left[end] < li.band_right[end]) {
-            int l = std::min(left, li.band_left[end]), r = std::max(right, li.band_right[end]);
-            long merged = changed_area + (li.band_right[end] - li.band_left[end]);
-            if (3L * (r - l) * (end + 1 - band) > 4L * merged) break;
-            left = l;
-            right = r;
-            changed_area = merged;
-            ++end;
-        }
-        int top = band * image_band_height;
-        int bottom = std::min(end * image_band_height, li.height);
-        send_rectangle(left, top, right - left, bottom - top);
-        band = end;
-    }
-    forget_changes();
+    // The shared segment is written only once the server is done with it.
+    if (life_image.shared) wait_for_server();
+    send_bands(false);
+}
+
+bool offer_image_changes() {
+    if (life_image.shared && !server_done()) return false;
+    send_bands(life_image.shared);
+    return true;
 }

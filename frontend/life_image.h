@@ -1,8 +1,11 @@
-// The picture of the life window kept on the client: one 32-bit pixel value
-// per pixel. The cell display paints cells and the grid into it and sends
-// only the bands that changed, through shared memory where the X server
-// offers it, else with XPutImage. Marks drawn over the cells (the pattern's
-// anchor, the box outline) and texts go to the window directly.
+// The picture of the life window kept on the client: one bit per pixel, set
+// where the pixel is lit (a live cell or the grid), since the window shows
+// only those two colours. The cell display paints cells and the grid into it
+// and sends only the bands that changed, as a bitmap that the server draws
+// with gc_cell (its foreground for set bits, its background for clear ones),
+// through shared memory where the X server offers it, else with XPutImage.
+// Marks drawn over the cells (the pattern's anchor, the box outline) and
+// texts go to the window directly.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -15,13 +18,20 @@
 constexpr int image_band_height = 16;
 
 struct LifeImage {
-    int width, height;       // the life window's size in pixels; 0 before the first fit
-    uint32_t* pixels;        // row-major, `width` values a row
-    uint32_t lit, dark;      // pixel values of a live cell and of the background
-    XImage* image;           // what is sent; its data is `pixels` unless converted
-    bool converts;           // the server's format is not 32-bit native pixels
-    bool shared;             // sent with XShmPutImage from `segment`
+    int width, height;  // the life window's size in pixels; 0 before the first fit
+    int stride;         // bytes a row, a multiple of 4
+    // Row-major rows of `stride` bytes; pixel x of a row is bit x % 8 of its
+    // byte x / 8 (the leftmost pixel in the lowest bit).
+    uint8_t* bits;
+    // An XYBitmap: over `bits` when sent with XPutImage; in a shared segment
+    // when shared, where the bands to send are copied first, so that the
+    // server never reads a picture that is being painted.
+    XImage* image;
+    bool shared;
     XShmSegmentInfo segment;
+    int completion_type;  // the event type of the server's ShmCompletion
+    bool in_flight;       // a shared send whose completion has not come back
+    unsigned long pictures_sent;  // sends that had changes to send
     // Columns changed in each band since the last send: [left, right),
     // empty when left >= right.
     std::vector<int> band_left, band_right;
@@ -36,13 +46,13 @@ void fit_life_image(int width, int height);
 // Dark everywhere, all of it to be sent.
 void clear_life_image();
 
-// Fills a rectangle with `value`, clipped to the image, and records it as
+// Lights or darkens a rectangle, clipped to the image, and records it as
 // changed.
-void fill_image(int x, int y, int w, int h, uint32_t value);
+void fill_image(int x, int y, int w, int h, bool lit);
 
 // The same without recording: for a caller that records a larger
 // rectangle once.
-void paint_image(int x, int y, int w, int h, uint32_t value);
+void paint_image(int x, int y, int w, int h, bool lit);
 
 // Records a rectangle (clipped) as changed without touching it.
 void mark_image_changed(int x, int y, int w, int h);
@@ -50,11 +60,48 @@ void mark_image_changed(int x, int y, int w, int h);
 // Sends the changed bands to the life window and forgets them.
 void send_image_changes();
 
+// The same if the server has drawn the last picture sent this way, else
+// nothing: the changes stay recorded for a later send. True when sent.
+// Through XPutImage it always sends.
+bool offer_image_changes();
+
 inline bool inside_image(int x, int y) {
     return static_cast<unsigned>(x) < static_cast<unsigned>(life_image.width) &&
            static_cast<unsigned>(y) < static_cast<unsigned>(life_image.height);
 }
 
-inline uint32_t& image_pixel(int x, int y) {
-    return life_image.pixels[static_cast<size_t>(y) * life_image.width + x];
+inline uint8_t* image_row(int y) { return life_image.bits + static_cast<size_t>(y) * life_image.stride; }
+
+// For a pixel inside the image.
+inline bool image_lit(int x, int y) { return image_row(y)[x >> 3] >> (x & 7) & 1; }
+
+inline void set_image_pixel(int x, int y, bool lit) {
+    uint8_t& byte = image_row(y)[x >> 3];
+    const uint8_t bit = static_cast<uint8_t>(1u << (x & 7));
+    byte = lit ? byte | bit : byte & static_cast<uint8_t>(~bit);
+}
+
+// Up to 32 pixels of row y from column x on: bit i of `mask` says whether
+// pixel x + i is written, bit i of `value` whether it is lit. Clipped to the
+// image; nothing is recorded as changed. Byte by byte: the next box to the
+// right writes the byte this one shares with it, and a read of exactly the
+// byte just stored is served at once.
+inline void write_pixels(int x, int y, uint32_t value, uint32_t mask) {
+    if (static_cast<unsigned>(y) >= static_cast<unsigned>(life_image.height)) return;
+    if (x < 0) {
+        if (x <= -32) return;
+        value >>= -x;
+        mask >>= -x;
+        x = 0;
+    }
+    const int room = life_image.width - x;
+    if (room <= 0) return;
+    if (room < 32) mask &= (1u << room) - 1;
+    uint8_t* at = image_row(y) + (x >> 3);
+    uint64_t wide_value = static_cast<uint64_t>(value) << (x & 7);
+    for (uint64_t wide_mask = static_cast<uint64_t>(mask) << (x & 7); wide_mask;
+         wide_mask >>= 8, wide_value >>= 8, ++at) {
+        const uint8_t m = static_cast<uint8_t>(wide_mask);
+        if (m) *at = static_cast<uint8_t>((*at & ~m) | (wide_value & m));
+    }
 }

@@ -462,13 +462,16 @@ void handle_expose(int index) {
     if (index == 1 || index == 2) draw_message_from(0, true);
 }
 
-void dispatch_event() { serve_event(MainLoop); }
+void dispatch_event() {
+    show_waiting_picture();
+    serve_event(MainLoop);
+}
 
 void idle_step() {
     if (position_on) show_position();
     if (run_state == Hidden || run_state == Running) {
         next_generation();
-        draw_boxes();
+        draw_generation();
         if (period_length != 0) {
             uint32_t period = trace_period();
             if (period != 0) report_period(period);
@@ -476,9 +479,12 @@ void idle_step() {
         if (generations_left != 0 && --generations_left == 0) run_state = Stopped;
         if (universe.box_count == 0) run_state = Stopped;
     } else {
+        show_waiting_picture();
         wait_microseconds(0, 100000);
     }
     if (run_state == Running) {
+        // A run slowed down shows every generation.
+        if (delay.seconds != 0 || delay.microseconds != 0) show_waiting_picture();
         wait_microseconds(delay.seconds, delay.microseconds);
         if (viewport.scale < 0 && (delay.seconds != 0 || delay.microseconds >= 50000)) XFlush(display);
     }

@@ -22,4 +22,4 @@ if [ -f "$windows_bench" ]; then
   timeout 900 "$wine_loader" "$windows_bench" 2>/dev/null | tr -d '\r' | tee "$windows"
   "$wineserver" -k >/dev/null 2>&1
 fi
-awk -v heading="drawn gen/s" -v trailing=3 -f "$root/scripts/side-by-side.awk" "$linux" "$windows"
+awk -v heading="drawn gen/s" -v trailing=4 -f "$root/scripts/side-by-side.awk" "$linux" "$windows"

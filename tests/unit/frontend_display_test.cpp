@@ -91,7 +91,7 @@ Points lit_pixels() {
     Points out;
     for (int y = 0; y < life_image.height; ++y)
         for (int x = 0; x < life_image.width; ++x)
-            if (image_pixel(x, y) == life_image.lit) out.emplace_back(x, y);
+            if (image_lit(x, y)) out.emplace_back(x, y);
     return out;
 }
 
@@ -186,11 +186,9 @@ TEST_F(DisplayTest, IncrementalPictureEqualsFullRedraw) {
                 for (int generation = 0; generation < 4; ++generation) {
                     next_generation();
                     draw_boxes();
-                    std::vector<uint32_t> drawn(life_image.pixels,
-                                                life_image.pixels + life_image.width * life_image.height);
+                    const Points drawn = lit_pixels();
                     clear_and_redraw();
-                    ASSERT_TRUE(std::equal(drawn.begin(), drawn.end(), life_image.pixels))
-                        << "generation " << generation + 1;
+                    ASSERT_TRUE(drawn == lit_pixels()) << "generation " << generation + 1;
                 }
             }
     run_state = Stopped;

@@ -104,8 +104,10 @@ X11Wnd::X11Wnd(X11Wnd* parent_window)
       drawn_area{},
       shared_queued(false),
       shared_image{},
+      shared_colours{0, 0},
       shared_dx(0),
       shared_dy(0),
+      shared_report(false),
       shared_area(nullptr),
       scratch_area(nullptr) {}
 

@@ -86,7 +86,9 @@ public:
     // in window coordinates. Empty when `shared_queued` is false.
     bool shared_queued;
     XImage shared_image;       // a copy of the record: the pixels stay in the segment
+    COLORREF shared_colours[2];  // a bitmap's set and clear bits
     int shared_dx, shared_dy;
+    bool shared_report;        // a put asked to hear when it has been drawn
     HRGN shared_area;          // made on first use; `scratch_area` is a work region
     HRGN scratch_area;
 
@@ -109,19 +111,22 @@ public:
     void MarkDrawn(const RECT& part);
     // Copies the backing bitmap to the window on the screen.
     void Present();
-    // Writes a rectangle of a 32-bit image into the backing store at
-    // (dest_x, dest_y), clipped to both, and marks it drawn.
-    void WriteImage(const XImage* image, int src_x, int src_y, int dest_x, int dest_y, int width,
-                    int height);
+    // Writes a rectangle of an image (a bitmap in the two colours) into the
+    // backing store at (dest_x, dest_y), clipped to both, and marks it drawn.
+    void WriteImage(const XImage* image, COLORREF foreground, COLORREF background, int src_x,
+                    int src_y, int dest_x, int dest_y, int width, int height);
     // Records a rectangle of a shared-memory image as put; its pixels are
-    // read when the window's content is next needed.
-    void QueueSharedImage(const XImage* image, int src_x, int src_y, int dest_x, int dest_y,
-                          int width, int height);
+    // read when the window's content is next needed, and then a
+    // ShmCompletion is queued if `report`.
+    void QueueSharedImage(const XImage* image, COLORREF foreground, COLORREF background, int src_x,
+                          int src_y, int dest_x, int dest_y, int width, int height, bool report);
     // Writes the queued shared-memory rectangles into the backing store.
     // Everything that draws into or reads the backing store calls it first.
     void WriteSharedImages();
-    // Forgets them unwritten: the backing store they were meant for is gone.
+    // Forgets them unwritten: what they were meant for is covered or gone.
     void DropSharedImages();
+    // Queues the ShmCompletion that a put asked for.
+    void ReportSharedImages();
 
     // The part shared by both Creates once the Win32 window exists.
     bool FinishCreate();
@@ -164,6 +169,11 @@ extern const KeyTableRow key_table[31];
 // ExposureMask when a resize has emptied its backing store, as X exposes a
 // resized window.
 constexpr uint32_t expose_message = WM_APP + 0x100;
+
+// The layer's own message for a shared-memory image drawn (a ShmCompletion
+// event of type shm_completion_type()), queued when a put asked for it.
+constexpr uint32_t shm_completion_message = WM_APP + 0x101;
+int shm_completion_type();
 
 // The Win32 messages an X event mask stands for.
 std::set<uint32_t> messages_of_mask(long event_mask);

@@ -143,6 +143,9 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
         event->xconfigure.height = client.bottom - client.top;
         break;
     }
+    case shm_completion_message:
+        event->type = shm_completion_type();
+        break;
     case expose_message: {
         event->type = Expose;
         RECT client{};
@@ -300,6 +303,31 @@ Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return) {
         return False;
     fill_event(display, record, event_return);
     return True;
+}
+
+// The layer queues the core events its masks select, so a type is looked
+// for through the mask that selects it, and the ShmCompletions that puts ask
+// for; no other type ever comes.
+Bool XCheckTypedEvent(Display* display, int event_type, XEvent* event_return) {
+    if (event_type == shm_completion_type()) {
+        static const std::set<uint32_t> completions{shm_completion_message};
+        x11_app.PollMessages();
+        QueuedMessage record;
+        if (!x11_app.TakeMessage(completions, &record)) return False;
+        fill_event(display, record, event_return);
+        return True;
+    }
+    long mask = 0;
+    switch (event_type) {
+    case KeyPress: mask = KeyPressMask; break;
+    case ButtonPress: mask = ButtonPressMask; break;
+    case ButtonRelease: mask = ButtonReleaseMask; break;
+    case MotionNotify: mask = PointerMotionMask; break;
+    case ConfigureNotify: mask = StructureNotifyMask; break;
+    case Expose: mask = ExposureMask; break;
+    default: return False;
+    }
+    return XCheckMaskEvent(display, mask, event_return);
 }
 
 int XMaskEvent(Display* display, long event_mask, XEvent* event_return) {

@@ -1,7 +1,8 @@
 // Client-side images of the Xlib subset, with no window system in them:
 // the Windows layer and the display-less subset both build on these. An
 // image is a ZPixmap of 32 bits a pixel in the client's byte order, whatever
-// depth is asked for, so a pixel is one unsigned long's low 32 bits.
+// depth is asked for, so a pixel is one unsigned long's low 32 bits; or an
+// XYBitmap of depth 1, one bit a pixel in rows padded to `bitmap_pad` bits.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,8 +15,13 @@ extern "C" {
 
 XImage* XCreateImage(Display*, Visual*, unsigned int depth, int format, int offset, char* data,
                      unsigned int width, unsigned int height, int bitmap_pad, int bytes_per_line) {
-    if (format != ZPixmap || offset != 0 || width == 0 || height == 0) return nullptr;
-    if (bytes_per_line != 0 && bytes_per_line < static_cast<int>(width) * 4) return nullptr;
+    const bool bitmap = format == XYBitmap;
+    if ((format != ZPixmap && !bitmap) || (bitmap && depth != 1) || offset != 0 || width == 0 || height == 0)
+        return nullptr;
+    const int pad = bitmap_pad ? bitmap_pad : 32;
+    const int bits_per_pixel = bitmap ? 1 : 32;
+    const int least_bytes_per_line = (static_cast<int>(width) * bits_per_pixel + pad - 1) / pad * pad / 8;
+    if (bytes_per_line != 0 && bytes_per_line < least_bytes_per_line) return nullptr;
     XImage* image = static_cast<XImage*>(std::calloc(1, sizeof(XImage)));
     if (!image) return nullptr;
     const uint16_t one = 1;
@@ -23,16 +29,18 @@ XImage* XCreateImage(Display*, Visual*, unsigned int depth, int format, int offs
     std::memcpy(&first, &one, 1);
     image->width = static_cast<int>(width);
     image->height = static_cast<int>(height);
-    image->format = ZPixmap;
+    image->format = format;
     image->data = data;
     image->byte_order = image->bitmap_bit_order = first ? LSBFirst : MSBFirst;
-    image->bitmap_unit = image->bitmap_pad = bitmap_pad ? bitmap_pad : 32;
+    image->bitmap_unit = image->bitmap_pad = pad;
     image->depth = static_cast<int>(depth);
-    image->bits_per_pixel = 32;
-    image->bytes_per_line = bytes_per_line ? bytes_per_line : static_cast<int>(width) * 4;
-    image->red_mask = 0xFF0000;
-    image->green_mask = 0x00FF00;
-    image->blue_mask = 0x0000FF;
+    image->bits_per_pixel = bits_per_pixel;
+    image->bytes_per_line = bytes_per_line ? bytes_per_line : least_bytes_per_line;
+    if (!bitmap) {
+        image->red_mask = 0xFF0000;
+        image->green_mask = 0x00FF00;
+        image->blue_mask = 0x0000FF;
+    }
     return image;
 }
 

@@ -363,13 +363,45 @@ TEST_F(DrawingTest, PutImageHasOnlyItsRectangleShown) {
     XDestroyImage(image);
 }
 
+// A bitmap's set bits take the GC's foreground and its clear bits the
+// background, in either bit order, from any column of the image.
+TEST_F(DrawingTest, PutBitmapDrawsSetBitsInForegroundAndClearBitsInBackground) {
+    const COLORREF blue = 0xFF0000;
+    for (int order : {LSBFirst, MSBFirst}) {
+        SCOPED_TRACE(order == LSBFirst ? "LSBFirst" : "MSBFirst");
+        // 40 x 2 pixels: row 0 lit at columns 1, 9 and 33; row 1 dark.
+        const int stride = 8;
+        char* data = static_cast<char*>(std::calloc(stride * 2, 1));
+        auto light = [&](int x) { data[x / 8] |= static_cast<char>(order == LSBFirst ? 1 << x % 8 : 0x80 >> x % 8); };
+        for (int x : {1, 9, 33}) light(x);
+        XImage* image = XCreateImage(display, nullptr, 1, XYBitmap, 0, data, 40, 2, 32, stride);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->bits_per_pixel, 1);
+        image->bitmap_bit_order = order;
+        XGCValues values{};
+        values.function = GXcopy;
+        values.foreground = red;
+        values.background = blue;
+        GC gc = XCreateGC(display, window, GCFunction | GCForeground | GCBackground, &values);
+        // Image columns 8..39 onto window columns 50..81, rows 10 and 11.
+        XPutImage(display, window, gc, image, 8, 0, 50, 10, 32, 2);
+        for (int x = 0; x < 32; ++x) {
+            EXPECT_EQ(pixel(window, 50 + x, 10), x == 1 || x == 25 ? red : blue) << "column " << x;
+            EXPECT_EQ(pixel(window, 50 + x, 11), blue) << "column " << x;
+        }
+        EXPECT_EQ(pixel(window, 49, 10), 0u);
+        EXPECT_EQ(pixel(window, 82, 10), 0u);
+        XDestroyImage(image);
+    }
+}
+
 // A shared-memory image as the core makes one: a private segment, attached.
 struct SharedImage {
     XShmSegmentInfo segment{};
     XImage* image = nullptr;
 
-    SharedImage(Display* display, int width, int height) {
-        image = XShmCreateImage(display, nullptr, 24, ZPixmap, nullptr, &segment, width, height);
+    SharedImage(Display* display, int width, int height, int depth = 24, int format = ZPixmap) {
+        image = XShmCreateImage(display, nullptr, depth, format, nullptr, &segment, width, height);
         segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height,
                                IPC_CREAT | 0600);
         segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
@@ -431,6 +463,52 @@ TEST_F(DrawingTest, SharedImagesLandInOrderWithOtherDrawing) {
     XSync(display, False);
     EXPECT_EQ(count_pixels(red), 25 + 100 + 100);
     EXPECT_EQ(pixel(window, 45, 45), red);
+}
+
+// A shared bitmap is drawn in the colours of the GC of each put, from any
+// column; every put that asks is reported drawn once, also when a clear
+// covered it before it was drawn.
+TEST_F(DrawingTest, SharedBitmapsKeepTheirColoursAndReportWhenDrawn) {
+    const COLORREF blue = 0xFF0000;
+    SharedImage shared(display, 64, 4, 1, XYBitmap);
+    ASSERT_NE(shared.image, nullptr);
+    EXPECT_EQ(shared.image->bitmap_bit_order, LSBFirst);
+    EXPECT_EQ(shared.image->bytes_per_line, 8);
+    // Row 0: columns 3, 9, 10 and 40 lit.
+    for (int x : {3, 9, 10, 40}) shared.image->data[x / 8] |= static_cast<char>(1 << x % 8);
+    XGCValues values{};
+    values.foreground = red;
+    values.background = blue;
+    GC red_on_blue = XCreateGC(display, window, GCForeground | GCBackground, &values);
+    values.foreground = white;
+    values.background = 0;
+    GC white_on_black = XCreateGC(display, window, GCForeground | GCBackground, &values);
+    const int completion = XShmGetEventBase(display) + ShmCompletion;
+    XEvent report;
+
+    // Columns 2..42 of row 0 onto window row 5 from column 0; the same in
+    // the other colours onto row 7.
+    XShmPutImage(display, window, red_on_blue, shared.image, 2, 0, 0, 5, 41, 1, False);
+    XShmPutImage(display, window, white_on_black, shared.image, 2, 0, 0, 7, 41, 1, True);
+    XSync(display, False);
+    for (int x = 0; x < 41; ++x) {
+        const bool lit = x == 1 || x == 7 || x == 8 || x == 38;
+        EXPECT_EQ(pixel(window, x, 5), lit ? red : blue) << "column " << x;
+        EXPECT_EQ(pixel(window, x, 7), lit ? white : 0u) << "column " << x;
+    }
+    EXPECT_EQ(pixel(window, 41, 5), 0u);
+    EXPECT_TRUE(XCheckTypedEvent(display, completion, &report));
+    EXPECT_EQ(report.type, completion);
+    EXPECT_EQ(report.xany.window, window);
+    EXPECT_FALSE(XCheckTypedEvent(display, completion, &report));
+
+    XShmPutImage(display, window, red_on_blue, shared.image, 0, 0, 0, 0, 64, 4, True);
+    XClearWindow(display, window);
+    XSync(display, False);
+    EXPECT_EQ(count_pixels(red), 0);
+    EXPECT_TRUE(XCheckTypedEvent(display, completion, &report));
+    EXPECT_FALSE(XCheckTypedEvent(display, completion, &report));
+    shared.release(display);
 }
 
 }  // namespace

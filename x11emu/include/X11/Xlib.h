@@ -383,12 +383,13 @@ typedef union _XEvent {
 
 // A client-side image, in Xlib's public member order. The subset's images
 // are ZPixmaps of 32 bits a pixel, each pixel value as a GC foreground has
-// it, in the client's byte order; `data` belongs to the image (XDestroyImage
+// it, in the client's byte order, or XYBitmaps of depth 1 drawn in a GC's
+// foreground and background; `data` belongs to the image (XDestroyImage
 // frees it). The functions of real Xlib's `f` member are plain calls here.
 typedef struct _XImage {
     int width, height;
     int xoffset;
-    int format;  // ZPixmap
+    int format;  // ZPixmap or XYBitmap
     char* data;
     int byte_order;
     int bitmap_unit;
@@ -476,6 +477,7 @@ int XPutImage(Display* display, Drawable d, GC gc, XImage* image, int src_x, int
 // Events.
 int XSelectInput(Display* display, Window w, long event_mask);
 Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return);
+Bool XCheckTypedEvent(Display* display, int event_type, XEvent* event_return);
 int XMaskEvent(Display* display, long event_mask, XEvent* event_return);
 int XPending(Display* display);
 
