@@ -41,10 +41,11 @@ const KeypadRow* keypad_row(uint32_t virtual_key) {
 constexpr long supported_event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                                       PointerMotionMask | Button1MotionMask | Button2MotionMask |
                                       Button3MotionMask | StructureNotifyMask | ExposureMask;
-// Input is looked for every 2 ms and drawing shown at most 60 times a second
-// while the core keeps polling; waiting (XMaskEvent, select) and XSync show
-// it at once.
-constexpr double pump_interval_ms = 2.0;
+// Input is looked for every 8 ms (half a frame: no one sees a key or a click
+// wait that long, while each look costs round trips to the window system)
+// and drawing shown at most 60 times a second while the core keeps polling;
+// waiting (XMaskEvent, select) and XSync show it at once.
+constexpr double pump_interval_ms = 8.0;
 constexpr double present_interval_ms = 1000.0 / 60;
 
 constexpr long motion_masks = PointerMotionMask | Button1MotionMask | Button2MotionMask |
