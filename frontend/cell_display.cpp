@@ -21,8 +21,8 @@ namespace {
 // 2^scale - 1 so that a one-pixel gap separates neighbours.
 int cell_side(int scale) { return scale == 1 ? 2 : (1 << scale) - 1; }
 
-uint64_t live_cells(const Box* box) { return static_cast<uint64_t>(box->live_hi) << 32 | box->live_lo; }
-uint64_t previous_cells(const Box* box) { return static_cast<uint64_t>(box->prev_hi) << 32 | box->prev_lo; }
+uint64_t live_cells(const Box* box) { return box_cells(box); }
+uint64_t previous_cells(const Box* box) { return box_previous_cells(box); }
 
 // The world cell of a pattern cell at local offset (u, v) from the pattern's
 // centre, through the PlacementTransform; all modulo 2^32.
@@ -106,8 +106,7 @@ bool inside(const VisibleRange& r, WorldCoord x, WorldCoord y) {
 bool box_visible(WorldCoord x, WorldCoord y) { return inside(visible_range(), x, y); }
 
 uint8_t box_row(const Box* box, int row, bool live) {
-    uint32_t word = row < 4 ? (live ? box->live_lo : box->prev_lo) : (live ? box->live_hi : box->prev_hi);
-    return static_cast<uint8_t>(word >> (8 * (row & 3)));
+    return static_cast<uint8_t>((live ? live_cells(box) : previous_cells(box)) >> (8 * row));
 }
 
 namespace {
@@ -390,7 +389,7 @@ void paint_folded_box(const Box* box, Paint mode, int px, int py) {
 }
 
 void paint_zoomed_box(const Box* box, Paint mode, bool shared_pixels) {
-    if (box->live_lo == box->prev_lo && box->live_hi == box->prev_hi) return;
+    if (live_cells(box) == previous_cells(box)) return;
     if (!shared_pixels) {
         int k = -viewport.scale;
         int px = cells_right(box->x) >> k, py = cells_down(box->y) >> k;
@@ -429,7 +428,7 @@ void paint_zoomed_box(const Box* box, Paint mode, bool shared_pixels) {
 // The second pass over shared pixels: any box with a live cell on a pixel
 // darkened in this call lights it again.
 void relight_shared_pixels(const Box* box) {
-    if (!box->live_lo && !box->live_hi) return;
+    if (live_cells(box) == 0) return;
     const ZoomedBox z = zoom_out(box);
     for (int row = 0; row < z.rows; ++row) {
         if (!z.live[row]) continue;
