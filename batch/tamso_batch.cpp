@@ -128,7 +128,7 @@ struct Census {
 Census take_census() {
     Census c;
     for (const Box* box = universe.live_boxes; box; box = box->list_next) {
-        if ((box->live_lo | box->live_hi) == 0) continue;
+        if (box_cells(box) == 0) continue;
         for (int dy = 0; dy < 8; ++dy)
             for (int dx = 0; dx < 8; ++dx) {
                 if (!box_cell(box, dx, dy)) continue;
@@ -146,7 +146,7 @@ Census take_census() {
 
 bool pattern_has_cells() {
     for (const Box* box = loaded_pattern.live_boxes; box; box = box->list_next)
-        if (box->live_lo | box->live_hi) return true;
+        if (box_cells(box) != 0) return true;
     return false;
 }
 

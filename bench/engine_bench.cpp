@@ -77,7 +77,7 @@ void place_still_ash() {
 uint32_t population() {
     uint32_t n = 0;
     for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
-        n += __builtin_popcount(b->live_lo) + __builtin_popcount(b->live_hi);
+        n += __builtin_popcountll(box_cells(b));
     return n;
 }
 
@@ -281,7 +281,7 @@ struct Activity {
 
 inline uint64_t origin_key(WorldCoord x, WorldCoord y) { return static_cast<uint64_t>(x) << 32 | y; }
 
-inline uint64_t cells_of(const Box* b) { return b->live_lo | static_cast<uint64_t>(b->live_hi) << 32; }
+inline uint64_t cells_of(const Box* b) { return box_cells(b); }
 
 Activity measure_activity(const Pattern& c) {
     init_universe();

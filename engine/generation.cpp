@@ -53,57 +53,11 @@ static_assert(count_tables.pair_counts[1] == 0x10 && count_tables.pair_counts[7]
 
 namespace {
 
-// The step's own copy of the store, made before the first pass: every
-// box's cells and links in two dense arrays, entry 1 + slot for a box, with
-// entry 0 standing for every missing box (no cells, links to itself). The
-// first pass reads the links there and writes every link it sets to both;
-// the boxes it creates get entries at the end. Freed places count as
-// missing boxes.
-struct EntryLinks {
-    uint32_t up, down, left, right;  // entries; 0: no box
-};
-constexpr uint32_t missing_entry = 0;
-std::vector<BoxCells> entry_cells;
-std::vector<EntryLinks> entry_links;
-
-inline uint32_t entry_of(BoxLink link) { return link + 1; }  // no_link + 1 is 0
-
-inline BoxCells cells_of(const Box* b) { return b->live_lo | static_cast<BoxCells>(b->live_hi) << 32; }
-
-// How far ahead of its work each walk over the slots fetches boxes.
-constexpr uint32_t fetch_ahead = 16;
-
-void copy_cells_and_links() {
-    const std::vector<Box*>& slots = universe.list_slots;
-    const uint32_t n = static_cast<uint32_t>(slots.size());
-    entry_cells.resize(n + 1);
-    entry_links.resize(n + 1);
-    // Memory kept from a much larger universe goes back.
-    if (entry_cells.capacity() > 4 * entry_cells.size() + 4096) {
-        entry_cells.shrink_to_fit();
-        entry_links.shrink_to_fit();
-    }
-    entry_cells[missing_entry] = 0;
-    entry_links[missing_entry] = {missing_entry, missing_entry, missing_entry, missing_entry};
-    for (uint32_t i = 0; i < n; i++) {
-        if (i + fetch_ahead < n && slots[i + fetch_ahead] != nullptr) __builtin_prefetch(slots[i + fetch_ahead]);
-        const Box* b = slots[i];
-        if (b == nullptr) {
-            entry_cells[i + 1] = 0;
-            entry_links[i + 1] = {missing_entry, missing_entry, missing_entry, missing_entry};
-        } else {
-            entry_cells[i + 1] = cells_of(b);
-            entry_links[i + 1] = {entry_of(b->up), entry_of(b->down), entry_of(b->left), entry_of(b->right)};
-        }
-    }
-}
-
 // The box `dx`, `dy` boxes from the box in `entry` (one step up, down, left
-// or right) found through the links of the boxes beside both, or 0: the
-// box above is the right neighbour of the box above the left neighbour, and
-// so on.
-uint32_t entry_around(uint32_t entry, int dx, int dy) {
-    const EntryLinks* links = entry_links.data();
+// or right) found through the links of the boxes beside both, or
+// missing_entry: the box above is the right neighbour of the box above the
+// left neighbour, and so on.
+uint32_t entry_around(const EntryLinks* links, uint32_t entry, int dx, int dy) {
     const EntryLinks& p = links[entry];
     uint32_t found = missing_entry;
     if (dy < 0) {
@@ -122,20 +76,16 @@ uint32_t entry_around(uint32_t entry, int dx, int dy) {
     return found;
 }
 
-// The box `dx`, `dy` boxes from the box in `entry`, created when missing,
-// with the entry it has in the step's copy (a new box gets a new one).
-// Through the links of the boxes around when they lead there, else through
-// the hash table: the same box either way, since one origin has one box.
+// The entry of the box `dx`, `dy` boxes from the box in `entry`, created
+// when missing (at the end of the arrays). Through the links of the boxes
+// around when they lead there, else through the hash table: the same box
+// either way, since one origin has one box.
 uint32_t neighbour_entry(uint32_t entry, int dx, int dy) {
-    const uint32_t around = entry_around(entry, dx, dy);
+    const uint32_t around = entry_around(universe.arrays.links.data(), entry, dx, dy);
     if (around != missing_entry) return around;
     const Box* p = universe.list_slots[entry - 1];
     const Box* n = find_or_create_box(p->x + static_cast<WorldCoord>(8 * dx), p->y + static_cast<WorldCoord>(8 * dy));
-    if (n->list_slot + 1 >= entry_cells.size()) {
-        entry_cells.push_back(0);
-        entry_links.push_back({missing_entry, missing_entry, missing_entry, missing_entry});
-    }
-    return n->list_slot + 1;
+    return entry_of_slot(n->list_slot);
 }
 
 // One of the four ways a link goes, with the link that comes back.
@@ -151,120 +101,155 @@ constexpr Direction down_side{0, 1, &EntryLinks::down, &EntryLinks::up, &Box::do
 constexpr Direction left_side{-1, 0, &EntryLinks::left, &EntryLinks::right, &Box::left, &Box::right};
 constexpr Direction right_side{1, 0, &EntryLinks::right, &EntryLinks::left, &Box::right, &Box::left};
 
-// Creating or looking up a neighbour is rare next to finding it linked, so
-// this path stays out of the loop. It links the pair both ways, in the boxes
-// and in the copy.
-[[gnu::noinline]] void link_towards(uint32_t p, const Direction& d) {
+// Links the box in entry `p` to its neighbour in direction `d`, which is
+// looked up or created, both ways, in the arrays and in the boxes.
+void link_towards(uint32_t p, const Direction& d) {
     const uint32_t n = neighbour_entry(p, d.dx, d.dy);
-    entry_links[n].*d.entry_back = p;
-    entry_links[p].*d.entry_to = n;
+    BoxArrays& a = universe.arrays;  // creation may have moved its vectors
+    a.links[n].*d.entry_back = p;
+    a.links[p].*d.entry_to = n;
     universe.list_slots[n - 1]->*d.box_back = p - 1;
     universe.list_slots[p - 1]->*d.box_to = n - 1;
+    refresh_link_bits_around(a, p);
+    refresh_link_bits_around(a, n);
 }
 
-// Column `c` of a box's rows as a byte, bit r = row r: the multiplication
-// gathers bit 8r + c into the top byte without carries.
-inline uint32_t column_byte(BoxCells cells, int c) {
-    return static_cast<uint32_t>((((cells >> c) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
-}
+constexpr BoxCells column_0 = 0x0101010101010101ull;
+constexpr BoxCells column_7 = 0x8080808080808080ull;
+constexpr BoxCells top_left = 1ull;
+constexpr BoxCells top_right = 1ull << 7;
+constexpr BoxCells bottom_left = 1ull << 56;
+constexpr BoxCells bottom_right = 1ull << 63;
 
-// The first pass: every box with live cells makes sure of the boxes its
-// edge and corner cells touch, and links them, creating them in the order
-// up, down, left, up-left, down-left, right, up-right, down-right, which
-// decides the order of the box list. Links come in pairs, so a link that is
-// set already has its partner; what is missing is created or looked up.
-inline void ensure_neighbours(uint32_t p, BoxCells cells) {
-    if ((cells & 0xFF) != 0 && entry_links[p].up == missing_entry) link_towards(p, up_side);
-    if ((cells >> 56) != 0 && entry_links[p].down == missing_entry) link_towards(p, down_side);
-    const uint32_t left_column = column_byte(cells, 0);
-    if (left_column != 0) {
-        if (entry_links[p].left == missing_entry) link_towards(p, left_side);
-        const uint32_t l = entry_links[p].left;
-        if ((left_column & 0x01) && entry_links[l].up == missing_entry) link_towards(l, up_side);
-        if ((left_column & 0x80) && entry_links[l].down == missing_entry) link_towards(l, down_side);
+// The first pass for one box: makes sure of the boxes its edge and corner
+// cells touch, and links them, creating them in the order up, down, left,
+// up-left, down-left, right, up-right, down-right, which decides the order
+// of the box list. Links come in pairs, so a link that is set already has
+// its partner; what is missing is created or looked up.
+[[gnu::noinline]] void ensure_neighbours(uint32_t p, BoxCells cells) {
+    const std::vector<EntryLinks>& links = universe.arrays.links;
+    if ((cells & 0xFF) != 0 && links[p].up == missing_entry) link_towards(p, up_side);
+    if ((cells >> 56) != 0 && links[p].down == missing_entry) link_towards(p, down_side);
+    if ((cells & column_0) != 0) {
+        if (links[p].left == missing_entry) link_towards(p, left_side);
+        const uint32_t l = links[p].left;
+        if ((cells & top_left) && links[l].up == missing_entry) link_towards(l, up_side);
+        if ((cells & bottom_left) && links[l].down == missing_entry) link_towards(l, down_side);
     }
-    const uint32_t right_column = column_byte(cells, 7);
-    if (right_column != 0) {
-        if (entry_links[p].right == missing_entry) link_towards(p, right_side);
-        const uint32_t r = entry_links[p].right;
-        if ((right_column & 0x01) && entry_links[r].up == missing_entry) link_towards(r, up_side);
-        if ((right_column & 0x80) && entry_links[r].down == missing_entry) link_towards(r, down_side);
+    if ((cells & column_7) != 0) {
+        if (links[p].right == missing_entry) link_towards(p, right_side);
+        const uint32_t r = links[p].right;
+        if ((cells & top_right) && links[r].up == missing_entry) link_towards(r, up_side);
+        if ((cells & bottom_right) && links[r].down == missing_entry) link_towards(r, down_side);
     }
 }
 
+// The LinkBits a box with these cells needs.
+inline uint32_t links_needed(BoxCells cells) {
+    return ((cells & 0xFF) != 0 ? has_up : 0) | ((cells >> 56) != 0 ? has_down : 0) |
+           ((cells & column_0) != 0 ? has_left : 0) | ((cells & column_7) != 0 ? has_right : 0) |
+           ((cells & top_left) != 0 ? left_has_up : 0) | ((cells & bottom_left) != 0 ? left_has_down : 0) |
+           ((cells & top_right) != 0 ? right_has_up : 0) | ((cells & bottom_right) != 0 ? right_has_down : 0);
+}
+
+// The first pass, newest box first; nearly every box has the links it
+// needs already. Boxes created here get entries past these and are not
+// visited (they hold no cells).
 void link_neighbours() {
-    // Boxes created here get entries past these and are not visited.
     for (uint32_t p = static_cast<uint32_t>(universe.list_slots.size()); p > 0; p--) {
-        const BoxCells cells = entry_cells[p];
-        if (cells != 0) ensure_neighbours(p, cells);
+        const BoxCells cells = universe.arrays.cells[p];
+        if ((links_needed(cells) & ~universe.arrays.link_bits[p]) != 0) ensure_neighbours(p, cells);
     }
 }
 
-// The bookkeeping of a box given its new cells: previous state, the
-// counts asked for, idle count, and the box freed when empty too long.
+// Live cells of a word, without the processor's own count (not every
+// processor the builds run on has one).
+inline uint32_t cells_in(BoxCells cells) {
+    cells -= (cells >> 1) & 0x5555555555555555ull;
+    cells = (cells & 0x3333333333333333ull) + ((cells >> 2) & 0x3333333333333333ull);
+    cells = (cells + (cells >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<uint32_t>((cells * 0x0101010101010101ull) >> 56);
+}
+
+// What the store walk counts and when it frees.
 struct Books {
     bool count_changes;
     bool count_cells;
     uint32_t lifetime;
 };
 
-// A box whose cells stay as they were, and were so the step before, is not
-// written at all.
-inline void store_new_cells(Box* b, BoxCells old, BoxCells next, const Books& books) {
-    const BoxCells prev = b->prev_lo | static_cast<BoxCells>(b->prev_hi) << 32;
-    if (next != old || prev != old) {
-        b->prev_lo = b->live_lo;
-        b->prev_hi = b->live_hi;
-        b->live_lo = static_cast<uint32_t>(next);
-        b->live_hi = static_cast<uint32_t>(next >> 32);
+std::vector<Box*> doomed_boxes;
+
+// The new cells of boxes `first` to `end` - 1 go into the arrays, with the
+// idle counts; the records are left behind. A box to be freed is noted in
+// doomed_boxes, since its links still serve the boxes after it.
+void store_new_cells(BoxArrays& a, uint32_t first, uint32_t end, const BoxCells* results, const Books& books) {
+    const BoxCells* cells = a.cells.data();
+    BoxCells* next = a.next.data();
+    uint32_t* idle = a.idle.data();
+    uint32_t changes = 0;
+    uint32_t live = 0;
+    bool freeing = false;
+    for (uint32_t i = first; i < end; i++) {
+        const BoxCells now = results[i - first];
+        next[i] = now;
+        if (books.count_changes) changes += cells_in(now ^ cells[i]);
+        if (books.count_cells) live += cells_in(now);
+        const uint32_t now_idle = now != 0 ? 0 : idle[i] + 1;
+        idle[i] = now_idle;
+        freeing |= now_idle > books.lifetime;
     }
-    if (books.count_changes) universe.change_count += __builtin_popcountll(next ^ old);
-    if (books.count_cells) universe.cell_count += __builtin_popcountll(next);
-    if (next != 0) {
-        if (b->idle_generations != 0) b->idle_generations = 0;
-    } else if (++b->idle_generations > books.lifetime) {
-        free_box(b);
-    }
+    universe.change_count += changes;
+    universe.cell_count += live;
+    if (!freeing) return;
+    for (uint32_t i = first; i < end; i++)
+        if (idle[i] > books.lifetime) {
+            // A freed place counts up too, but has nothing to free.
+            if (Box* b = universe.list_slots[i - 1]) doomed_boxes.push_back(b);
+            idle[i] = 0;
+        }
 }
 
-// The second pass: the new cells of every box from the copy, kernel_lanes
-// boxes at a time, each stored as soon as it is known. After the first pass
-// every box whose cells touch a box B is linked to it, and a corner box to
-// B's upper or lower neighbour; a box not linked so has no cell that touches
-// B. The neighbours' cells come from the copy, so storing (and freeing) a
-// box does not disturb the boxes after it; the order in which boxes are
-// freed is not seen by anything.
+// The second pass: the new cells of every box, kernel_lanes boxes at a
+// time. After the first pass every box whose cells touch a box B is linked
+// to it, and a corner box to B's upper or lower neighbour; a box not linked
+// so has no cell that touches B. The new cells go to `next`, so the boxes
+// after a box still see its old cells; then `next` becomes `cells` and
+// `cells` `previous`.
 void step_boxes(const RuleForm& rule) {
     const Books books{show_change_count != 0, show_cell_count != 0 || period_length != 0, universe.box_lifetime};
+    BoxArrays& a = universe.arrays;
     const uint32_t n = static_cast<uint32_t>(universe.list_slots.size());
-    const BoxCells* cells = entry_cells.data();
-    const EntryLinks* links = entry_links.data();
+    const BoxCells* cells = a.cells.data();
+    const EntryLinks* links = a.links.data();
     Neighbourhoods block;
     BoxCells results[kernel_lanes];
-    for (uint32_t first = 0; first < n; first += kernel_lanes) {
+    doomed_boxes.clear();
+    for (uint32_t first = 1; first <= n; first += kernel_lanes) {
         for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++) {
-            const uint32_t i = first + k < n ? first + k + 1 : missing_entry;
-            const EntryLinks& a = links[i];
-            const EntryLinks& above = links[a.up];
-            const EntryLinks& below = links[a.down];
+            const uint32_t i = first + k <= n ? first + k : missing_entry;
+            const EntryLinks& l = links[i];
+            const EntryLinks& above = links[l.up];
+            const EntryLinks& below = links[l.down];
             block.centre[k] = cells[i];
-            block.up[k] = cells[a.up];
-            block.down[k] = cells[a.down];
-            block.left[k] = cells[a.left];
-            block.right[k] = cells[a.right];
+            block.up[k] = cells[l.up];
+            block.down[k] = cells[l.down];
+            block.left[k] = cells[l.left];
+            block.right[k] = cells[l.right];
             block.up_left[k] = cells[above.left];
             block.up_right[k] = cells[above.right];
             block.down_left[k] = cells[below.left];
             block.down_right[k] = cells[below.right];
         }
         run_kernel(block, results, rule);
-        const uint32_t end = first + kernel_lanes < n ? first + kernel_lanes : n;
-        for (uint32_t i = first; i < end; i++) {
-            if (i + fetch_ahead < n && universe.list_slots[i + fetch_ahead] != nullptr)
-                __builtin_prefetch(universe.list_slots[i + fetch_ahead]);
-            if (Box* b = universe.list_slots[i]) store_new_cells(b, cells[i + 1], results[i - first], books);
-        }
+        const uint32_t end = first + kernel_lanes <= n + 1 ? first + kernel_lanes : n + 1;
+        store_new_cells(a, first, end, results, books);
     }
+    std::swap(a.previous, a.cells);
+    std::swap(a.cells, a.next);
+    a.records_behind = true;
+    // In list order, newest first, as the boxes go on free_boxes.
+    for (auto b = doomed_boxes.rbegin(); b != doomed_boxes.rend(); ++b) free_box(*b);
 }
 
 // The rule's form, compiled again whenever the masks change.
@@ -289,7 +274,6 @@ void next_generation() {
     universe.cell_count = 0;
     universe.change_count = 0;
     universe.generation++;
-    copy_cells_and_links();
     link_neighbours();
     step_boxes(current_rule_form());
     compact_list_slots();

@@ -8,8 +8,28 @@
 #include <new>
 #include <utility>
 
-Universe universe{std::vector<Box*>(start_hash_table_size), std::vector<Box*>(start_hash_table_size),
-                  {}, {}, 0, 0, nullptr, nullptr, 0, 0, 0, 0, start_box_lifetime};
+namespace {
+
+// Arrays holding only the missing box.
+BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {0}, {EntryLinks{}}, {0}, {0}, false}; }
+
+}  // namespace
+
+Universe universe{std::vector<Box*>(start_hash_table_size),
+                  std::vector<Box*>(start_hash_table_size),
+                  {},
+                  {},
+                  empty_arrays(),
+                  empty_arrays(),
+                  0,
+                  0,
+                  nullptr,
+                  nullptr,
+                  0,
+                  0,
+                  0,
+                  0,
+                  start_box_lifetime};
 LoadedPattern loaded_pattern{nullptr, 0, 0, 0, identity_placement};
 
 namespace {
@@ -86,11 +106,53 @@ void release_list(Box* box) {
     }
 }
 
-inline uint32_t row_bit(int dx, int dy) { return 1u << ((8 * (dy & 3) + dx) & 31); }
+inline uint64_t cells_of(const Box* box) { return box->live_lo | static_cast<uint64_t>(box->live_hi) << 32; }
 
-inline uint32_t& cell_word(Box* box, int dy) { return dy < 4 ? box->live_lo : box->live_hi; }
+// Room for one more element, growing by a quarter rather than doubling: at
+// a quarter of a million boxes the arrays and slots take 60 bytes a box, and
+// doubling would hold twice that for nothing.
+template <typename T>
+void make_room(std::vector<T>& v) {
+    if (v.size() == v.capacity()) v.reserve(v.size() + v.size() / 4 + 64);
+}
 
-inline uint32_t cell_word(const Box* box, int dy) { return dy < 4 ? box->live_lo : box->live_hi; }
+// A new missing box at the end of the arrays, for a box just appended to
+// list_slots.
+void append_entry(BoxArrays& a) {
+    make_room(a.cells);
+    make_room(a.previous);
+    make_room(a.next);
+    make_room(a.links);
+    make_room(a.idle);
+    make_room(a.link_bits);
+    a.cells.push_back(0);
+    a.previous.push_back(0);
+    a.next.push_back(0);
+    a.links.push_back(EntryLinks{});
+    a.idle.push_back(0);
+    a.link_bits.push_back(0);
+}
+
+void clear_entry(BoxArrays& a, uint32_t entry) {
+    a.cells[entry] = a.previous[entry] = a.next[entry] = 0;
+    a.links[entry] = EntryLinks{};
+    a.idle[entry] = 0;
+    a.link_bits[entry] = 0;
+}
+
+void refresh_link_bits(BoxArrays& a, uint32_t entry) {
+    if (entry == missing_entry) return;
+    const EntryLinks* links = a.links.data();
+    const EntryLinks& l = links[entry];
+    a.link_bits[entry] = static_cast<uint8_t>(
+        (l.up != missing_entry ? has_up : 0) | (l.down != missing_entry ? has_down : 0) |
+        (l.left != missing_entry ? has_left : 0) | (l.right != missing_entry ? has_right : 0) |
+        (links[l.left].up != missing_entry ? left_has_up : 0) |
+        (links[l.left].down != missing_entry ? left_has_down : 0) |
+        (links[l.right].up != missing_entry ? right_has_up : 0) |
+        (links[l.right].down != missing_entry ? right_has_down : 0));
+}
+
 
 }  // namespace
 
@@ -103,6 +165,8 @@ void init_universe() {
     universe.spare_hash_table = std::vector<Box*>(start_hash_table_size);
     universe.list_slots = std::vector<Box*>();
     universe.spare_list_slots = std::vector<Box*>();
+    universe.arrays = empty_arrays();
+    universe.spare_arrays = empty_arrays();
     universe.empty_slots = universe.spare_empty_slots = 0;
     universe.live_boxes = universe.free_boxes = nullptr;
     universe.box_count = universe.generation = universe.cell_count = universe.change_count = 0;
@@ -173,7 +237,9 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     if (universe.live_boxes != nullptr) universe.live_boxes->list_prev = box;
     universe.live_boxes = box;
     box->list_slot = static_cast<uint32_t>(universe.list_slots.size());
+    make_room(universe.list_slots);
     universe.list_slots.push_back(box);
+    append_entry(universe.arrays);
 
     universe.box_count++;
     if (universe.box_count > universe.hash_table.size())
@@ -200,17 +266,83 @@ void free_box(Box* box) {
         box->hash_prev->hash_next = box->hash_next;
     if (box->hash_next != nullptr) box->hash_next->hash_prev = box->hash_prev;
 
-    if (Box* right = linked_box(box->right)) right->left = no_link;
-    if (Box* left = linked_box(box->left)) left->right = no_link;
-    if (Box* up = linked_box(box->up)) up->down = no_link;
-    if (Box* down = linked_box(box->down)) down->up = no_link;
+    // The links of the box itself decide, as every reader sees them.
+    BoxArrays& a = universe.arrays;
+    const EntryLinks partners{entry_of_slot(box->up), entry_of_slot(box->down), entry_of_slot(box->left),
+                              entry_of_slot(box->right)};
+    if (Box* right = linked_box(box->right)) {
+        right->left = no_link;
+        a.links[entry_of_slot(box->right)].left = missing_entry;
+    }
+    if (Box* left = linked_box(box->left)) {
+        left->right = no_link;
+        a.links[entry_of_slot(box->left)].right = missing_entry;
+    }
+    if (Box* up = linked_box(box->up)) {
+        up->down = no_link;
+        a.links[entry_of_slot(box->up)].down = missing_entry;
+    }
+    if (Box* down = linked_box(box->down)) {
+        down->up = no_link;
+        a.links[entry_of_slot(box->down)].up = missing_entry;
+    }
+    clear_entry(a, entry_of_slot(box->list_slot));
+    for (uint32_t partner : {partners.up, partners.down, partners.left, partners.right})
+        refresh_link_bits_around(a, partner);
 
     box->list_next = universe.free_boxes;
     universe.free_boxes = box;
     universe.box_count--;
 }
 
-uint32_t box_cell(const Box* box, int dx, int dy) { return cell_word(box, dy) & row_bit(dx, dy); }
+namespace {
+
+// The arrays of the box's set when they are ahead of its record, else null.
+inline const BoxArrays* arrays_ahead_of(const Box* box) {
+    const BoxArrays* a = arrays_of(box);
+    return a != nullptr && a->records_behind ? a : nullptr;
+}
+
+void sync_records(BoxArrays& a, const std::vector<Box*>& slots) {
+    if (!a.records_behind) return;
+    for (size_t i = 0; i < slots.size(); i++) {
+        Box* box = slots[i];
+        if (box == nullptr) continue;
+        const uint32_t e = entry_of_slot(static_cast<uint32_t>(i));
+        box->live_lo = static_cast<uint32_t>(a.cells[e]);
+        box->live_hi = static_cast<uint32_t>(a.cells[e] >> 32);
+        box->prev_lo = static_cast<uint32_t>(a.previous[e]);
+        box->prev_hi = static_cast<uint32_t>(a.previous[e] >> 32);
+        box->idle_generations = a.idle[e];
+    }
+    a.records_behind = false;
+}
+
+}  // namespace
+
+uint64_t box_cells(const Box* box) {
+    if (const BoxArrays* a = arrays_ahead_of(box)) return a->cells[entry_of_slot(box->list_slot)];
+    return cells_of(box);
+}
+
+uint64_t box_previous_cells(const Box* box) {
+    if (const BoxArrays* a = arrays_ahead_of(box)) return a->previous[entry_of_slot(box->list_slot)];
+    return box->prev_lo | static_cast<uint64_t>(box->prev_hi) << 32;
+}
+
+uint32_t box_idle_generations(const Box* box) {
+    if (const BoxArrays* a = arrays_ahead_of(box)) return a->idle[entry_of_slot(box->list_slot)];
+    return box->idle_generations;
+}
+
+void sync_box_records() {
+    sync_records(universe.arrays, universe.list_slots);
+    sync_records(universe.spare_arrays, universe.spare_list_slots);
+}
+
+uint32_t box_cell(const Box* box, int dx, int dy) {
+    return static_cast<uint32_t>(box_cells(box) >> (8 * dy + dx) & 1);
+}
 
 uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin, WorldCoord ymin,
                           WorldCoord xmax, WorldCoord ymax) {
@@ -220,16 +352,33 @@ uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin, World
     return box_cell(box, dx, dy);
 }
 
+void refresh_link_bits_around(BoxArrays& a, uint32_t entry) {
+    if (entry == missing_entry) return;
+    refresh_link_bits(a, entry);
+    refresh_link_bits(a, a.links[entry].left);
+    refresh_link_bits(a, a.links[entry].right);
+}
+
+BoxArrays* arrays_of(const Box* box) {
+    const uint32_t slot = box->list_slot;
+    if (slot < universe.list_slots.size() && universe.list_slots[slot] == box) return &universe.arrays;
+    if (slot < universe.spare_list_slots.size() && universe.spare_list_slots[slot] == box)
+        return &universe.spare_arrays;
+    return nullptr;
+}
+
 void box_put_cell(Box* box, int dx, int dy, int alive) {
-    if (alive)
-        cell_word(box, dy) |= row_bit(dx, dy);
-    else
-        cell_word(box, dy) &= ~row_bit(dx, dy);
+    const uint64_t bit = 1ull << (8 * dy + dx);
+    const uint64_t cells = alive ? box_cells(box) | bit : box_cells(box) & ~bit;
+    box->live_lo = static_cast<uint32_t>(cells);
+    box->live_hi = static_cast<uint32_t>(cells >> 32);
+    if (BoxArrays* a = arrays_of(box)) a->cells[entry_of_slot(box->list_slot)] = cells;
 }
 
 void set_cell(WorldCoord x, WorldCoord y) {
     Box* box = find_or_create_box(x, y);
     box->idle_generations = 0;
+    universe.arrays.idle[entry_of_slot(box->list_slot)] = 0;
     box_put_cell(box, x & 7, y & 7, 1);
 }
 
@@ -247,6 +396,7 @@ CellState cell_alive(WorldCoord x, WorldCoord y) {
 void forget_previous_state(Box* box) {
     box->prev_lo = 0;
     box->prev_hi = 0;
+    if (BoxArrays* a = arrays_of(box)) a->previous[entry_of_slot(box->list_slot)] = 0;
 }
 
 void clear_hash_table() { universe.hash_table = std::vector<Box*>(start_hash_table_size); }
@@ -255,28 +405,57 @@ void swap_hash_tables() {
     std::swap(universe.hash_table, universe.spare_hash_table);
     std::swap(universe.list_slots, universe.spare_list_slots);
     std::swap(universe.empty_slots, universe.spare_empty_slots);
+    std::swap(universe.arrays, universe.spare_arrays);
 }
+
+namespace {
+
+template <typename T>
+void resize_and_trim(std::vector<T>& v, size_t size) {
+    v.resize(size);
+    // Memory kept from a much larger set goes back.
+    if (v.capacity() > 2 * size + 4096) v.shrink_to_fit();
+}
+
+}  // namespace
 
 void compact_list_slots() {
     std::vector<Box*>& slots = universe.list_slots;
     if (universe.empty_slots == 0 || universe.empty_slots < slots.size() / 4) return;
-    std::vector<uint32_t> moved_to(slots.size(), no_link);
+    BoxArrays& a = universe.arrays;
+    std::vector<uint32_t> moved_to(slots.size() + 1, missing_entry);  // by entry
     uint32_t kept = 0;
     for (size_t i = 0; i < slots.size(); i++)
-        if (slots[i] != nullptr) moved_to[i] = kept++;
+        if (slots[i] != nullptr) moved_to[entry_of_slot(i)] = entry_of_slot(kept++);
     auto follow = [&](BoxLink& link) {
-        if (link != no_link) link = moved_to[link];
+        if (link != no_link) link = moved_to[entry_of_slot(link)] - 1;
     };
-    for (size_t i = 0; i < slots.size(); i++)
-        if (Box* box = slots[i]) {
-            box->list_slot = moved_to[i];
-            follow(box->up);
-            follow(box->down);
-            follow(box->left);
-            follow(box->right);
-            slots[moved_to[i]] = box;
-        }
-    slots.resize(kept);
+    // Every box moves down or stays, so one upward walk moves them all.
+    for (size_t i = 0; i < slots.size(); i++) {
+        Box* box = slots[i];
+        if (box == nullptr) continue;
+        const uint32_t from = entry_of_slot(i);
+        const uint32_t to = moved_to[from];
+        box->list_slot = to - 1;
+        follow(box->up);
+        follow(box->down);
+        follow(box->left);
+        follow(box->right);
+        slots[to - 1] = box;
+        const EntryLinks l = a.links[from];
+        a.links[to] = {moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
+        a.cells[to] = a.cells[from];
+        a.previous[to] = a.previous[from];
+        a.idle[to] = a.idle[from];
+        a.link_bits[to] = a.link_bits[from];
+    }
+    resize_and_trim(slots, kept);
+    resize_and_trim(a.cells, kept + 1);
+    resize_and_trim(a.previous, kept + 1);
+    resize_and_trim(a.next, kept + 1);
+    resize_and_trim(a.links, kept + 1);
+    resize_and_trim(a.idle, kept + 1);
+    resize_and_trim(a.link_bits, kept + 1);
     universe.empty_slots = 0;
 }
 
@@ -284,10 +463,12 @@ void clear_universe() {
     clear_hash_table();
     universe.list_slots.clear();
     universe.empty_slots = 0;
+    universe.arrays = empty_arrays();
     // The pattern's chains and slots would point at released boxes.
     universe.spare_hash_table.assign(start_hash_table_size, nullptr);
     universe.spare_list_slots.clear();
     universe.spare_empty_slots = 0;
+    universe.spare_arrays = empty_arrays();
     release_list(universe.live_boxes);
     release_list(loaded_pattern.live_boxes);
     loaded_pattern.live_boxes = nullptr;
@@ -316,6 +497,7 @@ void enter_pattern_set(bool fresh) {
         clear_hash_table();
         universe.list_slots.clear();
         universe.empty_slots = 0;
+        universe.arrays = empty_arrays();
     }
 }
 
@@ -339,8 +521,9 @@ void release_pattern_boxes() {
     // The pattern's chains would otherwise point at released boxes the next
     // time the pattern set is entered.
     universe.spare_hash_table.assign(start_hash_table_size, nullptr);
-    universe.spare_list_slots.clear();
+    universe.spare_list_slots = std::vector<Box*>();
     universe.spare_empty_slots = 0;
+    universe.spare_arrays = empty_arrays();
 }
 
 void drain_pattern_boxes(void (*take)(const Box* box, void* context), void* context) {

@@ -19,9 +19,13 @@ using BoxLink = uint32_t;
 constexpr BoxLink no_link = 0xFFFFFFFFu;
 
 // One 8x8 block of cells: 128 bytes, aligned to 64. The first cache line
-// holds everything the generation step reads of a box (origin, cells, idle
-// count, the neighbour links) and what a lookup reads (origin, chain); the
-// second the list links and the count words.
+// holds the origin, cells, idle count and neighbour links, and what a lookup
+// reads (origin, chain); the second the list links and the count words.
+//
+// The generation step keeps cells, previous cells and idle counts in the
+// set's BoxArrays and leaves those fields of the record behind; read them
+// through box_cells, box_previous_cells and box_idle_generations, or call
+// sync_box_records first (which writes them all).
 //
 // Cell (dx, dy) is bit 8*dy + dx of live_lo for dy <= 3 and bit 8*(dy-4) + dx
 // of live_hi for dy >= 4: each byte is one row (byte 0 of live_lo is row 0,
@@ -65,6 +69,53 @@ struct alignas(64) Box {
 };
 static_assert(sizeof(Box) == 128, "Box is two cache lines");
 
+// The neighbour links of a box in BoxArrays: the entry of the linked box, or
+// missing_entry.
+struct EntryLinks {
+    uint32_t up, down, left, right;
+};
+constexpr uint32_t missing_entry = 0;
+
+// Which of the links the first pass may need a box has, bit by bit: its own
+// four, and the up and down links of its left and right neighbours (for the
+// corner cells).
+enum LinkBits : uint8_t {
+    has_up = 1,
+    has_down = 2,
+    has_left = 4,
+    has_right = 8,
+    left_has_up = 16,
+    left_has_down = 32,
+    right_has_up = 64,
+    right_has_down = 128,
+};
+
+// The entry of the box in `slot` of list_slots.
+inline uint32_t entry_of_slot(uint32_t slot) { return slot + 1; }
+
+// A set's boxes as arrays in list order, what the generation step reads and
+// writes: entry 1 + slot for the box in list_slots[slot], entry 0 standing
+// for every missing box (no cells, links to itself), a freed place holding a
+// missing box until compaction squeezes it out. The Box records hold the
+// same links always, and the same cells, previous cells and idle counts
+// unless `records_behind`; the store's functions keep the two alike, so
+// nothing else may write those fields of a box. Cells are one word, bit
+// 8*dy + dx for cell (dx, dy).
+struct BoxArrays {
+    std::vector<uint64_t> cells;     // live_lo/live_hi
+    std::vector<uint64_t> previous;  // prev_lo/prev_hi
+    std::vector<uint64_t> next;      // the step's new cells, before they become `cells`
+    std::vector<EntryLinks> links;   // up/down/left/right
+    std::vector<uint32_t> idle;      // idle_generations
+    std::vector<uint8_t> link_bits;  // LinkBits, following `links`
+    bool records_behind;             // the steps since the last sync_box_records left the records as they were
+};
+
+// Works out the LinkBits of `entry` again, and of the boxes whose LinkBits
+// follow its links (its left and right neighbours): called for both boxes
+// of a link that was made or undone.
+void refresh_link_bits_around(BoxArrays& a, uint32_t entry);
+
 // The chain heads of a fresh table; it doubles whenever the set it serves
 // holds more boxes than it has heads.
 constexpr uint32_t start_hash_table_size = 16384;
@@ -75,12 +126,15 @@ constexpr uint32_t start_hash_table_size = 16384;
 // reader, and as list_slots, where a box created later sits in a later slot,
 // so that the list, newest first, is the slots read from the last down.
 // Freeing a box empties its slot; once a quarter of the slots are empty they
-// are squeezed out, keeping the order. The generation step walks the slots.
+// are squeezed out, keeping the order. The generation step walks the slots
+// through `arrays`, and writes the links of `arrays` and of the boxes alike.
 struct Universe {
     std::vector<Box*> hash_table;        // chain heads of the active set
     std::vector<Box*> spare_hash_table;  // chain heads of the inactive set
     std::vector<Box*> list_slots;        // the active set's box list, oldest first; null: freed
     std::vector<Box*> spare_list_slots;  // the inactive set's
+    BoxArrays arrays;                    // the active set's boxes, entry by entry
+    BoxArrays spare_arrays;              // the inactive set's
     uint32_t empty_slots;   // null entries of list_slots
     uint32_t spare_empty_slots;
     Box* live_boxes;    // box list of the active set, newest first
@@ -158,6 +212,17 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y);
 // free_boxes. Only the generation step calls it.
 void free_box(Box* box);
 
+// The cells of a box of either set, bit 8*dy + dx for cell (dx, dy); what
+// live_lo/live_hi hold after sync_box_records.
+uint64_t box_cells(const Box* box);
+// Its prev_lo/prev_hi, as one word.
+uint64_t box_previous_cells(const Box* box);
+uint32_t box_idle_generations(const Box* box);
+
+// Writes the cells, previous cells and idle counts of every box of both sets
+// into their records, for readers that read the fields themselves.
+void sync_box_records();
+
 // Nonzero when cell (dx, dy) of the box is live.
 uint32_t box_cell(const Box* box, int dx, int dy);
 
@@ -182,6 +247,10 @@ CellState cell_alive(WorldCoord x, WorldCoord y);
 
 // Makes the next drawing show every live cell of the box.
 void forget_previous_state(Box* box);
+
+// The arrays of the set the box belongs to (the active or the inactive one),
+// or null for a box of neither.
+BoxArrays* arrays_of(const Box* box);
 
 // Empties the active table (back to its start size).
 void clear_hash_table();

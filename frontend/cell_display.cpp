@@ -21,8 +21,8 @@ namespace {
 // 2^scale - 1 so that a one-pixel gap separates neighbours.
 int cell_side(int scale) { return scale == 1 ? 2 : (1 << scale) - 1; }
 
-uint64_t live_cells(const Box* box) { return static_cast<uint64_t>(box->live_hi) << 32 | box->live_lo; }
-uint64_t previous_cells(const Box* box) { return static_cast<uint64_t>(box->prev_hi) << 32 | box->prev_lo; }
+uint64_t live_cells(const Box* box) { return box_cells(box); }
+uint64_t previous_cells(const Box* box) { return box_previous_cells(box); }
 
 // The world cell of a pattern cell at local offset (u, v) from the pattern's
 // centre, through the PlacementTransform; all modulo 2^32.
@@ -106,8 +106,7 @@ bool inside(const VisibleRange& r, WorldCoord x, WorldCoord y) {
 bool box_visible(WorldCoord x, WorldCoord y) { return inside(visible_range(), x, y); }
 
 uint8_t box_row(const Box* box, int row, bool live) {
-    uint32_t word = row < 4 ? (live ? box->live_lo : box->prev_lo) : (live ? box->live_hi : box->prev_hi);
-    return static_cast<uint8_t>(word >> (8 * (row & 3)));
+    return static_cast<uint8_t>((live ? live_cells(box) : previous_cells(box)) >> (8 * row));
 }
 
 namespace {
@@ -282,9 +281,9 @@ __attribute__((noinline)) void paint_large_cells(uint64_t shown, uint64_t change
     } while (changed);
 }
 
-void paint_box_cells(const Box* box, Paint mode) {
-    uint64_t live = live_cells(box);
-    uint64_t changed = live ^ previous_cells(box);
+// `live` and `previous`: its cells now and before the step.
+void paint_box_cells(const Box* box, uint64_t live, uint64_t previous, Paint mode) {
+    uint64_t changed = live ^ previous;
     if (mode == Paint::Trace) changed &= live;
     if (!changed) return;
     int s = viewport.scale;
@@ -379,11 +378,10 @@ const PixelBits pixel_bits = make_pixel_bits();
 // A box wholly inside the picture at an aligned origin: 8 >> k rows of
 // 8 >> k pixels. In the normal representation every one of them shows
 // whether a cell of it lives.
-void paint_folded_box(const Box* box, Paint mode, int px, int py) {
+void paint_folded_box(uint64_t live, uint64_t previous, Paint mode, int px, int py) {
     const int k = -viewport.scale, side = 8 >> k;
-    const uint64_t live = live_cells(box);
     const uint64_t lit = fold_into_pixels(live, k);
-    const uint64_t changed = mode == Paint::Normal ? 0 : fold_into_pixels(live ^ previous_cells(box), k);
+    const uint64_t changed = mode == Paint::Normal ? 0 : fold_into_pixels(live ^ previous, k);
     mark_image_changed(px, py, side, side);
     const int shift = px & 7;
     const size_t stride = static_cast<size_t>(life_image.stride);
@@ -435,13 +433,13 @@ __attribute__((noinline)) void paint_zoomed_box_by_pixels(const Box* box, Paint 
     mark_image_changed(z.left, z.top, z.columns, z.rows);
 }
 
-// A box whose cells changed.
-void paint_zoomed_box(const Box* box, Paint mode, bool shared_pixels) {
+// A box whose cells changed, from `previous` to `live`.
+void paint_zoomed_box(const Box* box, uint64_t live, uint64_t previous, Paint mode, bool shared_pixels) {
     if (!shared_pixels) {
         int k = -viewport.scale;
         int px = cells_right(box->x) >> k, py = cells_down(box->y) >> k;
         if (px >= 0 && py >= 0 && px + (8 >> k) <= life_image.width && py + (8 >> k) <= life_image.height) {
-            paint_folded_box(box, mode, px, py);
+            paint_folded_box(live, previous, mode, px, py);
             return;
         }
     }
@@ -451,7 +449,7 @@ void paint_zoomed_box(const Box* box, Paint mode, bool shared_pixels) {
 // The second pass over shared pixels: any box with a live cell on a pixel
 // darkened in this call lights it again.
 void relight_shared_pixels(const Box* box) {
-    if (!box->live_lo && !box->live_hi) return;
+    if (live_cells(box) == 0) return;
     const ZoomedBox z = zoom_out(box);
     for (int row = 0; row < z.rows; ++row) {
         if (!z.live[row]) continue;
@@ -481,19 +479,23 @@ struct MarkArea {
 };
 MarkArea mark_area;
 
-// Every visible box whose cells changed, in the order of the slots, which
-// is their order in memory (the list order does not matter to the
-// picture), fetched a few ahead; most boxes are passed over at the first
-// look, so that comes first.
+// Every visible box whose cells changed, in the order of the slots (the
+// list order does not matter to the picture): the step's arrays say which
+// changed, and only those boxes' records are read, fetched a few ahead.
 template <typename PaintBox>
 void paint_changed_boxes(const VisibleRange& range, PaintBox paint_box) {
     const std::vector<Box*>& slots = universe.list_slots;
+    const uint64_t* cells = universe.arrays.cells.data();
+    const uint64_t* previous = universe.arrays.previous.data();
     const size_t count = slots.size();
     for (size_t i = 0; i < count; ++i) {
-        if (i + prefetch_distance < count) __builtin_prefetch(slots[i + prefetch_distance]);
+        const size_t ahead = entry_of_slot(static_cast<uint32_t>(i + prefetch_distance));
+        if (i + prefetch_distance < count && cells[ahead] != previous[ahead])
+            __builtin_prefetch(slots[i + prefetch_distance]);
+        const size_t e = entry_of_slot(static_cast<uint32_t>(i));
+        if (cells[e] == previous[e]) continue;
         const Box* b = slots[i];
-        if (b && (b->live_lo != b->prev_lo || b->live_hi != b->prev_hi) && inside(range, b->x, b->y))
-            paint_box(b);
+        if (b && inside(range, b->x, b->y)) paint_box(b, cells[e], previous[e]);
     }
 }
 
@@ -554,9 +556,13 @@ void paint_changes() {
 
     const VisibleRange range = visible_range();
     if (viewport.scale >= 0)
-        paint_changed_boxes(range, [mode](const Box* b) { paint_box_cells(b, mode); });
+        paint_changed_boxes(range, [mode](const Box* b, uint64_t live, uint64_t previous) {
+            paint_box_cells(b, live, previous, mode);
+        });
     else
-        paint_changed_boxes(range, [mode, shared_pixels](const Box* b) { paint_zoomed_box(b, mode, shared_pixels); });
+        paint_changed_boxes(range, [mode, shared_pixels](const Box* b, uint64_t live, uint64_t previous) {
+            paint_zoomed_box(b, live, previous, mode, shared_pixels);
+        });
     if (shared_pixels)
         for (const Box* b : universe.list_slots)
             if (b && inside(range, b->x, b->y)) relight_shared_pixels(b);

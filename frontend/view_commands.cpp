@@ -84,7 +84,7 @@ void center_on_average() {
     double sum_x = 0, sum_y = 0;
     uint32_t n = 0;
     for (const Box* b = universe.live_boxes; b; b = b->list_next) {
-        if (b->idle_generations != 0) continue;
+        if (box_idle_generations(b) != 0) continue;
         sum_x += b->x;
         sum_y += b->y;
         ++n;
@@ -105,7 +105,7 @@ void center_on_median() {
         return;
     }
     for (const Box* b = universe.live_boxes; b; b = b->list_next) {
-        if (b->idle_generations != 0 || (b->live_lo == 0 && b->live_hi == 0)) continue;
+        if (box_idle_generations(b) != 0 || box_cells(b) == 0) continue;
         xs.push_back(b->x);
         ys.push_back(b->y);
     }
@@ -172,7 +172,7 @@ void find_bounding_box() {
     box_x1 = box_y1 = 0xFFFFFFFFu;
     box_x2 = box_y2 = 0;
     for (const Box* b = universe.live_boxes; b; b = b->list_next) {
-        if (b->idle_generations != 0) continue;
+        if (box_idle_generations(b) != 0) continue;
         for (int j = 0; j < 8; ++j) {
             for (int i = 0; i < 8; ++i) {
                 if (!box_cell(b, i, j)) continue;

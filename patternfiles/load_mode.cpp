@@ -65,7 +65,7 @@ void incorporate_pattern() {
     drain_pattern_boxes(
         [](const Box* box, void* context) {
             // A box that ended a generation empty holds no live cell.
-            if (box->idle_generations != 0) return;
+            if (box_idle_generations(box) != 0) return;
             const PlacementTransform& placement = *static_cast<const PlacementTransform*>(context);
             for (int j = 0; j < 8; j++)
                 for (int i = 0; i < 8; i++)

@@ -32,7 +32,7 @@ struct SavedArea {
     uint32_t cells;
 };
 
-bool holds_cells(const Box* box) { return box->idle_generations == 0; }
+bool holds_cells(const Box* box) { return box_idle_generations(box) == 0; }
 
 uint32_t cell_of(const Box* box, int dx, int dy, const SavedArea& r) {
     return box_cell_in_rect(box, dx, dy, r.x1, r.y1, r.x2, r.y2);
@@ -250,7 +250,7 @@ struct RunWriter {
 bool write_run_length(FILE* file, const SavedArea& r) {
     size_t n = 0;
     for (const Box* box = universe.live_boxes; box; box = box->list_next)
-        if (holds_cells(box) && (box->live_lo | box->live_hi)) ++n;
+        if (holds_cells(box) && box_cells(box) != 0) ++n;
     // One entry per box with live cells plus the end mark.
     const Box** boxes = static_cast<const Box**>(std::malloc((n + 1) * sizeof(Box*)));
     if (!boxes) {
@@ -259,7 +259,7 @@ bool write_run_length(FILE* file, const SavedArea& r) {
     }
     size_t k = 0;
     for (const Box* box = universe.live_boxes; box; box = box->list_next)
-        if (holds_cells(box) && (box->live_lo | box->live_hi)) boxes[k++] = box;
+        if (holds_cells(box) && box_cells(box) != 0) boxes[k++] = box;
     boxes[n] = nullptr;
     // Rows and columns count from the bounds, which may lie across the
     // world's edge; the boxes holding the top-left cell come first.

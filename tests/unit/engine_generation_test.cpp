@@ -51,8 +51,7 @@ TEST_F(GenerationStep, ALoneCellReachesItsEightNeighboursFromEveryOffset) {
                 const Box* home = find_box(x, y);
                 ASSERT_NE(home, nullptr);
                 EXPECT_EQ(box_cell(home, dx, dy), 0u);
-                const uint32_t prev = dy < 4 ? home->prev_lo : home->prev_hi;
-                EXPECT_EQ(prev, 1u << (8 * (dy & 3) + dx));
+                EXPECT_EQ(box_previous_cells(home), 1ull << (8 * dy + dx));
             }
         }
     }
@@ -124,7 +123,7 @@ TEST_F(GenerationStep, AnEmptyBoxIsFreedByTheEleventhEmptyStep) {
             next_generation();
             ASSERT_EQ(universe.box_count, c.boxes) << c.name << " step " << step;
             for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
-                EXPECT_EQ(b->idle_generations, step) << c.name;
+                EXPECT_EQ(box_idle_generations(b), step) << c.name;
         }
         next_generation();
         EXPECT_EQ(universe.box_count, 0u) << c.name;
@@ -152,7 +151,7 @@ TEST_F(GenerationStep, SetCellKeepsAnIdleBoxAlive) {
     set_cell(0x203, 0x205);
     next_generation();
     ASSERT_EQ(universe.box_count, 1u);
-    EXPECT_EQ(universe.live_boxes->idle_generations, 1u);
+    EXPECT_EQ(box_idle_generations(universe.live_boxes), 1u);
     for (int i = 0; i < 10; i++) next_generation();
     EXPECT_EQ(universe.box_count, 0u);
 }

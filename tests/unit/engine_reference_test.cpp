@@ -99,6 +99,7 @@ void on_both(Operation operation, void (*step)(), void (*reference_step)()) {
     loaded_pattern = production_pattern;
     operation(step);
     if (step) step();
+    sync_box_records();  // the snapshot reads the records
     production_world = universe;
     production_pattern = loaded_pattern;
     universe = reference_world;
@@ -325,6 +326,7 @@ TEST_P(AgainstReference, SettledBoxesMatchThroughEditsSwapsAndRuleChanges) {
                     enter_pattern_set(!pattern_started);
                     if (!pattern_started) place(picture_at(known_patterns::acorn, world_centre, world_centre));
                     for (int k = 0; k < 3; k++) step();
+                    sync_box_records();
                     pattern_after[world++] = snapshot(universe);
                     leave_pattern_set();
                 },

@@ -495,14 +495,13 @@ TEST_F(Commands, TabKeyRedrawsAllButATabCharacterOnlyTheChanges) {
     set_cell(centre + 5, centre + 3);
     const Box* box = find_box(centre, centre);
     ASSERT_NE(box, nullptr);
-    uint32_t before = box->live_lo;
+    const uint64_t before = box_cells(box);
     press_text("\t");
-    EXPECT_EQ(box->prev_lo, before);
-    EXPECT_NE(box->live_lo, before);
+    EXPECT_EQ(box_previous_cells(box), before);
+    EXPECT_NE(box_cells(box), before);
     handle_keysym(XK_Tab);
-    EXPECT_EQ(box->live_lo, before);
-    EXPECT_EQ(box->prev_lo, 0u);
-    EXPECT_EQ(box->prev_hi, 0u);
+    EXPECT_EQ(box_cells(box), before);
+    EXPECT_EQ(box_previous_cells(box), 0u);
 }
 
 TEST_F(Commands, SpeedKeysSetTheDelay) {

@@ -315,11 +315,11 @@ TEST_F(DisplayTest, RedrawForgetsPreviousStateOfEveryBox) {
     set_cell(world_centre + 3, world_centre + 4);
     Box* b = find_box(world_centre, world_centre);
     ASSERT_NE(b, nullptr);
-    b->prev_lo = b->live_lo;
-    b->prev_hi = b->live_hi = 0xFFu;
+    set_cell(world_centre + 5, world_centre + 6);
+    next_generation();  // the previous state is the cells before it
+    ASSERT_NE(box_previous_cells(b), 0u);
     clear_and_redraw();
-    EXPECT_EQ(b->prev_lo, 0u);
-    EXPECT_EQ(b->prev_hi, 0u);
+    EXPECT_EQ(box_previous_cells(b), 0u);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ protected:
     static uint32_t live_count() {
         uint32_t n = 0;
         for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
-            n += __builtin_popcount(b->live_lo) + __builtin_popcount(b->live_hi);
+            n += __builtin_popcountll(box_cells(b));
         return n;
     }
     // How many numbers the generator gave since the start-up state.
