@@ -265,29 +265,39 @@ void paint_box_rows(uint64_t shown, uint64_t changed, int px, int py, bool norma
 }
 
 // Scale 0 and above: every changed cell has pixels of its own.
-void paint_box_cells(const Box* box, Paint mode) {
-    uint64_t live = live_cells(box);
-    uint64_t changed = live ^ previous_cells(box);
-    if (mode == Paint::Trace) changed &= live;
-    if (!changed) return;
-    int s = viewport.scale;
-    int32_t dx = cells_right(box->x), dy = cells_down(box->y);
+// Scale 3 and above: the changed cells' squares one by one, few as the
+// boxes in the window are. Kept out of the loop over the boxes.
+__attribute__((noinline)) void paint_large_cells(uint64_t shown, uint64_t changed, int32_t dx, int32_t dy) {
+    const int pitch = 1 << viewport.scale;
+    const int px = cell_pixel(dx), py = cell_pixel(dy);
     const CellSpan span = span_of(changed);
-    int pitch = 1 << s;
     mark_image_changed(cell_pixel(dx + span.first_column), cell_pixel(dy + span.first_row),
                        (span.last_column - span.first_column + 1) * pitch,
                        (span.last_row - span.first_row + 1) * pitch);
-    int px = cell_pixel(dx), py = cell_pixel(dy);
-    const uint64_t shown = mode == Paint::ChangesOnly ? changed : live;
-    if (s <= 2) {
-        paint_box_rows(shown, changed, px, py, mode == Paint::Normal);
-        return;
-    }
     do {
         int bit = __builtin_ctzll(changed);
         changed &= changed - 1;
         paint_cell(px + (bit & 7) * pitch, py + (bit >> 3) * pitch, shown >> bit & 1);
     } while (changed);
+}
+
+// `live` and `previous`: its cells now and before the step.
+void paint_box_cells(const Box* box, uint64_t live, uint64_t previous, Paint mode) {
+    uint64_t changed = live ^ previous;
+    if (mode == Paint::Trace) changed &= live;
+    if (!changed) return;
+    int s = viewport.scale;
+    int32_t dx = cells_right(box->x), dy = cells_down(box->y);
+    int px = cell_pixel(dx), py = cell_pixel(dy);
+    const uint64_t shown = mode == Paint::ChangesOnly ? changed : live;
+    if (s <= 2) {
+        // The box's whole square is recorded: at these scales that is
+        // cheaper than finding the changed part, and a few pixels more.
+        mark_image_changed(px, py, 8 << s, 8 << s);
+        paint_box_rows(shown, changed, px, py, mode == Paint::Normal);
+        return;
+    }
+    paint_large_cells(shown, changed, dx, dy);
 }
 
 // Negative scales: a box seen as the pixels it falls on. Up to five pixel
@@ -366,13 +376,12 @@ PixelBits make_pixel_bits() {
 const PixelBits pixel_bits = make_pixel_bits();
 
 // A box wholly inside the picture at an aligned origin: 8 >> k rows of
-// 8 >> k pixels, which never straddle a byte. In the normal representation
-// every one of them shows whether a cell of it lives.
-void paint_folded_box(const Box* box, Paint mode, int px, int py) {
+// 8 >> k pixels. In the normal representation every one of them shows
+// whether a cell of it lives.
+void paint_folded_box(uint64_t live, uint64_t previous, Paint mode, int px, int py) {
     const int k = -viewport.scale, side = 8 >> k;
-    const uint64_t live = live_cells(box);
     const uint64_t lit = fold_into_pixels(live, k);
-    const uint64_t changed = fold_into_pixels(live ^ previous_cells(box), k);
+    const uint64_t changed = mode == Paint::Normal ? 0 : fold_into_pixels(live ^ previous, k);
     mark_image_changed(px, py, side, side);
     const int shift = px & 7;
     const size_t stride = static_cast<size_t>(life_image.stride);
@@ -383,21 +392,20 @@ void paint_folded_box(const Box* box, Paint mode, int px, int py) {
         unsigned mask = mode == Paint::Normal ? (1u << side) - 1 : pixel_bits.of[k][changed >> from & 0xFF];
         if (mode == Paint::Trace) mask &= value;
         if (mode == Paint::ChangesOnly) value = mask;
+        if (shift + side > 8) {
+            // With the origin off a multiple of 8 cells, rows may reach into the next byte.
+            write_pixels(px, py + row, value, mask);
+            continue;
+        }
         const uint8_t m = static_cast<uint8_t>(mask << shift);
         *at = static_cast<uint8_t>((*at & ~m) | (value << shift & m));
     }
 }
 
-void paint_zoomed_box(const Box* box, Paint mode, bool shared_pixels) {
-    if (live_cells(box) == previous_cells(box)) return;
-    if (!shared_pixels) {
-        int k = -viewport.scale;
-        int px = cells_right(box->x) >> k, py = cells_down(box->y) >> k;
-        if (px >= 0 && py >= 0 && px + (8 >> k) <= life_image.width && py + (8 >> k) <= life_image.height) {
-            paint_folded_box(box, mode, px, py);
-            return;
-        }
-    }
+// A box whose pixels it shares with others or that the picture's edge
+// cuts: pixel by pixel. Kept out of the loop over the boxes, which it would
+// only slow down.
+__attribute__((noinline)) void paint_zoomed_box_by_pixels(const Box* box, Paint mode, bool shared_pixels) {
     const ZoomedBox z = zoom_out(box);
     for (int row = 0; row < z.rows; ++row) {
         if (!z.changed[row]) continue;
@@ -423,6 +431,19 @@ void paint_zoomed_box(const Box* box, Paint mode, bool shared_pixels) {
         }
     }
     mark_image_changed(z.left, z.top, z.columns, z.rows);
+}
+
+// A box whose cells changed, from `previous` to `live`.
+void paint_zoomed_box(const Box* box, uint64_t live, uint64_t previous, Paint mode, bool shared_pixels) {
+    if (!shared_pixels) {
+        int k = -viewport.scale;
+        int px = cells_right(box->x) >> k, py = cells_down(box->y) >> k;
+        if (px >= 0 && py >= 0 && px + (8 >> k) <= life_image.width && py + (8 >> k) <= life_image.height) {
+            paint_folded_box(live, previous, mode, px, py);
+            return;
+        }
+    }
+    paint_zoomed_box_by_pixels(box, mode, shared_pixels);
 }
 
 // The second pass over shared pixels: any box with a live cell on a pixel
@@ -458,11 +479,24 @@ struct MarkArea {
 };
 MarkArea mark_area;
 
-void draw_box(const Box* box, Paint mode, bool shared_pixels) {
-    if (viewport.scale >= 0)
-        paint_box_cells(box, mode);
-    else
-        paint_zoomed_box(box, mode, shared_pixels);
+// Every visible box whose cells changed, in the order of the slots (the
+// list order does not matter to the picture): the step's arrays say which
+// changed, and only those boxes' records are read, fetched a few ahead.
+template <typename PaintBox>
+void paint_changed_boxes(const VisibleRange& range, PaintBox paint_box) {
+    const std::vector<Box*>& slots = universe.list_slots;
+    const uint64_t* cells = universe.arrays.cells.data();
+    const uint64_t* previous = universe.arrays.previous.data();
+    const size_t count = slots.size();
+    for (size_t i = 0; i < count; ++i) {
+        const size_t ahead = entry_of_slot(static_cast<uint32_t>(i + prefetch_distance));
+        if (i + prefetch_distance < count && cells[ahead] != previous[ahead])
+            __builtin_prefetch(slots[i + prefetch_distance]);
+        const size_t e = entry_of_slot(static_cast<uint32_t>(i));
+        if (cells[e] == previous[e]) continue;
+        const Box* b = slots[i];
+        if (b && inside(range, b->x, b->y)) paint_box(b, cells[e], previous[e]);
+    }
 }
 
 // Pattern cells go one by one through the placement; every live one lights
@@ -520,18 +554,17 @@ void paint_changes() {
     const bool shared_pixels = mode == Paint::Normal && pixels_straddle_boxes();
     if (shared_pixels) next_stamp();
 
-    // The boxes in the order of their slots, which is their order in memory
-    // (the list order does not matter to the picture), fetched a few ahead.
     const VisibleRange range = visible_range();
-    const std::vector<Box*>& slots = universe.list_slots;
-    const size_t count = slots.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (i + prefetch_distance < count) __builtin_prefetch(slots[i + prefetch_distance]);
-        const Box* b = slots[i];
-        if (b && inside(range, b->x, b->y)) draw_box(b, mode, shared_pixels);
-    }
+    if (viewport.scale >= 0)
+        paint_changed_boxes(range, [mode](const Box* b, uint64_t live, uint64_t previous) {
+            paint_box_cells(b, live, previous, mode);
+        });
+    else
+        paint_changed_boxes(range, [mode, shared_pixels](const Box* b, uint64_t live, uint64_t previous) {
+            paint_zoomed_box(b, live, previous, mode, shared_pixels);
+        });
     if (shared_pixels)
-        for (const Box* b : slots)
+        for (const Box* b : universe.list_slots)
             if (b && inside(range, b->x, b->y)) relight_shared_pixels(b);
     for (const Box* b = loaded_pattern.live_boxes; b; b = b->list_next) {
         uint32_t u = b->x - world_centre, v = b->y - world_centre;

@@ -245,18 +245,6 @@ void clear_life_image() {
     mark_image_changed(0, 0, li.width, li.height);
 }
 
-void mark_image_changed(int x, int y, int w, int h) {
-    LifeImage& li = life_image;
-    int x1 = std::min(x + w, li.width), y1 = std::min(y + h, li.height);
-    x = std::max(x, 0);
-    y = std::max(y, 0);
-    if (x >= x1 || y >= y1) return;
-    for (int band = y / image_band_height; band <= (y1 - 1) / image_band_height; ++band) {
-        li.band_left[band] = std::min(li.band_left[band], x);
-        li.band_right[band] = std::max(li.band_right[band], x1);
-    }
-}
-
 // Pixels [x0, x1) of one row, whole bytes at once between the ends.
 static void paint_span(uint8_t* row, int x0, int x1, bool lit) {
     const uint8_t fill = lit ? 0xFF : 0;

@@ -39,6 +39,19 @@ struct LifeImage {
 
 extern LifeImage life_image;
 
+// Records a rectangle (clipped) as changed without touching it.
+inline void mark_image_changed(int x, int y, int w, int h) {
+    LifeImage& li = life_image;
+    const int x1 = x + w < li.width ? x + w : li.width, y1 = y + h < li.height ? y + h : li.height;
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    if (x >= x1 || y >= y1) return;
+    for (int band = y / image_band_height; band <= (y1 - 1) / image_band_height; ++band) {
+        if (x < li.band_left[band]) li.band_left[band] = x;
+        if (x1 > li.band_right[band]) li.band_right[band] = x1;
+    }
+}
+
 // Makes the image the given size when it is not: a dark picture, all of it
 // to be sent.
 void fit_life_image(int width, int height);
@@ -54,8 +67,6 @@ void fill_image(int x, int y, int w, int h, bool lit);
 // rectangle once.
 void paint_image(int x, int y, int w, int h, bool lit);
 
-// Records a rectangle (clipped) as changed without touching it.
-void mark_image_changed(int x, int y, int w, int h);
 
 // Sends the changed bands to the life window and forgets them.
 void send_image_changes();

@@ -118,6 +118,10 @@ TEST_F(DisplayTest, ZoomedOutAPixelIsLitWhenAnyCellItCoversLives) {
         {-1, 1, {{0, 0}, {1, 1}, {4, 2}, {0, 4}}},
         {-2, 1, {{0, 0}, {2, 1}, {0, 2}}},
         {-3, 1, {{0, 0}, {1, 0}, {0, 1}}},
+        // Pixels that hold cells of one box only, the box's pixels
+        // reaching from one byte of a picture row into the next.
+        {-1, 14, {{7, 7}, {10, 9}, {7, 10}}},
+        {-2, 28, {{7, 7}, {7, 8}, {8, 8}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "scale " << c.scale << " shift " << c.shift);
