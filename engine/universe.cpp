@@ -11,7 +11,7 @@
 namespace {
 
 // Arrays holding only the missing box.
-BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false}; }
+BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false}; }
 
 }  // namespace
 
@@ -121,14 +121,12 @@ void make_room(std::vector<T>& v) {
 void append_entry(BoxArrays& a) {
     make_room(a.cells);
     make_room(a.previous);
-    make_room(a.next);
     make_room(a.links);
     make_room(a.idle);
     make_room(a.link_bits);
     make_room(a.touched);
     a.cells.push_back(0);
     a.previous.push_back(0);
-    a.next.push_back(0);
     a.links.push_back(EntryLinks{});
     a.idle.push_back(0);
     a.link_bits.push_back(0);
@@ -136,7 +134,7 @@ void append_entry(BoxArrays& a) {
 }
 
 void clear_entry(BoxArrays& a, uint32_t entry) {
-    a.cells[entry] = a.previous[entry] = a.next[entry] = 0;
+    a.cells[entry] = a.previous[entry] = 0;
     a.links[entry] = EntryLinks{};
     a.idle[entry] = 0;
     a.link_bits[entry] = 0;
@@ -225,6 +223,8 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     Box* box = universe.free_boxes;
     if (box != nullptr) {
         universe.free_boxes = box->list_next;
+        // The next creation starts with the next free record.
+        if (universe.free_boxes != nullptr) __builtin_prefetch(universe.free_boxes, 1);
     } else if (drained_boxes != nullptr) {
         box = drained_boxes;
         drained_boxes = box->list_next;
@@ -455,8 +455,12 @@ void compact_list_slots() {
     auto follow = [&](BoxLink& link) {
         if (link != no_link) link = moved_to[entry_of_slot(link)] - 1;
     };
-    // Every box moves down or stays, so one upward walk moves them all.
+    // Every box moves down or stays, so one upward walk moves them all. The
+    // records lie anywhere in memory: they are fetched ahead.
+    constexpr size_t fetch_ahead = 16;
     for (size_t i = 0; i < slots.size(); i++) {
+        if (i + fetch_ahead < slots.size() && slots[i + fetch_ahead] != nullptr)
+            __builtin_prefetch(slots[i + fetch_ahead], 1);
         Box* box = slots[i];
         if (box == nullptr) continue;
         const uint32_t from = entry_of_slot(i);
@@ -478,7 +482,6 @@ void compact_list_slots() {
     resize_and_trim(slots, kept);
     resize_and_trim(a.cells, kept + 1);
     resize_and_trim(a.previous, kept + 1);
-    resize_and_trim(a.next, kept + 1);
     resize_and_trim(a.links, kept + 1);
     resize_and_trim(a.idle, kept + 1);
     resize_and_trim(a.link_bits, kept + 1);

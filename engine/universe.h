@@ -91,8 +91,7 @@ inline uint32_t entry_of_slot(uint32_t slot) { return slot + 1; }
 // 8*dy + dx for cell (dx, dy).
 struct BoxArrays {
     std::vector<uint64_t> cells;     // live_lo/live_hi
-    std::vector<uint64_t> previous;  // prev_lo/prev_hi
-    std::vector<uint64_t> next;      // the step's new cells, before they become `cells`
+    std::vector<uint64_t> previous;  // prev_lo/prev_hi; the step's new cells while it works
     std::vector<EntryLinks> links;   // up/down/left/right
     std::vector<uint32_t> idle;      // idle_generations
     // Which links the first pass may need a box has, as TouchBits: bit
