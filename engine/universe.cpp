@@ -8,6 +8,10 @@
 #include <new>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Arrays holding only the missing box.
@@ -109,8 +113,8 @@ void release_list(Box* box) {
 inline uint64_t cells_of(const Box* box) { return box->live_lo | static_cast<uint64_t>(box->live_hi) << 32; }
 
 // Room for one more element, growing by a quarter rather than doubling: at
-// a quarter of a million boxes the arrays and slots take 60 bytes a box, and
-// doubling would hold twice that for nothing.
+// a quarter of a million boxes the arrays and slots take 46 bytes a box, and
+// each growth holds the old block and the new one at once.
 template <typename T>
 void make_room(std::vector<T>& v) {
     if (v.size() == v.capacity()) v.reserve(v.size() + v.size() / 4 + 64);
@@ -157,7 +161,24 @@ void refresh_link_bits(BoxArrays& a, uint32_t entry) {
 
 }  // namespace
 
+namespace {
+
+// The store's arrays grow and shrink in large blocks while slabs come and
+// go between them. The C library would raise its threshold for handing
+// blocks to the system to the largest block freed so far, keeping the next
+// arrays on its own heap, where the blocks they leave behind stay resident:
+// a fixed threshold gives every large block back when it is freed.
+void keep_large_blocks_apart() {
+#ifdef __GLIBC__
+    static const bool done = mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
+    (void)done;
+#endif
+}
+
+}  // namespace
+
 void init_universe() {
+    keep_large_blocks_apart();
     release_list(universe.live_boxes);
     release_list(loaded_pattern.live_boxes);
     release_list(universe.free_boxes);
@@ -446,7 +467,7 @@ void resize_and_trim(std::vector<T>& v, size_t size) {
 
 void compact_list_slots() {
     std::vector<Box*>& slots = universe.list_slots;
-    if (universe.empty_slots == 0 || universe.empty_slots < slots.size() / 4) return;
+    if (universe.empty_slots == 0 || universe.empty_slots < slots.size() / 8) return;
     BoxArrays& a = universe.arrays;
     std::vector<uint32_t> moved_to(slots.size() + 1, missing_entry);  // by entry
     uint32_t kept = 0;

@@ -118,8 +118,9 @@ constexpr uint32_t start_hash_table_size = 16384;
 // The box list is kept twice: linked through list_next/list_prev for every
 // reader, and as list_slots, where a box created later sits in a later slot,
 // so that the list, newest first, is the slots read from the last down.
-// Freeing a box empties its slot; once a quarter of the slots are empty they
-// are squeezed out, keeping the order. The generation step walks the slots
+// Freeing a box empties its slot; once an eighth of the slots are empty they
+// are squeezed out, keeping the order (the step walks empty places too, and
+// the arrays stay small). The generation step walks the slots
 // through `arrays`, and writes the links of `arrays` and of the boxes alike.
 struct Universe {
     std::vector<Box*> hash_table;        // chain heads of the active set
@@ -254,7 +255,7 @@ void clear_hash_table();
 // Exchanges the active set's chains and list slots with the inactive set's.
 void swap_hash_tables();
 
-// Squeezes the freed places out of list_slots once they are a quarter of
+// Squeezes the freed places out of list_slots once they are an eighth of
 // them, renumbering the links; the generation step calls it after freeing.
 void compact_list_slots();
 
