@@ -109,6 +109,7 @@ struct BoxArrays {
     std::vector<uint32_t> idle;      // idle_generations
     std::vector<uint8_t> link_bits;  // LinkBits, following `links`
     bool records_behind;             // the steps since the last sync_box_records left the records as they were
+    std::vector<uint64_t> origins;   // x | y << 32, for readers that look at many boxes' places
 };
 
 // Works out the LinkBits of `entry` again, and of the boxes whose LinkBits
