@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <X11/extensions/XShm.h>
 
 #include <cctype>
 #include <cstdio>
@@ -275,6 +276,20 @@ int XFillRectangle(Display*, Drawable, GC, int, int, unsigned int, unsigned int)
 int XFillRectangles(Display*, Drawable, GC, XRectangle*, int) { return 0; }
 int XClearWindow(Display*, Window) { return 0; }
 int XPutImage(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int) { return 0; }
+
+// No server to share memory with: the core then sends with XPutImage.
+Bool XShmQueryExtension(Display*) { return False; }
+int XShmGetEventBase(Display*) { return -1; }
+XImage* XShmCreateImage(Display*, Visual*, unsigned int, int, char*, XShmSegmentInfo*, unsigned int,
+                        unsigned int) {
+    return nullptr;
+}
+Bool XShmAttach(Display*, XShmSegmentInfo*) { return False; }
+Bool XShmDetach(Display*, XShmSegmentInfo*) { return False; }
+Bool XShmPutImage(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int,
+                  Bool) {
+    return False;
+}
 
 XErrorHandler XSetErrorHandler(XErrorHandler) { return nullptr; }
 

@@ -4,8 +4,10 @@
 
 #include "emulation.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 X11App x11_app;
 std::map<HWND, X11Wnd*> window_registry;
@@ -93,10 +95,21 @@ X11Wnd::X11Wnd(X11Wnd* parent_window)
       background(0),
       memory_dc(nullptr),
       backing_bitmap(nullptr),
+      backing_pixels(nullptr),
+      backing_width(0),
+      backing_height(0),
       previous_bitmap(nullptr),
       current_gc(nullptr),
       drawn(false),
-      drawn_area{} {}
+      drawn_area{},
+      shared_queued(false),
+      shared_image{},
+      shared_colours{0, 0},
+      shared_dx(0),
+      shared_dy(0),
+      shared_report(false),
+      shared_area(nullptr),
+      scratch_area(nullptr) {}
 
 X11Wnd::~X11Wnd() {
     if (hwnd) {
@@ -153,12 +166,26 @@ bool X11FrameWnd::Create(int x, int y, int width, int height) {
     return true;
 }
 
+// The backing store is a DIB section in the display's own 32-bit layout:
+// GDI draws into it as into any bitmap, copying it to the screen converts
+// nothing, and images are written straight into its rows.
 void X11Wnd::RebuildBacking() {
+    DropSharedImages();
     ReleaseBacking();
     RECT client = client_rectangle(hwnd);
-    HDC window_dc = GetDC(hwnd);
-    backing_bitmap = CreateCompatibleBitmap(window_dc, client.right, client.bottom);
-    ReleaseDC(hwnd, window_dc);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    // A window without a client area still gets a bitmap to draw into.
+    info.bmiHeader.biWidth = std::max<LONG>(client.right, 1);
+    info.bmiHeader.biHeight = -std::max<LONG>(client.bottom, 1);  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    backing_bitmap = CreateDIBSection(memory_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    backing_pixels = backing_bitmap ? static_cast<uint32_t*>(bits) : nullptr;
+    backing_width = backing_pixels ? static_cast<int>(client.right) : 0;
+    backing_height = backing_pixels ? static_cast<int>(client.bottom) : 0;
     previous_bitmap = SelectObject(memory_dc, backing_bitmap);
     FillRect(client, background);
     current_gc = nullptr;
@@ -171,10 +198,17 @@ void X11Wnd::ReleaseBacking() {
         DeleteObject(backing_bitmap);
         backing_bitmap = nullptr;
     }
+    backing_pixels = nullptr;
+    backing_width = backing_height = 0;
 }
 
 void X11Wnd::OnDestroy() {
     window_registry.erase(hwnd);
+    DropSharedImages();
+    for (HRGN* region : {&shared_area, &scratch_area}) {
+        if (*region) DeleteObject(*region);
+        *region = nullptr;
+    }
     ReleaseBacking();
     DeleteDC(memory_dc);
     parent = nullptr;
@@ -185,6 +219,7 @@ void X11Wnd::OnDestroy() {
 void X11Wnd::OnMouseMove() { key_window = this; }
 
 void X11Wnd::OnPaint(HDC dc) {
+    WriteSharedImages();
     RECT client = client_rectangle(hwnd);
     BitBlt(dc, 0, 0, client.right, client.bottom, memory_dc, 0, 0, SRCCOPY);
 }
@@ -201,6 +236,7 @@ void X11Wnd::MarkDrawn(const RECT& part) {
 
 // Only the drawn part goes to the screen: after an image band, the band.
 void X11Wnd::Present() {
+    WriteSharedImages();
     drawn = false;
     RECT client = client_rectangle(hwnd), part{};
     bool any = IntersectRect(&part, &drawn_area, &client);

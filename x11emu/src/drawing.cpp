@@ -66,11 +66,13 @@ void set_foreground(X11GC* gc, COLORREF colour) {
     gc->pen = CreatePen(PS_SOLID, 0, colour);
 }
 
-// The window a drawing call draws into, with the GC applied; null when the
-// drawable is the root or a window whose Win32 window is gone.
+// The window a drawing call draws into, with the GC applied and the images
+// put before it written; null when the drawable is the root or a window
+// whose Win32 window is gone.
 X11Wnd* prepare(Drawable d, GC gc) {
     X11Wnd* window = window_of(d);
     if (!window || !window->memory_dc) return nullptr;
+    window->WriteSharedImages();
     window->ApplyGC(gc_of(gc));
     return window;
 }
@@ -301,6 +303,8 @@ int XFillRectangles(Display*, Drawable d, GC gc, XRectangle* rectangles, int nre
 int XClearWindow(Display*, Window w) {
     X11Wnd* window = window_of(w);
     if (!window || !window->memory_dc) return 0;
+    // Images put before are covered anyway.
+    window->DropSharedImages();
     RECT client{};
     GetClientRect(window->hwnd, &client);
     window->FillRect(client, window->background);

@@ -42,8 +42,11 @@ public:
     double last_present_ms = -1e9;  // when drawing last reached the screen
 
     // Retrieves and dispatches every pending message of the thread; a
-    // WM_QUIT ends the process with status 0.
+    // WM_QUIT ends the process with status 0. Drawing is left for
+    // PresentDrawing.
     void PumpMessages();
+    // Brings everything drawn to the screen at once, then pumps.
+    void ShowDrawingNow();
     // What the event calls do on every turn of the core's loop: pumps and
     // brings drawing to the screen, each at most at its own rate (every
     // retrieval of messages and every copy to the screen costs a round trip
@@ -70,12 +73,24 @@ public:
     HWND hwnd;                 // null until created and after WM_DESTROY
     COLORREF background;       // 0x00BBGGRR
     HDC memory_dc;             // holds the backing bitmap
-    HBITMAP backing_bitmap;    // client-area sized, compatible with the display
+    HBITMAP backing_bitmap;    // client-area sized 32-bit DIB section in the display's layout
+    uint32_t* backing_pixels;  // its rows, top row first, 0x00RRGGBB, `backing_width` a row
+    int backing_width, backing_height;  // the client area's size (0 x 0 while it has none)
     HGDIOBJ previous_bitmap;   // selected before backing_bitmap, put back before deleting it
     struct X11GC* current_gc;  // last GC applied to memory_dc; null after a rebuild
     std::set<uint32_t> selected_messages;  // Win32 messages this window wants queued
     bool drawn;                // the backing bitmap holds drawing not yet on the screen
     RECT drawn_area;           // the part of it that holds that drawing
+    // Shared-memory puts not yet written: one image at one offset
+    // (destination minus source) over the exact union of their rectangles,
+    // in window coordinates. Empty when `shared_queued` is false.
+    bool shared_queued;
+    XImage shared_image;       // a copy of the record: the pixels stay in the segment
+    COLORREF shared_colours[2];  // a bitmap's set and clear bits
+    int shared_dx, shared_dy;
+    bool shared_report;        // a put asked to hear when it has been drawn
+    HRGN shared_area;          // made on first use; `scratch_area` is a work region
+    HRGN scratch_area;
 
     explicit X11Wnd(X11Wnd* parent_window);
     virtual ~X11Wnd();
@@ -96,6 +111,22 @@ public:
     void MarkDrawn(const RECT& part);
     // Copies the backing bitmap to the window on the screen.
     void Present();
+    // Writes a rectangle of an image (a bitmap in the two colours) into the
+    // backing store at (dest_x, dest_y), clipped to both, and marks it drawn.
+    void WriteImage(const XImage* image, COLORREF foreground, COLORREF background, int src_x,
+                    int src_y, int dest_x, int dest_y, int width, int height);
+    // Records a rectangle of a shared-memory image as put; its pixels are
+    // read when the window's content is next needed, and then a
+    // ShmCompletion is queued if `report`.
+    void QueueSharedImage(const XImage* image, COLORREF foreground, COLORREF background, int src_x,
+                          int src_y, int dest_x, int dest_y, int width, int height, bool report);
+    // Writes the queued shared-memory rectangles into the backing store.
+    // Everything that draws into or reads the backing store calls it first.
+    void WriteSharedImages();
+    // Forgets them unwritten: what they were meant for is covered or gone.
+    void DropSharedImages();
+    // Queues the ShmCompletion that a put asked for.
+    void ReportSharedImages();
 
     // The part shared by both Creates once the Win32 window exists.
     bool FinishCreate();
@@ -138,6 +169,11 @@ extern const KeyTableRow key_table[31];
 // ExposureMask when a resize has emptied its backing store, as X exposes a
 // resized window.
 constexpr uint32_t expose_message = WM_APP + 0x100;
+
+// The layer's own message for a shared-memory image drawn (a ShmCompletion
+// event of type shm_completion_type()), queued when a put asked for it.
+constexpr uint32_t shm_completion_message = WM_APP + 0x101;
+int shm_completion_type();
 
 // The Win32 messages an X event mask stands for.
 std::set<uint32_t> messages_of_mask(long event_mask);

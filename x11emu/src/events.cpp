@@ -41,10 +41,11 @@ const KeypadRow* keypad_row(uint32_t virtual_key) {
 constexpr long supported_event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                                       PointerMotionMask | Button1MotionMask | Button2MotionMask |
                                       Button3MotionMask | StructureNotifyMask | ExposureMask;
-// Input is looked for every 2 ms and drawing shown at most 60 times a second
-// while the core keeps polling; waiting (XMaskEvent, select) and XFlush show
-// it at once.
-constexpr double pump_interval_ms = 2.0;
+// Input is looked for every 8 ms (half a frame: no one sees a key or a click
+// wait that long, while each look costs round trips to the window system)
+// and drawing shown at most 60 times a second while the core keeps polling;
+// waiting (XMaskEvent, select) and XSync show it at once.
+constexpr double pump_interval_ms = 8.0;
 constexpr double present_interval_ms = 1000.0 / 60;
 
 constexpr long motion_masks = PointerMotionMask | Button1MotionMask | Button2MotionMask |
@@ -143,6 +144,9 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
         event->xconfigure.height = client.bottom - client.top;
         break;
     }
+    case shm_completion_message:
+        event->type = shm_completion_type();
+        break;
     case expose_message: {
         event->type = Expose;
         RECT client{};
@@ -210,7 +214,6 @@ std::set<uint32_t> messages_of_mask(long event_mask) {
 bool X11Wnd::IsSelected(UINT message) const { return selected_messages.count(message) != 0; }
 
 void X11App::PumpMessages() {
-    PresentDrawing();
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) ExitProcess(0);
@@ -224,6 +227,13 @@ void X11App::PollMessages() {
     double now = milliseconds_now();
     if (now - last_present_ms >= present_interval_ms) PresentDrawing();
     if (now - last_pump_ms >= pump_interval_ms) PumpMessages();
+}
+
+// Pumping after the copy lets the platform pass the window's new content on
+// to the screen while it finds no message.
+void X11App::ShowDrawingNow() {
+    PresentDrawing();
+    PumpMessages();
 }
 
 void X11App::PresentDrawing() {
@@ -296,9 +306,18 @@ Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return) {
     return True;
 }
 
-// The layer queues only the core events its masks select, so a type is
-// looked for through the mask that selects it; no other type ever comes.
+// The layer queues the core events its masks select, so a type is looked
+// for through the mask that selects it, and the ShmCompletions that puts ask
+// for; no other type ever comes.
 Bool XCheckTypedEvent(Display* display, int event_type, XEvent* event_return) {
+    if (event_type == shm_completion_type()) {
+        static const std::set<uint32_t> completions{shm_completion_message};
+        x11_app.PollMessages();
+        QueuedMessage record;
+        if (!x11_app.TakeMessage(completions, &record)) return False;
+        fill_event(display, record, event_return);
+        return True;
+    }
     long mask = 0;
     switch (event_type) {
     case KeyPress: mask = KeyPressMask; break;
@@ -313,10 +332,11 @@ Bool XCheckTypedEvent(Display* display, int event_type, XEvent* event_return) {
 }
 
 int XMaskEvent(Display* display, long event_mask, XEvent* event_return) {
+    x11_app.ShowDrawingNow();
     for (;;) {
-        x11_app.PumpMessages();
         if (XCheckMaskEvent(display, event_mask, event_return)) return 0;
         WaitMessage();
+        x11_app.PumpMessages();
     }
 }
 
@@ -333,7 +353,7 @@ int XFlush(Display*) {
 }
 
 int XSync(Display*, Bool) {
-    x11_app.PumpMessages();
+    x11_app.ShowDrawingNow();
     return 0;
 }
 

@@ -2,13 +2,10 @@
 // the Windows layer and the display-less subset both build on these. An
 // image is a ZPixmap of 32 bits a pixel in the client's byte order, whatever
 // depth is asked for, so a pixel is one unsigned long's low 32 bits; or an
-// XYBitmap of depth 1, one bit a pixel in rows padded to `bitmap_pad` bits. Neither
-// has a server to share memory with: XShmQueryExtension says no, and the
-// other shared-memory calls fail without effect.
+// XYBitmap of depth 1, one bit a pixel in rows padded to `bitmap_pad` bits.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -59,24 +56,6 @@ int XPutPixel(XImage* image, int x, int y, unsigned long pixel) {
     uint32_t value = static_cast<uint32_t>(pixel);
     std::memcpy(image->data + static_cast<size_t>(y) * image->bytes_per_line + 4 * x, &value, 4);
     return 1;
-}
-
-Bool XShmQueryExtension(Display*) { return False; }
-
-int XShmGetEventBase(Display*) { return -1; }
-
-XImage* XShmCreateImage(Display*, Visual*, unsigned int, int, char*, XShmSegmentInfo*, unsigned int,
-                        unsigned int) {
-    return nullptr;
-}
-
-Bool XShmAttach(Display*, XShmSegmentInfo*) { return False; }
-
-Bool XShmDetach(Display*, XShmSegmentInfo*) { return False; }
-
-Bool XShmPutImage(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned int, unsigned int,
-                  Bool) {
-    return False;
 }
 
 }  // extern "C"

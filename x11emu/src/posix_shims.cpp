@@ -2,7 +2,7 @@
 // a pipe from a directory listing or from a command run by the system's
 // command interpreter, select() as a timed sleep, the current user with the
 // profile folder as home, a fixed host, directory enumeration on the
-// platform's file search.
+// platform's file search, private shared-memory segments.
 
 #include "emulation.h"
 
@@ -20,6 +20,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <io.h>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,22 @@ char empty_text[] = "";
 passwd the_user{empty_text, 1, 1, empty_text, empty_text, empty_text};
 char user_name[256];
 char home_directory[MAX_PATH];
+
+// System V shared memory within the process: what the layer's
+// shared-memory images are made of.
+struct Segment {
+    void* address;
+    int attachments;
+    bool removed;  // goes away with its last detach
+};
+std::map<int, Segment> segments;
+int next_segment_id = 1;
+
+void release_if_unused(std::map<int, Segment>::iterator entry) {
+    if (!entry->second.removed || entry->second.attachments > 0) return;
+    VirtualFree(entry->second.address, 0, MEM_RELEASE);
+    segments.erase(entry);
+}
 
 std::string environment(const char* name) {
     char value[MAX_PATH];
@@ -243,8 +260,11 @@ int winshim_select(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds,
     if (exceptfds) winshim_log("Winshim: select() exceptfds not null\n");
     if (!timeout) return 0;
     unsigned long milliseconds = select_milliseconds(*timeout);
+    // No wait returns at once, as select does: Sleep(0) would give up the
+    // processor to any other thread that is ready.
+    if (milliseconds == 0) return 0;
     // Whatever was drawn is on the screen while the program waits.
-    if (milliseconds > 0) x11_app.PresentDrawing();
+    x11_app.ShowDrawingNow();
     Sleep(milliseconds);
     return 0;
 }
@@ -334,24 +354,56 @@ int winshim_closedir(DIR* dir) {
 
 void winshim_bzero(void* s, size_t n) { std::memset(s, 0, n); }
 
-int winshim_shmget(key_t, size_t, int) {
-    errno = ENOSYS;
+int winshim_shmget(key_t key, size_t size, int) {
+    // Only private segments: there is no other process to share with.
+    if (key != IPC_PRIVATE) {
+        errno = ENOSYS;
+        return -1;
+    }
+    if (size == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    void* address = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!address) {
+        errno = ENOMEM;
+        return -1;
+    }
+    int id = next_segment_id++;
+    segments[id] = Segment{address, 0, false};
+    return id;
+}
+
+void* winshim_shmat(int id, const void* address, int) {
+    auto found = segments.find(id);
+    if (found == segments.end() || address) {
+        errno = EINVAL;
+        return reinterpret_cast<void*>(-1);
+    }
+    ++found->second.attachments;
+    return found->second.address;
+}
+
+int winshim_shmdt(const void* address) {
+    for (auto entry = segments.begin(); entry != segments.end(); ++entry) {
+        if (entry->second.address != address || entry->second.attachments == 0) continue;
+        --entry->second.attachments;
+        release_if_unused(entry);
+        return 0;
+    }
+    errno = EINVAL;
     return -1;
 }
 
-void* winshim_shmat(int, const void*, int) {
-    errno = ENOSYS;
-    return reinterpret_cast<void*>(-1);
-}
-
-int winshim_shmdt(const void*) {
-    errno = ENOSYS;
-    return -1;
-}
-
-int winshim_shmctl(int, int, struct shmid_ds*) {
-    errno = ENOSYS;
-    return -1;
+int winshim_shmctl(int id, int command, struct shmid_ds*) {
+    auto found = segments.find(id);
+    if (found == segments.end() || command != IPC_RMID) {
+        errno = EINVAL;
+        return -1;
+    }
+    found->second.removed = true;
+    release_if_unused(found);
+    return 0;
 }
 
 long random(void) { return std::rand(); }

@@ -1,127 +1,242 @@
-// Images onto windows: XPutImage copies a rectangle of a client-side image
-// into the window's backing bitmap, and only that rectangle is copied to
-// the screen with the next drawing shown. A ZPixmap's pixels are pixel
-// values; an XYBitmap's set bits take the GC's foreground, its clear bits
-// the background. (The layer's own copy is already a memory copy: it offers
-// no shared-memory transport, see images.cpp.)
+// Images onto windows. A ZPixmap's pixels are pixel values; an XYBitmap's
+// set bits take the GC's foreground, its clear bits the background.
+// XPutImage writes a rectangle of an image straight into the rows of the
+// window's backing store. XShmPutImage only records the rectangle: as an X
+// server reads a shared segment after the client has gone on, the layer
+// reads it when the window's content is next needed (the copy to the
+// screen, other drawing, a sync, a detach), so a picture put again and
+// again between two frames is read once; a put that asks for it is then
+// reported drawn with a ShmCompletion event. Either way only the rectangle
+// is copied to the screen with the next drawing shown.
 
 #include "emulation.h"
 
+#include <X11/extensions/XShm.h>
+
 #include <algorithm>
-#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-// A 32-bit DIB whose masks read each pixel as the layer's pixel values do
-// (0x00BBGGRR, a COLORREF), so an image goes out without conversion.
-struct PixelValueBitmapInfo {
-    BITMAPINFOHEADER header;
-    DWORD masks[3];  // red, green, blue
-};
-
-// A one-bit DIB: bit 0 takes the first colour, bit 1 the second.
-struct TwoColourBitmapInfo {
-    BITMAPINFOHEADER header;
-    RGBQUAD colours[2];
-};
-
-RGBQUAD quad_of(COLORREF colour) {
-    return RGBQUAD{GetBValue(colour), GetGValue(colour), GetRValue(colour), 0};
+// A pixel value (0x00BBGGRR, a COLORREF) in the backing store's layout
+// (0x00RRGGBB). Written as shifts and masks so that the loop below
+// compiles to vector code.
+inline uint32_t display_pixel(uint32_t value) {
+    return (value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF);
 }
 
-// The bits of a byte in the opposite order.
-struct ReversedBytes {
-    uint8_t of[256];
-    ReversedBytes() {
-        for (int byte = 0; byte < 256; ++byte) {
-            uint8_t r = 0;
-            for (int i = 0; i < 8; ++i)
-                if (byte >> i & 1) r = static_cast<uint8_t>(r | 0x80 >> i);
-            of[byte] = r;
+// A rectangle of an image onto a window, cut to both.
+struct ImagePart {
+    int src_x, src_y, dest_x, dest_y, width, height;
+};
+
+// False when nothing is left. The source rectangle is cut to the image and
+// the destination to the backing store, each moving the other with it.
+bool clip_image_part(const XImage& image, int backing_width, int backing_height, ImagePart* part) {
+    int x0 = std::max({part->src_x, 0, part->src_x - part->dest_x});
+    int y0 = std::max({part->src_y, 0, part->src_y - part->dest_y});
+    int x1 = std::min({part->src_x + part->width, image.width,
+                       part->src_x - part->dest_x + backing_width});
+    int y1 = std::min({part->src_y + part->height, image.height,
+                       part->src_y - part->dest_y + backing_height});
+    if (x0 >= x1 || y0 >= y1) return false;
+    *part = ImagePart{x0, y0, part->dest_x + x0 - part->src_x, part->dest_y + y0 - part->src_y,
+                      x1 - x0, y1 - y0};
+    return true;
+}
+
+bool is_bitmap(const XImage* image) { return image->format == XYBitmap && image->bits_per_pixel == 1; }
+
+bool drawable_image(const X11Wnd* window, const XImage* image) {
+    return window && window->backing_pixels && image && image->data &&
+           (is_bitmap(image) || image->bits_per_pixel == 32);
+}
+
+void write_pixel_values(const XImage& image, const ImagePart& part, uint32_t* to_row, int to_stride) {
+    for (int row = 0; row < part.height; ++row) {
+        const uint32_t* from =
+            reinterpret_cast<const uint32_t*>(image.data + static_cast<size_t>(part.src_y + row) *
+                                                               image.bytes_per_line) +
+            part.src_x;
+        uint32_t* to = to_row + static_cast<size_t>(row) * to_stride;
+        for (int i = 0; i < part.width; ++i) to[i] = display_pixel(from[i]);
+    }
+}
+
+// Bits to pixels four at a time: each half of a byte through a table of its
+// 16 values, built for the two colours and the bit order.
+struct NibblePixels {
+    uint32_t of[16][4];
+    NibblePixels(uint32_t set, uint32_t clear, bool lowest_first) {
+        for (int nibble = 0; nibble < 16; ++nibble)
+            for (int k = 0; k < 4; ++k)
+                of[nibble][k] = nibble >> (lowest_first ? k : 3 - k) & 1 ? set : clear;
+    }
+};
+
+void write_bits(const XImage& image, const ImagePart& part, uint32_t set, uint32_t clear,
+                uint32_t* to_row, int to_stride) {
+    const bool lowest_first = image.bitmap_bit_order == LSBFirst;
+    const NibblePixels nibbles(set, clear, lowest_first);
+    auto bit = [lowest_first](const uint8_t* row, int x) {
+        return row[x >> 3] >> (lowest_first ? x & 7 : 7 - (x & 7)) & 1;
+    };
+    for (int r = 0; r < part.height; ++r) {
+        const uint8_t* from = reinterpret_cast<const uint8_t*>(image.data) +
+                              static_cast<size_t>(part.src_y + r) * image.bytes_per_line;
+        uint32_t* to = to_row + static_cast<size_t>(r) * to_stride;
+        int x = part.src_x;
+        const int end = part.src_x + part.width;
+        for (; x < end && (x & 7); ++x) *to++ = bit(from, x) ? set : clear;
+        for (; x + 8 <= end; x += 8, to += 8) {
+            const uint8_t byte = from[x >> 3];
+            const int first = lowest_first ? byte & 15 : byte >> 4;
+            const int second = lowest_first ? byte >> 4 : byte & 15;
+            std::memcpy(to, nibbles.of[first], 16);
+            std::memcpy(to + 4, nibbles.of[second], 16);
         }
+        for (; x < end; ++x) *to++ = bit(from, x) ? set : clear;
     }
-};
-
-// Rows y0 .. y0 + h of a bitmap as a DIB wants them: the leftmost pixel in
-// the highest bit, rows a multiple of 4 bytes apart. An image in that order
-// already is used as it stands; one with the leftmost pixel in the lowest
-// bit is turned around into `scratch`.
-const char* dib_rows(const XImage* image, int y0, int h, std::vector<uint8_t>& scratch) {
-    const char* rows = image->data + static_cast<size_t>(y0) * image->bytes_per_line;
-    if (image->bitmap_bit_order == MSBFirst && image->bytes_per_line % 4 == 0) return rows;
-    static const ReversedBytes reversed;
-    const int line = (image->width + 31) / 32 * 4;
-    const int used = (image->width + 7) / 8;
-    scratch.assign(static_cast<size_t>(line) * h, 0);
-    for (int row = 0; row < h; ++row) {
-        const uint8_t* from = reinterpret_cast<const uint8_t*>(rows) + static_cast<size_t>(row) * image->bytes_per_line;
-        uint8_t* to = scratch.data() + static_cast<size_t>(row) * line;
-        if (image->bitmap_bit_order == MSBFirst)
-            std::copy(from, from + used, to);
-        else
-            for (int i = 0; i < used; ++i) to[i] = reversed.of[from[i]];
-    }
-    return reinterpret_cast<const char*>(scratch.data());
 }
 
-void put_bitmap(X11Wnd* window, const X11GC* gc, const XImage* image, int x0, int y0, int dest_x, int dest_y,
-                int w, int h) {
-    TwoColourBitmapInfo info{};
-    info.header.biSize = sizeof info.header;
-    info.header.biWidth = image->width;
-    info.header.biHeight = -h;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 1;
-    info.header.biCompression = BI_RGB;
-    info.header.biClrUsed = 2;
-    info.colours[0] = quad_of(gc ? gc->background : 0);
-    info.colours[1] = quad_of(gc ? gc->foreground : 0);
-    static std::vector<uint8_t> scratch;
-    const char* rows = dib_rows(image, y0, h, scratch);
-    StretchDIBits(window->memory_dc, dest_x, dest_y, w, h, x0, 0, w, h, rows,
-                  reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
-}
+// Extension events are numbered from 64 on, past every core event type.
+constexpr int shm_event_base = 64;
 
 }  // namespace
+
+void X11Wnd::WriteImage(const XImage* image, COLORREF foreground, COLORREF background, int src_x,
+                        int src_y, int dest_x, int dest_y, int width, int height) {
+    ImagePart part{src_x, src_y, dest_x, dest_y, width, height};
+    if (!clip_image_part(*image, backing_width, backing_height, &part)) return;
+    // GDI may still hold drawing for the bitmap that must land first.
+    GdiFlush();
+    uint32_t* to = backing_pixels + static_cast<size_t>(part.dest_y) * backing_width + part.dest_x;
+    if (is_bitmap(image))
+        write_bits(*image, part, display_pixel(foreground), display_pixel(background), to,
+                   backing_width);
+    else
+        write_pixel_values(*image, part, to, backing_width);
+    MarkDrawn(RECT{part.dest_x, part.dest_y, part.dest_x + part.width, part.dest_y + part.height});
+}
+
+void X11Wnd::QueueSharedImage(const XImage* image, COLORREF foreground, COLORREF background,
+                              int src_x, int src_y, int dest_x, int dest_y, int width, int height,
+                              bool report) {
+    ImagePart part{src_x, src_y, dest_x, dest_y, width, height};
+    if (clip_image_part(*image, backing_width, backing_height, &part)) {
+        int dx = part.dest_x - part.src_x, dy = part.dest_y - part.src_y;
+        // One picture at one offset in one pair of colours is kept at a
+        // time; another one lands first.
+        const XImage& q = shared_image;
+        if (shared_queued && (q.data != image->data || q.bytes_per_line != image->bytes_per_line ||
+                              q.width != image->width || q.height != image->height ||
+                              q.format != image->format || q.bits_per_pixel != image->bits_per_pixel ||
+                              q.bitmap_bit_order != image->bitmap_bit_order ||
+                              shared_colours[0] != foreground || shared_colours[1] != background ||
+                              shared_dx != dx || shared_dy != dy))
+            WriteSharedImages();
+        if (!shared_area) shared_area = CreateRectRgn(0, 0, 0, 0);
+        if (!scratch_area) scratch_area = CreateRectRgn(0, 0, 0, 0);
+        RECT rectangle{part.dest_x, part.dest_y, part.dest_x + part.width, part.dest_y + part.height};
+        if (shared_area && scratch_area) {
+            SetRectRgn(scratch_area, rectangle.left, rectangle.top, rectangle.right, rectangle.bottom);
+            CombineRgn(shared_area, shared_area, scratch_area, RGN_OR);
+            shared_image = *image;
+            shared_colours[0] = foreground;
+            shared_colours[1] = background;
+            shared_dx = dx;
+            shared_dy = dy;
+            shared_queued = true;
+            MarkDrawn(rectangle);
+        } else {
+            // Without regions the picture is written at once.
+            WriteImage(image, foreground, background, part.src_x, part.src_y, part.dest_x,
+                       part.dest_y, part.width, part.height);
+        }
+    }
+    if (report) {
+        shared_report = true;
+        if (!shared_queued) WriteSharedImages();
+    }
+}
+
+void X11Wnd::WriteSharedImages() {
+    if (shared_queued) {
+        shared_queued = false;
+        DWORD size = GetRegionData(shared_area, 0, nullptr);
+        std::vector<char> buffer(size);
+        RGNDATA* data = reinterpret_cast<RGNDATA*>(buffer.data());
+        if (size && GetRegionData(shared_area, size, data)) {
+            const RECT* rectangles = reinterpret_cast<const RECT*>(data->Buffer);
+            for (DWORD i = 0; i < data->rdh.nCount; ++i) {
+                const RECT& r = rectangles[i];
+                WriteImage(&shared_image, shared_colours[0], shared_colours[1], r.left - shared_dx,
+                           r.top - shared_dy, r.left, r.top, r.right - r.left, r.bottom - r.top);
+            }
+        }
+        SetRectRgn(shared_area, 0, 0, 0, 0);
+    }
+    ReportSharedImages();
+}
+
+void X11Wnd::DropSharedImages() {
+    shared_queued = false;
+    if (shared_area) SetRectRgn(shared_area, 0, 0, 0, 0);
+    ReportSharedImages();
+}
+
+// Also when the pictures were dropped: the server is done with the segment.
+void X11Wnd::ReportSharedImages() {
+    if (!shared_report) return;
+    shared_report = false;
+    x11_app.Enqueue(this, shm_completion_message, 0, 0);
+}
+
+int shm_completion_type() { return shm_event_base + ShmCompletion; }
 
 extern "C" {
 
 int XPutImage(Display*, Drawable d, GC gc, XImage* image, int src_x, int src_y, int dest_x, int dest_y,
               unsigned int width, unsigned int height) {
     X11Wnd* window = window_of(d);
-    if (!window || !window->memory_dc || !image || !image->data) return 0;
-    const bool bitmap = image->format == XYBitmap && image->bits_per_pixel == 1;
-    if (!bitmap && image->bits_per_pixel != 32) return 0;
-    // The source rectangle is cut to the image, the destination moving with it.
-    int x0 = std::max(src_x, 0), y0 = std::max(src_y, 0);
-    int x1 = std::min(src_x + static_cast<int>(width), image->width);
-    int y1 = std::min(src_y + static_cast<int>(height), image->height);
-    if (x0 >= x1 || y0 >= y1) return 0;
-    dest_x += x0 - src_x;
-    dest_y += y0 - src_y;
-    int w = x1 - x0, h = y1 - y0;
-
-    if (bitmap) {
-        put_bitmap(window, gc_of(gc), image, x0, y0, dest_x, dest_y, w, h);
-        window->MarkDrawn(RECT{dest_x, dest_y, dest_x + w, dest_y + h});
-        return 0;
-    }
-    PixelValueBitmapInfo info{};
-    info.header.biSize = sizeof info.header;
-    info.header.biWidth = image->bytes_per_line / 4;
-    info.header.biHeight = -h;  // top-down: the first row in memory is the top one
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 32;
-    info.header.biCompression = BI_BITFIELDS;
-    info.masks[0] = 0x0000FF;
-    info.masks[1] = 0x00FF00;
-    info.masks[2] = 0xFF0000;
-    const char* rows = image->data + static_cast<size_t>(y0) * image->bytes_per_line;
-    StretchDIBits(window->memory_dc, dest_x, dest_y, w, h, x0, 0, w, h, rows,
-                  reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
-    window->MarkDrawn(RECT{dest_x, dest_y, dest_x + w, dest_y + h});
+    if (!drawable_image(window, image) || !gc) return 0;
+    window->WriteSharedImages();
+    window->WriteImage(image, gc_of(gc)->foreground, gc_of(gc)->background, src_x, src_y, dest_x,
+                       dest_y, static_cast<int>(width), static_cast<int>(height));
     return 0;
+}
+
+Bool XShmQueryExtension(Display*) { return True; }
+
+int XShmGetEventBase(Display*) { return shm_event_base; }
+
+// The image's data is left for the caller to set to the attached segment,
+// as in X.
+XImage* XShmCreateImage(Display* display, Visual* visual, unsigned int depth, int format, char* data,
+                        XShmSegmentInfo* shminfo, unsigned int width, unsigned int height) {
+    XImage* image = XCreateImage(display, visual, depth, format, 0, data, width, height, 32, 0);
+    if (image) image->obdata = reinterpret_cast<char*>(shminfo);
+    return image;
+}
+
+Bool XShmAttach(Display*, XShmSegmentInfo* shminfo) { return shminfo && shminfo->shmaddr; }
+
+// After a detach the segment may go: whatever still reads from it is
+// written first.
+Bool XShmDetach(Display*, XShmSegmentInfo*) {
+    for (const auto& entry : window_registry) entry.second->WriteSharedImages();
+    return True;
+}
+
+Bool XShmPutImage(Display*, Drawable d, GC gc, XImage* image, int src_x, int src_y, int dst_x, int dst_y,
+                  unsigned int width, unsigned int height, Bool send_event) {
+    X11Wnd* window = window_of(d);
+    if (!drawable_image(window, image) || !gc) return False;
+    window->QueueSharedImage(image, gc_of(gc)->foreground, gc_of(gc)->background, src_x, src_y, dst_x,
+                             dst_y, static_cast<int>(width), static_cast<int>(height),
+                             send_event != False);
+    return True;
 }
 
 }  // extern "C"

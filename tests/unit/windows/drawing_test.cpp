@@ -3,6 +3,7 @@
 #include "layer_fixture.h"
 
 #include <X11/extensions/XShm.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -394,10 +395,120 @@ TEST_F(DrawingTest, PutBitmapDrawsSetBitsInForegroundAndClearBitsInBackground) {
     }
 }
 
-TEST_F(DrawingTest, NoSharedMemoryIsOffered) {
-    EXPECT_FALSE(XShmQueryExtension(display));
+// A shared-memory image as the core makes one: a private segment, attached.
+struct SharedImage {
     XShmSegmentInfo segment{};
-    EXPECT_EQ(XShmCreateImage(display, nullptr, 24, ZPixmap, nullptr, &segment, 10, 10), nullptr);
+    XImage* image = nullptr;
+
+    SharedImage(Display* display, int width, int height, int depth = 24, int format = ZPixmap) {
+        image = XShmCreateImage(display, nullptr, depth, format, nullptr, &segment, width, height);
+        segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height,
+                               IPC_CREAT | 0600);
+        segment.shmaddr = image->data = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+        XShmAttach(display, &segment);
+        shmctl(segment.shmid, IPC_RMID, nullptr);
+    }
+    void fill(COLORREF colour) {
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) XPutPixel(image, x, y, colour);
+    }
+    // As the core lets one go: detached, then the segment and the record.
+    void release(Display* display) {
+        XShmDetach(display, &segment);
+        shmdt(segment.shmaddr);
+        image->data = nullptr;
+        XDestroyImage(image);
+    }
+};
+
+// Shared-memory puts keep their order with the window's other drawing and
+// cover exactly their rectangles; they are on the window once the client
+// syncs, and a detach lands them before the segment can go.
+TEST_F(DrawingTest, SharedImagesLandInOrderWithOtherDrawing) {
+    ASSERT_TRUE(XShmQueryExtension(display));
+    SharedImage shared(display, 100, 60);
+    ASSERT_NE(shared.image, nullptr);
+    ASSERT_NE(shared.segment.shmaddr, reinterpret_cast<char*>(-1));
+    EXPECT_EQ(shared.image->bits_per_pixel, 32);
+    EXPECT_EQ(shared.image->bytes_per_line, 400);
+    shared.fill(red);
+    GC white_gc = make_gc(GCForeground, GXcopy, white);
+
+    // A line drawn first stays between two puts above and below it.
+    XDrawLine(display, window, white_gc, 0, 20, 99, 20);
+    XShmPutImage(display, window, white_gc, shared.image, 0, 0, 0, 0, 100, 10, False);
+    XShmPutImage(display, window, white_gc, shared.image, 0, 30, 0, 30, 100, 10, False);
+    // Drawing after a put goes over it.
+    XFillRectangle(display, window, white_gc, 10, 5, 2, 2);
+    XSync(display, False);
+    EXPECT_EQ(pixel(window, 50, 20), white);
+    EXPECT_EQ(pixel(window, 50, 0), red);
+    EXPECT_EQ(pixel(window, 50, 35), red);
+    EXPECT_EQ(pixel(window, 10, 5), white);
+    EXPECT_EQ(pixel(window, 50, 15), 0u);
+    EXPECT_EQ(count_pixels(red), 100 * 20 - 4);
+
+    // A clear after a put leaves the background; a put at another offset
+    // after one at the first keeps both.
+    XShmPutImage(display, window, white_gc, shared.image, 0, 0, 0, 0, 100, 60, False);
+    XClearWindow(display, window);
+    XShmPutImage(display, window, white_gc, shared.image, 0, 0, 0, 0, 5, 5, False);
+    XShmPutImage(display, window, white_gc, shared.image, 0, 0, 90, 50, 20, 20, False);
+    XSync(display, False);
+    EXPECT_EQ(count_pixels(red), 25 + 100);
+
+    // Put, then let go of the image: the window keeps the picture.
+    XShmPutImage(display, window, white_gc, shared.image, 0, 0, 40, 40, 10, 10, False);
+    shared.release(display);
+    XSync(display, False);
+    EXPECT_EQ(count_pixels(red), 25 + 100 + 100);
+    EXPECT_EQ(pixel(window, 45, 45), red);
+}
+
+// A shared bitmap is drawn in the colours of the GC of each put, from any
+// column; every put that asks is reported drawn once, also when a clear
+// covered it before it was drawn.
+TEST_F(DrawingTest, SharedBitmapsKeepTheirColoursAndReportWhenDrawn) {
+    const COLORREF blue = 0xFF0000;
+    SharedImage shared(display, 64, 4, 1, XYBitmap);
+    ASSERT_NE(shared.image, nullptr);
+    EXPECT_EQ(shared.image->bitmap_bit_order, LSBFirst);
+    EXPECT_EQ(shared.image->bytes_per_line, 8);
+    // Row 0: columns 3, 9, 10 and 40 lit.
+    for (int x : {3, 9, 10, 40}) shared.image->data[x / 8] |= static_cast<char>(1 << x % 8);
+    XGCValues values{};
+    values.foreground = red;
+    values.background = blue;
+    GC red_on_blue = XCreateGC(display, window, GCForeground | GCBackground, &values);
+    values.foreground = white;
+    values.background = 0;
+    GC white_on_black = XCreateGC(display, window, GCForeground | GCBackground, &values);
+    const int completion = XShmGetEventBase(display) + ShmCompletion;
+    XEvent report;
+
+    // Columns 2..42 of row 0 onto window row 5 from column 0; the same in
+    // the other colours onto row 7.
+    XShmPutImage(display, window, red_on_blue, shared.image, 2, 0, 0, 5, 41, 1, False);
+    XShmPutImage(display, window, white_on_black, shared.image, 2, 0, 0, 7, 41, 1, True);
+    XSync(display, False);
+    for (int x = 0; x < 41; ++x) {
+        const bool lit = x == 1 || x == 7 || x == 8 || x == 38;
+        EXPECT_EQ(pixel(window, x, 5), lit ? red : blue) << "column " << x;
+        EXPECT_EQ(pixel(window, x, 7), lit ? white : 0u) << "column " << x;
+    }
+    EXPECT_EQ(pixel(window, 41, 5), 0u);
+    EXPECT_TRUE(XCheckTypedEvent(display, completion, &report));
+    EXPECT_EQ(report.type, completion);
+    EXPECT_EQ(report.xany.window, window);
+    EXPECT_FALSE(XCheckTypedEvent(display, completion, &report));
+
+    XShmPutImage(display, window, red_on_blue, shared.image, 0, 0, 0, 0, 64, 4, True);
+    XClearWindow(display, window);
+    XSync(display, False);
+    EXPECT_EQ(count_pixels(red), 0);
+    EXPECT_TRUE(XCheckTypedEvent(display, completion, &report));
+    EXPECT_FALSE(XCheckTypedEvent(display, completion, &report));
+    shared.release(display);
 }
 
 }  // namespace

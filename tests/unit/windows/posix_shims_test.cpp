@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <strings.h>
 #include <sys/select.h>
+#include <sys/shm.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -249,6 +250,47 @@ TEST_F(PosixShimsTest, DirectoryListingSkipsTheFirstMatchAndEndsOnce) {
     EXPECT_EQ(closedir(prefix), 0);
 
     EXPECT_EQ(opendir((folder + "nothing-here\\").c_str()), nullptr);
+}
+
+// A private segment lives from shmget until it is both removed and
+// detached, in either order; what the layer cannot give fails with errno.
+TEST_F(PosixShimsTest, PrivateSegmentsLiveUntilRemovedAndDetached) {
+    int id = shmget(IPC_PRIVATE, 4096 * 3, IPC_CREAT | 0600);
+    ASSERT_GT(id, 0);
+    char* address = static_cast<char*>(shmat(id, nullptr, 0));
+    ASSERT_NE(address, reinterpret_cast<char*>(-1));
+    EXPECT_EQ(address[0], 0);
+    EXPECT_EQ(address[4096 * 3 - 1], 0);
+    address[100] = 7;
+    EXPECT_EQ(shmctl(id, IPC_RMID, nullptr), 0);
+    EXPECT_EQ(address[100], 7);  // removed, still attached
+    EXPECT_EQ(shmdt(address), 0);
+    errno = 0;
+    EXPECT_EQ(shmdt(address), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(shmat(id, nullptr, 0), reinterpret_cast<void*>(-1));  // gone
+
+    int other = shmget(IPC_PRIVATE, 64, IPC_CREAT | 0600);
+    ASSERT_GT(other, 0);
+    EXPECT_NE(other, id);
+    void* attached = shmat(other, nullptr, 0);
+    EXPECT_EQ(shmdt(attached), 0);
+    void* again = shmat(other, nullptr, 0);  // not removed yet
+    EXPECT_EQ(again, attached);
+    EXPECT_EQ(shmctl(other, IPC_RMID, nullptr), 0);
+    EXPECT_EQ(shmdt(again), 0);
+
+    struct Refusal {
+        key_t key;
+        size_t size;
+        int error;
+    };
+    for (const Refusal& r : {Refusal{1234, 64, ENOSYS}, Refusal{IPC_PRIVATE, 0, EINVAL}}) {
+        errno = 0;
+        EXPECT_EQ(shmget(r.key, r.size, IPC_CREAT | 0600), -1);
+        EXPECT_EQ(errno, r.error);
+    }
+    EXPECT_EQ(shmctl(987654, IPC_RMID, nullptr), -1);
 }
 
 TEST_F(PosixShimsTest, BzeroClearsExactlyTheBytesAsked) {

@@ -1,6 +1,6 @@
-// System V shared memory, which Windows does not have: every call fails
-// with ENOSYS. The core asks for it only after XShmQueryExtension, which
-// the layer answers with False.
+// System V shared memory, which Windows does not have, within the process:
+// private segments only (a keyed one fails with ENOSYS), which are what the
+// layer's shared-memory images are made of.
 #pragma once
 
 #include <stddef.h>

@@ -1,7 +1,10 @@
-// The shared-memory image calls of the Xlib subset. Neither the Windows
-// layer nor the display-less subset has a server to share memory with:
-// XShmQueryExtension says so, XShmGetEventBase has no events to give (-1),
-// and the other calls fail without effect.
+// The shared-memory image calls of the Xlib subset. The Windows layer
+// offers them on segments within the process: an image put this way is read
+// when the window's content is next needed, as an X server reads a shared
+// segment while the client goes on, and a ShmCompletion (from
+// XShmGetEventBase) reports it drawn when asked for. The display-less
+// subset has no server to share with, says so, has no events to give (-1),
+// and fails the other calls without effect.
 #pragma once
 
 #include <X11/Xlib.h>
