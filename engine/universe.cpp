@@ -15,7 +15,7 @@
 namespace {
 
 // Arrays holding only the missing box.
-BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false}; }
+BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}}; }
 
 }  // namespace
 
@@ -122,19 +122,21 @@ void make_room(std::vector<T>& v) {
 
 // A new missing box at the end of the arrays, for a box just appended to
 // list_slots.
-void append_entry(BoxArrays& a) {
+void append_entry(BoxArrays& a, const Box* box) {
     make_room(a.cells);
     make_room(a.previous);
     make_room(a.links);
     make_room(a.idle);
     make_room(a.link_bits);
     make_room(a.touched);
+    make_room(a.origins);
     a.cells.push_back(0);
     a.previous.push_back(0);
     a.links.push_back(EntryLinks{});
     a.idle.push_back(0);
     a.link_bits.push_back(0);
     a.touched.push_back(0);
+    a.origins.push_back(box->x | static_cast<uint64_t>(box->y) << 32);
 }
 
 void clear_entry(BoxArrays& a, uint32_t entry) {
@@ -263,7 +265,7 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     box->list_slot = static_cast<uint32_t>(universe.list_slots.size());
     make_room(universe.list_slots);
     universe.list_slots.push_back(box);
-    append_entry(universe.arrays);
+    append_entry(universe.arrays, box);
 
     universe.box_count++;
     if (universe.box_count > universe.hash_table.size())
@@ -499,6 +501,7 @@ void compact_list_slots() {
         a.idle[to] = a.idle[from];
         a.link_bits[to] = a.link_bits[from];
         a.touched[to] = a.touched[from];
+        a.origins[to] = a.origins[from];
     }
     resize_and_trim(slots, kept);
     resize_and_trim(a.cells, kept + 1);
@@ -507,6 +510,7 @@ void compact_list_slots() {
     resize_and_trim(a.idle, kept + 1);
     resize_and_trim(a.link_bits, kept + 1);
     resize_and_trim(a.touched, kept + 1);
+    resize_and_trim(a.origins, kept + 1);
     universe.empty_slots = 0;
 }
 
