@@ -1,5 +1,6 @@
 #include "engine/generation.h"
 
+#include <cstring>
 #include <vector>
 
 #include "engine/period_trace.h"
@@ -114,8 +115,6 @@ void link_towards(uint32_t p, const Direction& d) {
     refresh_link_bits_around(a, n);
 }
 
-constexpr BoxCells column_0 = 0x0101010101010101ull;
-constexpr BoxCells column_7 = 0x8080808080808080ull;
 constexpr BoxCells top_left = 1ull;
 constexpr BoxCells top_right = 1ull << 7;
 constexpr BoxCells bottom_left = 1ull << 56;
@@ -144,21 +143,39 @@ constexpr BoxCells bottom_right = 1ull << 63;
     }
 }
 
-// The LinkBits a box with these cells needs.
-inline uint32_t links_needed(BoxCells cells) {
-    return ((cells & 0xFF) != 0 ? has_up : 0) | ((cells >> 56) != 0 ? has_down : 0) |
-           ((cells & column_0) != 0 ? has_left : 0) | ((cells & column_7) != 0 ? has_right : 0) |
-           ((cells & top_left) != 0 ? left_has_up : 0) | ((cells & bottom_left) != 0 ? left_has_down : 0) |
-           ((cells & top_right) != 0 ? right_has_up : 0) | ((cells & bottom_right) != 0 ? right_has_down : 0);
+inline bool lacks_links(const BoxArrays& a, uint32_t p, uint32_t touched) {
+    return (touched & ~a.link_bits[p]) != 0;
 }
 
-// The first pass, newest box first; nearly every box has the links it
-// needs already. Boxes created here get entries past these and are not
-// visited (they hold no cells).
+// Eight bytes as one word.
+inline uint64_t eight_bytes(const uint8_t* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The first pass, newest box first. Nearly every box has the links it needs
+// already, which the step before found out with the new cells (`touched`):
+// eight boxes are tested at a time. An edit since makes it work out every
+// box's TouchBits again. Boxes created here get entries past these and are
+// not visited (they hold no cells); links made here only ever satisfy a box.
 void link_neighbours() {
-    for (uint32_t p = static_cast<uint32_t>(universe.list_slots.size()); p > 0; p--) {
-        const BoxCells cells = universe.arrays.cells[p];
-        if ((links_needed(cells) & ~universe.arrays.link_bits[p]) != 0) ensure_neighbours(p, cells);
+    const uint32_t n = static_cast<uint32_t>(universe.list_slots.size());
+    if (universe.arrays.check_every_box) {
+        BoxArrays& a = universe.arrays;
+        for (uint32_t p = 1; p <= n; p++) a.touched[p] = static_cast<uint8_t>(neighbours_touched(a.cells[p]));
+        a.check_every_box = false;
+    }
+    uint32_t p = n;
+    while (p > 0) {
+        // Vectors move when boxes are created.
+        const BoxArrays& a = universe.arrays;
+        if (p >= 8 && (eight_bytes(&a.touched[p - 7]) & ~eight_bytes(&a.link_bits[p - 7])) == 0) {
+            p -= 8;
+            continue;
+        }
+        if (lacks_links(a, p, a.touched[p])) ensure_neighbours(p, universe.arrays.cells[p]);
+        p--;
     }
 }
 
@@ -183,15 +200,17 @@ std::vector<Box*> doomed_boxes;
 // The new cells of boxes `first` to `end` - 1 go into the arrays, with the
 // idle counts; the records are left behind. A box to be freed is noted in
 // doomed_boxes, since its links still serve the boxes after it.
-void store_new_cells(BoxArrays& a, uint32_t first, uint32_t end, const BoxCells* results, const Books& books) {
+void store_new_cells(BoxArrays& a, uint32_t first, uint32_t end, const KernelResults& results, const Books& books) {
     const BoxCells* cells = a.cells.data();
     BoxCells* next = a.next.data();
     uint32_t* idle = a.idle.data();
+    uint8_t* touched = a.touched.data();
     uint32_t changes = 0;
     uint32_t live = 0;
     bool freeing = false;
     for (uint32_t i = first; i < end; i++) {
-        const BoxCells now = results[i - first];
+        const BoxCells now = results.cells[i - first];
+        touched[i] = static_cast<uint8_t>(results.touched[i - first]);
         next[i] = now;
         if (books.count_changes) changes += cells_in(now ^ cells[i]);
         if (books.count_cells) live += cells_in(now);
@@ -223,7 +242,7 @@ void step_boxes(const RuleForm& rule) {
     const BoxCells* cells = a.cells.data();
     const EntryLinks* links = a.links.data();
     Neighbourhoods block;
-    BoxCells results[kernel_lanes];
+    KernelResults results;
     doomed_boxes.clear();
     for (uint32_t first = 1; first <= n; first += kernel_lanes) {
         for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++) {
@@ -249,7 +268,17 @@ void step_boxes(const RuleForm& rule) {
     std::swap(a.cells, a.next);
     a.records_behind = true;
     // In list order, newest first, as the boxes go on free_boxes.
-    for (auto b = doomed_boxes.rbegin(); b != doomed_boxes.rend(); ++b) free_box(*b);
+    // The records are fetched ahead: the step itself has not touched them.
+    const size_t doomed = doomed_boxes.size();
+    constexpr size_t records_ahead = 16, neighbourhoods_ahead = 8;
+    for (size_t k = 0; k < doomed && k < records_ahead; k++) __builtin_prefetch(doomed_boxes[doomed - 1 - k], 1);
+    for (size_t k = 0; k < doomed && k < neighbourhoods_ahead; k++) prefetch_for_free(doomed_boxes[doomed - 1 - k]);
+    for (size_t k = 0; k < doomed; k++) {
+        Box* const* b = &doomed_boxes[doomed - 1 - k];
+        if (k + records_ahead < doomed) __builtin_prefetch(*(b - records_ahead), 1);
+        if (k + neighbourhoods_ahead < doomed) prefetch_for_free(*(b - neighbourhoods_ahead));
+        free_box(*b);
+    }
 }
 
 // The rule's form, compiled again whenever the masks change.

@@ -9,6 +9,32 @@
 // The 64 cells of a box as one word: cell (dx, dy) is bit 8*dy + dx.
 using BoxCells = uint64_t;
 
+constexpr BoxCells column_0 = 0x0101010101010101ull;
+constexpr BoxCells column_7 = 0x8080808080808080ull;
+
+// Which of its eight neighbours a box's cells touch, bit by bit: the row
+// above, the row below, the left and right columns, and the corner cells
+// (those boxes lie beside the left and right neighbours, above or below).
+enum TouchBits : uint8_t {
+    touches_up = 1,
+    touches_down = 2,
+    touches_left = 4,
+    touches_right = 8,
+    touches_up_left = 16,
+    touches_down_left = 32,
+    touches_up_right = 64,
+    touches_down_right = 128,
+};
+
+// The TouchBits of the cells, for one word or for a vector of them.
+template <typename W>
+inline W neighbours_touched(W cells) {
+    const auto nonzero = [](W x) { return (x | (W{} - x)) >> 63; };
+    return nonzero(cells & 0xFF) | nonzero(cells >> 56) << 1 | nonzero(cells & column_0) << 2 |
+           nonzero(cells & column_7) << 3 | (cells & 1) << 4 | (cells >> 56 & 1) << 5 | (cells >> 7 & 1) << 6 |
+           (cells >> 63) << 7;
+}
+
 // The boxes one kernel call works on.
 constexpr int kernel_lanes = 16;
 
@@ -58,10 +84,17 @@ KernelVariant active_kernel();
 // Forces a variant, which must be available.
 void use_kernel(KernelVariant variant);
 
+// What the kernel works out for each of its boxes: the new cells and the
+// neighbours they touch (TouchBits).
+struct KernelResults {
+    BoxCells cells[kernel_lanes];
+    uint64_t touched[kernel_lanes];
+};
+
 // The new cells of the kernel_lanes boxes of `in`.
-void run_kernel(const Neighbourhoods& in, BoxCells* out, const RuleForm& rule);
+void run_kernel(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule);
 
 // The variants themselves, each in a file compiled for its instruction set.
-void kernel_portable(const Neighbourhoods& in, BoxCells* out, const RuleForm& rule);
-void kernel_avx2(const Neighbourhoods& in, BoxCells* out, const RuleForm& rule);
-void kernel_avx512(const Neighbourhoods& in, BoxCells* out, const RuleForm& rule);
+void kernel_portable(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule);
+void kernel_avx2(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule);
+void kernel_avx512(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule);

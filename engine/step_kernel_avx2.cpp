@@ -7,6 +7,6 @@ namespace {
 typedef uint64_t Lanes __attribute__((vector_size(32)));
 }
 
-void kernel_avx2(const Neighbourhoods& in, BoxCells* out, const RuleForm& rule) {
+void kernel_avx2(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule) {
     kernel_on_lanes<Lanes, 32 / 8>(in, out, rule);
 }

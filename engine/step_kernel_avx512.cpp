@@ -7,6 +7,6 @@ namespace {
 typedef uint64_t Lanes __attribute__((vector_size(64)));
 }
 
-void kernel_avx512(const Neighbourhoods& in, BoxCells* out, const RuleForm& rule) {
+void kernel_avx512(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule) {
     kernel_on_lanes<Lanes, 64 / 8>(in, out, rule);
 }

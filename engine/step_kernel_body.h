@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint64_t column_0 = 0x0101010101010101ull;
-constexpr uint64_t column_7 = 0x8080808080808080ull;
 constexpr uint64_t nibble_low_bits = 0x1111111111111111ull;
 
 template <typename W>
@@ -108,7 +106,7 @@ inline W load_lanes(const BoxCells* from) {
 
 // The kernel on every lane, `lanes` boxes per word of type W.
 template <typename W, int lanes>
-inline void kernel_on_lanes(const Neighbourhoods& in, BoxCells* out, const RuleForm& rule) {
+inline void kernel_on_lanes(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule) {
     static_assert(kernel_lanes % lanes == 0, "whole words per call");
     for (int i = 0; i < kernel_lanes; i += lanes) {
         const W x = load_lanes<W>(in.centre + i);
@@ -123,7 +121,9 @@ inline void kernel_on_lanes(const Neighbourhoods& in, BoxCells* out, const RuleF
             next = apply_rule(n, x, rule);
             if (rule.zero_counts_matter) next &= counted_groups(n);
         }
-        std::memcpy(out + i, &next, sizeof next);
+        std::memcpy(out.cells + i, &next, sizeof next);
+        const W touched = neighbours_touched(next);
+        std::memcpy(out.touched + i, &touched, sizeof touched);
     }
 }
 

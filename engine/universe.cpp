@@ -11,7 +11,7 @@
 namespace {
 
 // Arrays holding only the missing box.
-BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {0}, {EntryLinks{}}, {0}, {0}, false}; }
+BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false}; }
 
 }  // namespace
 
@@ -125,12 +125,14 @@ void append_entry(BoxArrays& a) {
     make_room(a.links);
     make_room(a.idle);
     make_room(a.link_bits);
+    make_room(a.touched);
     a.cells.push_back(0);
     a.previous.push_back(0);
     a.next.push_back(0);
     a.links.push_back(EntryLinks{});
     a.idle.push_back(0);
     a.link_bits.push_back(0);
+    a.touched.push_back(0);
 }
 
 void clear_entry(BoxArrays& a, uint32_t entry) {
@@ -138,6 +140,7 @@ void clear_entry(BoxArrays& a, uint32_t entry) {
     a.links[entry] = EntryLinks{};
     a.idle[entry] = 0;
     a.link_bits[entry] = 0;
+    a.touched[entry] = 0;
 }
 
 void refresh_link_bits(BoxArrays& a, uint32_t entry) {
@@ -145,12 +148,12 @@ void refresh_link_bits(BoxArrays& a, uint32_t entry) {
     const EntryLinks* links = a.links.data();
     const EntryLinks& l = links[entry];
     a.link_bits[entry] = static_cast<uint8_t>(
-        (l.up != missing_entry ? has_up : 0) | (l.down != missing_entry ? has_down : 0) |
-        (l.left != missing_entry ? has_left : 0) | (l.right != missing_entry ? has_right : 0) |
-        (links[l.left].up != missing_entry ? left_has_up : 0) |
-        (links[l.left].down != missing_entry ? left_has_down : 0) |
-        (links[l.right].up != missing_entry ? right_has_up : 0) |
-        (links[l.right].down != missing_entry ? right_has_down : 0));
+        (l.up != missing_entry ? touches_up : 0) | (l.down != missing_entry ? touches_down : 0) |
+        (l.left != missing_entry ? touches_left : 0) | (l.right != missing_entry ? touches_right : 0) |
+        (links[l.left].up != missing_entry ? touches_up_left : 0) |
+        (links[l.left].down != missing_entry ? touches_down_left : 0) |
+        (links[l.right].up != missing_entry ? touches_up_right : 0) |
+        (links[l.right].down != missing_entry ? touches_down_right : 0));
 }
 
 
@@ -266,29 +269,40 @@ void free_box(Box* box) {
         box->hash_prev->hash_next = box->hash_next;
     if (box->hash_next != nullptr) box->hash_next->hash_prev = box->hash_prev;
 
-    // The links of the box itself decide, as every reader sees them.
+    // The links of the box itself decide, as every reader sees them. The
+    // partners lose the link bits of their links to it, and the boxes whose
+    // corner bits follow an up or down partner's link to it lose those.
     BoxArrays& a = universe.arrays;
-    const EntryLinks partners{entry_of_slot(box->up), entry_of_slot(box->down), entry_of_slot(box->left),
-                              entry_of_slot(box->right)};
+    auto drop = [&a](uint32_t entry, int bits) { a.link_bits[entry] &= static_cast<uint8_t>(~bits); };
     if (Box* right = linked_box(box->right)) {
+        const uint32_t r = entry_of_slot(box->right);
         right->left = no_link;
-        a.links[entry_of_slot(box->right)].left = missing_entry;
+        a.links[r].left = missing_entry;
+        drop(r, touches_left | touches_up_left | touches_down_left);
     }
     if (Box* left = linked_box(box->left)) {
+        const uint32_t l = entry_of_slot(box->left);
         left->right = no_link;
-        a.links[entry_of_slot(box->left)].right = missing_entry;
+        a.links[l].right = missing_entry;
+        drop(l, touches_right | touches_up_right | touches_down_right);
     }
     if (Box* up = linked_box(box->up)) {
+        const uint32_t u = entry_of_slot(box->up);
         up->down = no_link;
-        a.links[entry_of_slot(box->up)].down = missing_entry;
+        a.links[u].down = missing_entry;
+        drop(u, touches_down);
+        drop(a.links[u].left, touches_down_right);
+        drop(a.links[u].right, touches_down_left);
     }
     if (Box* down = linked_box(box->down)) {
+        const uint32_t d = entry_of_slot(box->down);
         down->up = no_link;
-        a.links[entry_of_slot(box->down)].up = missing_entry;
+        a.links[d].up = missing_entry;
+        drop(d, touches_up);
+        drop(a.links[d].left, touches_up_right);
+        drop(a.links[d].right, touches_up_left);
     }
     clear_entry(a, entry_of_slot(box->list_slot));
-    for (uint32_t partner : {partners.up, partners.down, partners.left, partners.right})
-        refresh_link_bits_around(a, partner);
 
     box->list_next = universe.free_boxes;
     universe.free_boxes = box;
@@ -340,6 +354,14 @@ void sync_box_records() {
     sync_records(universe.spare_arrays, universe.spare_list_slots);
 }
 
+void prefetch_for_free(const Box* box) {
+    __builtin_prefetch(&universe.hash_table[box_hash(box->x, box->y)]);
+    for (const Box* other : {box->list_prev, box->list_next, box->hash_prev, box->hash_next})
+        if (other != nullptr) __builtin_prefetch(other, 1);
+    for (BoxLink link : {box->up, box->down, box->left, box->right})
+        if (link != no_link) __builtin_prefetch(universe.list_slots[link], 1);
+}
+
 uint32_t box_cell(const Box* box, int dx, int dy) {
     return static_cast<uint32_t>(box_cells(box) >> (8 * dy + dx) & 1);
 }
@@ -372,7 +394,10 @@ void box_put_cell(Box* box, int dx, int dy, int alive) {
     const uint64_t cells = alive ? box_cells(box) | bit : box_cells(box) & ~bit;
     box->live_lo = static_cast<uint32_t>(cells);
     box->live_hi = static_cast<uint32_t>(cells >> 32);
-    if (BoxArrays* a = arrays_of(box)) a->cells[entry_of_slot(box->list_slot)] = cells;
+    if (BoxArrays* a = arrays_of(box)) {
+        a->cells[entry_of_slot(box->list_slot)] = cells;
+        a->check_every_box = true;
+    }
 }
 
 void set_cell(WorldCoord x, WorldCoord y) {
@@ -448,6 +473,7 @@ void compact_list_slots() {
         a.previous[to] = a.previous[from];
         a.idle[to] = a.idle[from];
         a.link_bits[to] = a.link_bits[from];
+        a.touched[to] = a.touched[from];
     }
     resize_and_trim(slots, kept);
     resize_and_trim(a.cells, kept + 1);
@@ -456,6 +482,7 @@ void compact_list_slots() {
     resize_and_trim(a.links, kept + 1);
     resize_and_trim(a.idle, kept + 1);
     resize_and_trim(a.link_bits, kept + 1);
+    resize_and_trim(a.touched, kept + 1);
     universe.empty_slots = 0;
 }
 

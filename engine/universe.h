@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/step_kernel.h"
+
 // Unsigned cell coordinate; all arithmetic on it is modulo 2^32, so the grid
 // is a torus. x grows to the right, y downward. 0x80000000 is the centre.
 using WorldCoord = uint32_t;
@@ -76,20 +78,6 @@ struct EntryLinks {
 };
 constexpr uint32_t missing_entry = 0;
 
-// Which of the links the first pass may need a box has, bit by bit: its own
-// four, and the up and down links of its left and right neighbours (for the
-// corner cells).
-enum LinkBits : uint8_t {
-    has_up = 1,
-    has_down = 2,
-    has_left = 4,
-    has_right = 8,
-    left_has_up = 16,
-    left_has_down = 32,
-    right_has_up = 64,
-    right_has_down = 128,
-};
-
 // The entry of the box in `slot` of list_slots.
 inline uint32_t entry_of_slot(uint32_t slot) { return slot + 1; }
 
@@ -107,11 +95,17 @@ struct BoxArrays {
     std::vector<uint64_t> next;      // the step's new cells, before they become `cells`
     std::vector<EntryLinks> links;   // up/down/left/right
     std::vector<uint32_t> idle;      // idle_generations
-    std::vector<uint8_t> link_bits;  // LinkBits, following `links`
+    // Which links the first pass may need a box has, as TouchBits: bit
+    // touches_up when it has its up link, ..., touches_up_left when its left
+    // neighbour has an up link, and so on; following `links`.
+    std::vector<uint8_t> link_bits;
+    // The TouchBits of `cells`, unless check_every_box.
+    std::vector<uint8_t> touched;
+    bool check_every_box;
     bool records_behind;             // the steps since the last sync_box_records left the records as they were
 };
 
-// Works out the LinkBits of `entry` again, and of the boxes whose LinkBits
+// Works out the link_bits of `entry` again, and of the boxes whose link_bits
 // follow its links (its left and right neighbours): called for both boxes
 // of a link that was made or undone.
 void refresh_link_bits_around(BoxArrays& a, uint32_t entry);
@@ -222,6 +216,10 @@ uint32_t box_idle_generations(const Box* box);
 // Writes the cells, previous cells and idle counts of every box of both sets
 // into their records, for readers that read the fields themselves.
 void sync_box_records();
+
+// Starts fetching into the cache what free_box of the box will touch
+// besides the box itself (which should be fetched first); a hint only.
+void prefetch_for_free(const Box* box);
 
 // Nonzero when cell (dx, dy) of the box is live.
 uint32_t box_cell(const Box* box, int dx, int dy);
