@@ -11,7 +11,7 @@
 namespace {
 
 // Arrays holding only the missing box.
-BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false}; }
+BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}}; }
 
 }  // namespace
 
@@ -118,7 +118,7 @@ void make_room(std::vector<T>& v) {
 
 // A new missing box at the end of the arrays, for a box just appended to
 // list_slots.
-void append_entry(BoxArrays& a) {
+void append_entry(BoxArrays& a, const Box* box) {
     make_room(a.cells);
     make_room(a.previous);
     make_room(a.next);
@@ -126,6 +126,7 @@ void append_entry(BoxArrays& a) {
     make_room(a.idle);
     make_room(a.link_bits);
     make_room(a.touched);
+    make_room(a.origins);
     a.cells.push_back(0);
     a.previous.push_back(0);
     a.next.push_back(0);
@@ -133,6 +134,7 @@ void append_entry(BoxArrays& a) {
     a.idle.push_back(0);
     a.link_bits.push_back(0);
     a.touched.push_back(0);
+    a.origins.push_back(box->x | static_cast<uint64_t>(box->y) << 32);
 }
 
 void clear_entry(BoxArrays& a, uint32_t entry) {
@@ -242,7 +244,7 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     box->list_slot = static_cast<uint32_t>(universe.list_slots.size());
     make_room(universe.list_slots);
     universe.list_slots.push_back(box);
-    append_entry(universe.arrays);
+    append_entry(universe.arrays, box);
 
     universe.box_count++;
     if (universe.box_count > universe.hash_table.size())
@@ -474,6 +476,7 @@ void compact_list_slots() {
         a.idle[to] = a.idle[from];
         a.link_bits[to] = a.link_bits[from];
         a.touched[to] = a.touched[from];
+        a.origins[to] = a.origins[from];
     }
     resize_and_trim(slots, kept);
     resize_and_trim(a.cells, kept + 1);
@@ -483,6 +486,7 @@ void compact_list_slots() {
     resize_and_trim(a.idle, kept + 1);
     resize_and_trim(a.link_bits, kept + 1);
     resize_and_trim(a.touched, kept + 1);
+    resize_and_trim(a.origins, kept + 1);
     universe.empty_slots = 0;
 }
 

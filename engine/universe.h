@@ -103,6 +103,7 @@ struct BoxArrays {
     std::vector<uint8_t> touched;
     bool check_every_box;
     bool records_behind;             // the steps since the last sync_box_records left the records as they were
+    std::vector<uint64_t> origins;   // x | y << 32, for readers that look at many boxes' places
 };
 
 // Works out the link_bits of `entry` again, and of the boxes whose link_bits

@@ -281,13 +281,22 @@ __attribute__((noinline)) void paint_large_cells(uint64_t shown, uint64_t change
     } while (changed);
 }
 
-// `live` and `previous`: its cells now and before the step.
-void paint_box_cells(const Box* box, uint64_t live, uint64_t previous, Paint mode) {
-    uint64_t changed = live ^ previous;
+// A box whose cells changed, as the step's arrays have it: its record (read
+// only where a box is painted the slow way), origin and cells now and
+// before the step.
+struct ChangedBox {
+    const Box* box;
+    WorldCoord x, y;
+    uint64_t live, previous;
+};
+
+void paint_box_cells(const ChangedBox& c, Paint mode) {
+    const uint64_t live = c.live;
+    uint64_t changed = live ^ c.previous;
     if (mode == Paint::Trace) changed &= live;
     if (!changed) return;
     int s = viewport.scale;
-    int32_t dx = cells_right(box->x), dy = cells_down(box->y);
+    int32_t dx = cells_right(c.x), dy = cells_down(c.y);
     int px = cell_pixel(dx), py = cell_pixel(dy);
     const uint64_t shown = mode == Paint::ChangesOnly ? changed : live;
     if (s <= 2) {
@@ -433,17 +442,16 @@ __attribute__((noinline)) void paint_zoomed_box_by_pixels(const Box* box, Paint 
     mark_image_changed(z.left, z.top, z.columns, z.rows);
 }
 
-// A box whose cells changed, from `previous` to `live`.
-void paint_zoomed_box(const Box* box, uint64_t live, uint64_t previous, Paint mode, bool shared_pixels) {
+void paint_zoomed_box(const ChangedBox& c, Paint mode, bool shared_pixels) {
     if (!shared_pixels) {
         int k = -viewport.scale;
-        int px = cells_right(box->x) >> k, py = cells_down(box->y) >> k;
+        int px = cells_right(c.x) >> k, py = cells_down(c.y) >> k;
         if (px >= 0 && py >= 0 && px + (8 >> k) <= life_image.width && py + (8 >> k) <= life_image.height) {
-            paint_folded_box(live, previous, mode, px, py);
+            paint_folded_box(c.live, c.previous, mode, px, py);
             return;
         }
     }
-    paint_zoomed_box_by_pixels(box, mode, shared_pixels);
+    paint_zoomed_box_by_pixels(c.box, mode, shared_pixels);
 }
 
 // The second pass over shared pixels: any box with a live cell on a pixel
@@ -469,9 +477,6 @@ bool pixels_straddle_boxes() {
     return ((viewport.origin_x | viewport.origin_y) & (cells_per_pixel - 1)) != 0;
 }
 
-// Boxes fetched ahead of the one drawn.
-constexpr size_t prefetch_distance = 8;
-
 // Where the anchor mark was drawn over the picture, if it was.
 struct MarkArea {
     bool shown;
@@ -480,23 +485,64 @@ struct MarkArea {
 MarkArea mark_area;
 
 // Every visible box whose cells changed, in the order of the slots (the
-// list order does not matter to the picture): the step's arrays say which
-// changed, and only those boxes' records are read, fetched a few ahead.
+// list order does not matter to the picture), found in the step's arrays
+// alone: a box's record is not read for it.
 template <typename PaintBox>
 void paint_changed_boxes(const VisibleRange& range, PaintBox paint_box) {
-    const std::vector<Box*>& slots = universe.list_slots;
-    const uint64_t* cells = universe.arrays.cells.data();
-    const uint64_t* previous = universe.arrays.previous.data();
-    const size_t count = slots.size();
+    const BoxArrays& a = universe.arrays;
+    const uint64_t* cells = a.cells.data();
+    const uint64_t* previous = a.previous.data();
+    const uint64_t* origins = a.origins.data();
+    const size_t count = universe.list_slots.size();
     for (size_t i = 0; i < count; ++i) {
-        const size_t ahead = entry_of_slot(static_cast<uint32_t>(i + prefetch_distance));
-        if (i + prefetch_distance < count && cells[ahead] != previous[ahead])
-            __builtin_prefetch(slots[i + prefetch_distance]);
         const size_t e = entry_of_slot(static_cast<uint32_t>(i));
-        if (cells[e] == previous[e]) continue;
-        const Box* b = slots[i];
-        if (b && inside(range, b->x, b->y)) paint_box(b, cells[e], previous[e]);
+        if (cells[e] == previous[e]) continue;  // unchanged, or a freed slot
+        const ChangedBox c{universe.list_slots[i], static_cast<WorldCoord>(origins[e]),
+                           static_cast<WorldCoord>(origins[e] >> 32), cells[e], previous[e]};
+        if (inside(range, c.x, c.y)) paint_box(c);
     }
+}
+
+// The usual view of a run: the normal representation at scales 1 to -3
+// with the window's origin on a box corner, so that a box inside the
+// picture covers whole bytes (scales 1 and 0) or part of one (below 0) of
+// each of its rows, and lies in one band. Such a box stores its rows whole
+// and records its band itself; a box the picture's edge cuts goes the
+// general way.
+template <int scale>
+void paint_aligned_boxes(const VisibleRange& range) {
+    constexpr int k = scale < 0 ? -scale : 0;
+    constexpr int side = scale >= 0 ? 8 << scale : 8 >> k;  // pixels
+    constexpr unsigned row_mask = (1u << (side < 8 ? side : 8)) - 1;
+    LifeImage& li = life_image;
+    const size_t stride = static_cast<size_t>(li.stride);
+    paint_changed_boxes(range, [&](const ChangedBox& c) {
+        const int32_t dx = cells_right(c.x), dy = cells_down(c.y);
+        const int px = scale >= 0 ? dx << (scale > 0 ? scale : 0) : dx >> k;
+        const int py = scale >= 0 ? dy << (scale > 0 ? scale : 0) : dy >> k;
+        if (px < 0 || py < 0 || px + side > li.width || py + side > li.height) {
+            if (scale >= 0)
+                paint_box_cells(c, Paint::Normal);
+            else
+                paint_zoomed_box(c, Paint::Normal, false);
+            return;
+        }
+        const int band = py / image_band_height;
+        if (px < li.band_left[band]) li.band_left[band] = px;
+        if (px + side > li.band_right[band]) li.band_right[band] = px + side;
+        uint8_t* at = image_row(py) + (px >> 3);
+        if (scale >= 0) {
+            store_box_rows(at, c.live, scale > 0 ? scale : 0);
+            return;
+        }
+        const uint64_t lit = fold_into_pixels(c.live, k);
+        const int shift = px & 7;
+        for (int row = 0; row < side; ++row, at += stride) {
+            const unsigned value = pixel_bits.of[k][lit >> (8 * (row << k)) & 0xFF];
+            const uint8_t m = static_cast<uint8_t>(row_mask << shift);
+            *at = static_cast<uint8_t>((*at & ~m) | (value << shift & m));
+        }
+    });
 }
 
 // Pattern cells go one by one through the placement; every live one lights
@@ -555,13 +601,20 @@ void paint_changes() {
     if (shared_pixels) next_stamp();
 
     const VisibleRange range = visible_range();
-    if (viewport.scale >= 0)
-        paint_changed_boxes(range, [mode](const Box* b, uint64_t live, uint64_t previous) {
-            paint_box_cells(b, live, previous, mode);
-        });
+    const bool aligned = ((viewport.origin_x | viewport.origin_y) & 7) == 0;
+    if (mode == Paint::Normal && aligned && viewport.scale <= 1) {
+        switch (viewport.scale) {
+        case 1: paint_aligned_boxes<1>(range); break;
+        case 0: paint_aligned_boxes<0>(range); break;
+        case -1: paint_aligned_boxes<-1>(range); break;
+        case -2: paint_aligned_boxes<-2>(range); break;
+        default: paint_aligned_boxes<-3>(range); break;
+        }
+    } else if (viewport.scale >= 0)
+        paint_changed_boxes(range, [mode](const ChangedBox& c) { paint_box_cells(c, mode); });
     else
-        paint_changed_boxes(range, [mode, shared_pixels](const Box* b, uint64_t live, uint64_t previous) {
-            paint_zoomed_box(b, live, previous, mode, shared_pixels);
+        paint_changed_boxes(range, [mode, shared_pixels](const ChangedBox& c) {
+            paint_zoomed_box(c, mode, shared_pixels);
         });
     if (shared_pixels)
         for (const Box* b : universe.list_slots)

@@ -24,9 +24,12 @@ void expect_lists_consistent() {
         if (b == nullptr) continue;
         EXPECT_EQ(b, listed);
         EXPECT_EQ(b->list_slot, i);
+        EXPECT_EQ(universe.arrays.origins[entry_of_slot(static_cast<uint32_t>(i))],
+                  b->x | static_cast<uint64_t>(b->y) << 32);
         if (listed != nullptr) listed = listed->list_next;
     }
     EXPECT_EQ(listed, nullptr);
+    EXPECT_EQ(universe.arrays.origins.size(), universe.list_slots.size() + 1);
     uint32_t chained = 0;
     for (size_t i = 0; i < universe.hash_table.size(); i++) {
         const Box* prev = nullptr;
@@ -208,6 +211,20 @@ TEST_F(BoxStore, FreeingHeadMiddleAndTailKeepsBothListsConsistent) {
         EXPECT_EQ(find_box(victim->x, victim->y), nullptr);
         expect_lists_consistent();
     }
+}
+
+// Squeezing out the freed slots moves each box's origin in the arrays
+// with it.
+TEST_F(BoxStore, CompactingTheSlotsKeepsEveryOriginWithItsBox) {
+    std::vector<Box*> boxes;
+    for (WorldCoord i = 0; i < 40; i++) {
+        set_cell(0x1000 + 8 * i, 0x2000 + 16 * i);
+        boxes.push_back(find_box(0x1000 + 8 * i, 0x2000 + 16 * i));
+    }
+    for (size_t i = 0; i < boxes.size(); i += 3) free_box(boxes[i]);
+    compact_list_slots();
+    EXPECT_EQ(universe.list_slots.size(), universe.box_count);
+    expect_lists_consistent();
 }
 
 TEST_F(BoxStore, FreeingNullsTheNeighboursLinks) {
