@@ -21,10 +21,10 @@
 
 #include "engine/generation.h"
 #include "engine/period_trace.h"
-#include "engine/random_fill.h"
 #include "engine/rules.h"
 #include "engine/step_kernel.h"
 #include "engine/universe.h"
+#include "engine_soups.h"
 #include "frontend/startup.h"
 #include "known_patterns.h"
 #include "patternfiles/load_mode.h"
@@ -40,20 +40,6 @@ using known_patterns::r_pentomino;
 
 void place(const Cells& cells) {
     for (const auto& c : cells) set_cell(world_centre + c.first, world_centre + c.second);
-}
-
-// A side x side square at 50 % density from the engine's generator, one
-// random bit per cell.
-void place_soup(uint32_t side) {
-    seed_random(default_random_state_hi, default_random_state_lo);
-    const WorldCoord x0 = world_centre - side / 2;
-    const WorldCoord y0 = world_centre - side / 2;
-    for (uint32_t y = 0; y < side; y++)
-        for (uint32_t x = 0; x < side; x += 32) {
-            const uint32_t bits = next_random();
-            for (uint32_t i = 0; i < 32 && x + i < side; i++)
-                if ((bits >> i) & 1) set_cell(x0 + x + i, y0 + y);
-        }
 }
 
 // Settled ash: a 100 x 100 grid of blocks and blinkers, apart from each
@@ -247,9 +233,9 @@ const Pattern patterns[] = {
     {"rpentomino", [] { place(r_pentomino); }, 1103, 116, 5, true},
     {"acorn", [] { place(acorn); }, 5206, 633, 5, true},
     {"gosper", [] { place(gosper_gun); }, 10000, 0, 5, true},
-    {"soup1024", [] { place_soup(1024); }, 1000, 0, 5, true},
-    {"soup2048", [] { place_soup(2048); }, 200, 0, 5, true},
-    {"soup4096", [] { place_soup(4096); }, 400, 0, 2, false},
+    {"soup1024", [] { place_engine_soup(1024); }, 1000, 0, 5, true},
+    {"soup2048", [] { place_engine_soup(2048); }, 200, 0, 5, true},
+    {"soup4096", [] { place_engine_soup(4096); }, 400, 0, 2, false},
     {"still_ash", place_still_ash, 1000, 35000, 5, true},
 };
 

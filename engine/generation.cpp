@@ -197,12 +197,14 @@ struct Books {
 
 std::vector<Box*> doomed_boxes;
 
+constexpr uint32_t gather_ahead = 2 * kernel_lanes;
+
 // The new cells of boxes `first` to `end` - 1 go into the arrays, with the
 // idle counts; the records are left behind. A box to be freed is noted in
 // doomed_boxes, since its links still serve the boxes after it.
 void store_new_cells(BoxArrays& a, uint32_t first, uint32_t end, const KernelResults& results, const Books& books) {
     const BoxCells* cells = a.cells.data();
-    BoxCells* next = a.next.data();
+    BoxCells* next = a.previous.data();  // what it held is not needed again
     uint32_t* idle = a.idle.data();
     uint8_t* touched = a.touched.data();
     uint32_t changes = 0;
@@ -232,9 +234,9 @@ void store_new_cells(BoxArrays& a, uint32_t first, uint32_t end, const KernelRes
 // The second pass: the new cells of every box, kernel_lanes boxes at a
 // time. After the first pass every box whose cells touch a box B is linked
 // to it, and a corner box to B's upper or lower neighbour; a box not linked
-// so has no cell that touches B. The new cells go to `next`, so the boxes
-// after a box still see its old cells; then `next` becomes `cells` and
-// `cells` `previous`.
+// so has no cell that touches B. The new cells go where the previous cells
+// were, so the boxes after a box still see its old cells; then the two
+// arrays change places.
 void step_boxes(const RuleForm& rule) {
     const Books books{show_change_count != 0, show_cell_count != 0 || period_length != 0, universe.box_lifetime};
     BoxArrays& a = universe.arrays;
@@ -245,6 +247,15 @@ void step_boxes(const RuleForm& rule) {
     KernelResults results;
     doomed_boxes.clear();
     for (uint32_t first = 1; first <= n; first += kernel_lanes) {
+        // The rows above and below lie far away in the arrays of a wide
+        // universe: they are fetched two blocks ahead.
+        for (uint32_t j = first + gather_ahead; j < first + gather_ahead + kernel_lanes && j <= n; j++) {
+            const EntryLinks& l = links[j];
+            __builtin_prefetch(&links[l.up]);
+            __builtin_prefetch(&links[l.down]);
+            __builtin_prefetch(&cells[l.up]);
+            __builtin_prefetch(&cells[l.down]);
+        }
         for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++) {
             const uint32_t i = first + k <= n ? first + k : missing_entry;
             const EntryLinks& l = links[i];
@@ -265,7 +276,6 @@ void step_boxes(const RuleForm& rule) {
         store_new_cells(a, first, end, results, books);
     }
     std::swap(a.previous, a.cells);
-    std::swap(a.cells, a.next);
     a.records_behind = true;
     // In list order, newest first, as the boxes go on free_boxes.
     // The records are fetched ahead: the step itself has not touched them.

@@ -8,10 +8,14 @@
 #include <new>
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Arrays holding only the missing box.
-BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}}; }
+BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}}; }
 
 }  // namespace
 
@@ -109,8 +113,8 @@ void release_list(Box* box) {
 inline uint64_t cells_of(const Box* box) { return box->live_lo | static_cast<uint64_t>(box->live_hi) << 32; }
 
 // Room for one more element, growing by a quarter rather than doubling: at
-// a quarter of a million boxes the arrays and slots take 60 bytes a box, and
-// doubling would hold twice that for nothing.
+// a quarter of a million boxes the arrays and slots take 46 bytes a box, and
+// each growth holds the old block and the new one at once.
 template <typename T>
 void make_room(std::vector<T>& v) {
     if (v.size() == v.capacity()) v.reserve(v.size() + v.size() / 4 + 64);
@@ -121,7 +125,6 @@ void make_room(std::vector<T>& v) {
 void append_entry(BoxArrays& a, const Box* box) {
     make_room(a.cells);
     make_room(a.previous);
-    make_room(a.next);
     make_room(a.links);
     make_room(a.idle);
     make_room(a.link_bits);
@@ -129,7 +132,6 @@ void append_entry(BoxArrays& a, const Box* box) {
     make_room(a.origins);
     a.cells.push_back(0);
     a.previous.push_back(0);
-    a.next.push_back(0);
     a.links.push_back(EntryLinks{});
     a.idle.push_back(0);
     a.link_bits.push_back(0);
@@ -138,7 +140,7 @@ void append_entry(BoxArrays& a, const Box* box) {
 }
 
 void clear_entry(BoxArrays& a, uint32_t entry) {
-    a.cells[entry] = a.previous[entry] = a.next[entry] = 0;
+    a.cells[entry] = a.previous[entry] = 0;
     a.links[entry] = EntryLinks{};
     a.idle[entry] = 0;
     a.link_bits[entry] = 0;
@@ -161,7 +163,24 @@ void refresh_link_bits(BoxArrays& a, uint32_t entry) {
 
 }  // namespace
 
+namespace {
+
+// The store's arrays grow and shrink in large blocks while slabs come and
+// go between them. The C library would raise its threshold for handing
+// blocks to the system to the largest block freed so far, keeping the next
+// arrays on its own heap, where the blocks they leave behind stay resident:
+// a fixed threshold gives every large block back when it is freed.
+void keep_large_blocks_apart() {
+#ifdef __GLIBC__
+    static const bool done = mallopt(M_MMAP_THRESHOLD, 128 * 1024) != 0;
+    (void)done;
+#endif
+}
+
+}  // namespace
+
 void init_universe() {
+    keep_large_blocks_apart();
     release_list(universe.live_boxes);
     release_list(loaded_pattern.live_boxes);
     release_list(universe.free_boxes);
@@ -227,6 +246,8 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     Box* box = universe.free_boxes;
     if (box != nullptr) {
         universe.free_boxes = box->list_next;
+        // The next creation starts with the next free record.
+        if (universe.free_boxes != nullptr) __builtin_prefetch(universe.free_boxes, 1);
     } else if (drained_boxes != nullptr) {
         box = drained_boxes;
         drained_boxes = box->list_next;
@@ -448,7 +469,7 @@ void resize_and_trim(std::vector<T>& v, size_t size) {
 
 void compact_list_slots() {
     std::vector<Box*>& slots = universe.list_slots;
-    if (universe.empty_slots == 0 || universe.empty_slots < slots.size() / 4) return;
+    if (universe.empty_slots == 0 || universe.empty_slots < slots.size() / 8) return;
     BoxArrays& a = universe.arrays;
     std::vector<uint32_t> moved_to(slots.size() + 1, missing_entry);  // by entry
     uint32_t kept = 0;
@@ -457,8 +478,12 @@ void compact_list_slots() {
     auto follow = [&](BoxLink& link) {
         if (link != no_link) link = moved_to[entry_of_slot(link)] - 1;
     };
-    // Every box moves down or stays, so one upward walk moves them all.
+    // Every box moves down or stays, so one upward walk moves them all. The
+    // records lie anywhere in memory: they are fetched ahead.
+    constexpr size_t fetch_ahead = 16;
     for (size_t i = 0; i < slots.size(); i++) {
+        if (i + fetch_ahead < slots.size() && slots[i + fetch_ahead] != nullptr)
+            __builtin_prefetch(slots[i + fetch_ahead], 1);
         Box* box = slots[i];
         if (box == nullptr) continue;
         const uint32_t from = entry_of_slot(i);
@@ -481,7 +506,6 @@ void compact_list_slots() {
     resize_and_trim(slots, kept);
     resize_and_trim(a.cells, kept + 1);
     resize_and_trim(a.previous, kept + 1);
-    resize_and_trim(a.next, kept + 1);
     resize_and_trim(a.links, kept + 1);
     resize_and_trim(a.idle, kept + 1);
     resize_and_trim(a.link_bits, kept + 1);

@@ -91,8 +91,7 @@ inline uint32_t entry_of_slot(uint32_t slot) { return slot + 1; }
 // 8*dy + dx for cell (dx, dy).
 struct BoxArrays {
     std::vector<uint64_t> cells;     // live_lo/live_hi
-    std::vector<uint64_t> previous;  // prev_lo/prev_hi
-    std::vector<uint64_t> next;      // the step's new cells, before they become `cells`
+    std::vector<uint64_t> previous;  // prev_lo/prev_hi; the step's new cells while it works
     std::vector<EntryLinks> links;   // up/down/left/right
     std::vector<uint32_t> idle;      // idle_generations
     // Which links the first pass may need a box has, as TouchBits: bit
@@ -120,8 +119,9 @@ constexpr uint32_t start_hash_table_size = 16384;
 // The box list is kept twice: linked through list_next/list_prev for every
 // reader, and as list_slots, where a box created later sits in a later slot,
 // so that the list, newest first, is the slots read from the last down.
-// Freeing a box empties its slot; once a quarter of the slots are empty they
-// are squeezed out, keeping the order. The generation step walks the slots
+// Freeing a box empties its slot; once an eighth of the slots are empty they
+// are squeezed out, keeping the order (the step walks empty places too, and
+// the arrays stay small). The generation step walks the slots
 // through `arrays`, and writes the links of `arrays` and of the boxes alike.
 struct Universe {
     std::vector<Box*> hash_table;        // chain heads of the active set
@@ -256,7 +256,7 @@ void clear_hash_table();
 // Exchanges the active set's chains and list slots with the inactive set's.
 void swap_hash_tables();
 
-// Squeezes the freed places out of list_slots once they are a quarter of
+// Squeezes the freed places out of list_slots once they are an eighth of
 // them, renumbering the links; the generation step calls it after freeing.
 void compact_list_slots();
 

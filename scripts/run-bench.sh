@@ -14,6 +14,10 @@ for bench in build/bench/*_bench; do
   echo "== $(basename "$bench")"
   "$bench" "$@" || status=1
 done
+if [ -f build-windows/engine_soup_bench.exe ]; then
+  echo "== engine_soup_bench (Windows under Wine)"
+  scripts/engine-windows-bench.sh || status=1
+fi
 if [ -x build/bench/display_bench ]; then
   echo "== display_bench (Linux, and Windows under Wine)"
   scripts/display-bench.sh || status=1

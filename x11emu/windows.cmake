@@ -32,6 +32,13 @@ add_executable(mainloop_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/mainloop_bench.c
 target_include_directories(mainloop_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(mainloop_bench PRIVATE tamso_core_emu x11emu)
 
+# The generation step of the Windows build on the engine benchmark's soups,
+# run under Wine by scripts/engine-windows-bench.sh.
+add_executable(engine_soup_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/engine_soup_bench.cpp
+               $<TARGET_OBJECTS:tamso_engine>)
+target_include_directories(engine_soup_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
+                           ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit)
+
 # The display benchmark on the layer, run under Wine by scripts/display-bench.sh.
 add_executable(display_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/display_bench.cpp)
 target_include_directories(display_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

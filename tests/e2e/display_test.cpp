@@ -77,12 +77,13 @@ TEST_F(BlinkerTest, RepresentationsShowTheChangesOrTraceEveryCell) {
     EXPECT_TRUE(shows_a_phase()) << shown();
 }
 
-// A 160 x 120 picture of a soup, half the cells live, the same every time.
-std::string soup_file() {
+// A picture of a soup, 160 x 120 unless said, half the cells live, the
+// same every time.
+std::string soup_file(int width = 160, int height = 120) {
     std::string text = "#N soup\n#P\n";
     uint32_t state = 12345;
-    for (int row = 0; row < 120; ++row) {
-        for (int column = 0; column < 160; ++column) {
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
             state = state * 1103515245u + 12345u;
             text += (state >> 16 & 1) ? '*' : '.';
         }
@@ -151,6 +152,44 @@ TEST_P(IncrementalPictureTest, EqualsAClearAndRedrawAtEveryScale) {
 INSTANTIATE_TEST_SUITE_P(Origins, IncrementalPictureTest,
                          ::testing::Values(OriginCase{"origin on a box corner", false},
                                            OriginCase{"origin off the box corners", true}));
+
+// A run watched at full speed over a soup that fills the window: the
+// server may still be drawing one picture when the next generation is
+// ready, and that picture then waits for a later one. Once the run has
+// stopped, the window shows its last generation exactly as a clear and
+// redraw (L twice) shows it. An optimised explorer (TAMSO_PROGRAM, see
+// README.md) outruns the server nearly always; the sanitised test build
+// seldom does.
+TEST_F(ExplorerTest, AFastRunOverAWholeWindowEndsShowingItsLastGeneration) {
+    dir.write("soup.life", soup_file(600, 420));
+    Session& s = start({"=700x500", "soup.life"});
+    s.point(100, 100);
+    s.key(XK_I);
+    zoom(1, 0);
+    s.key(XK_n);
+    s.answer("40");
+    s.key(XK_g);
+    // Stopped once two looks a couple of round trips apart see the same.
+    Image before = s.grab_life(), after;
+    ASSERT_TRUE(poll_until(
+        [&] {
+            s.sync();
+            s.sync();
+            after = s.grab_life();
+            bool still = after == before;
+            before = after;
+            return still;
+        },
+        timeout(30000)))
+        << "the run did not come to an end";
+    s.key(XK_L);
+    s.key(XK_L);
+    s.sync();
+    Image redrawn = s.grab_life();
+    int differing = 0;
+    for (size_t i = 0; i < after.pixels.size(); ++i) differing += after.pixels[i] != redrawn.pixels[i];
+    EXPECT_EQ(differing, 0) << differing << " pixels differ from the redraw";
+}
 
 // The floating pattern's anchor mark is inverted over the cells once per
 // redraw, so every redraw (r) shows it. Its diagonals are checked without
