@@ -268,7 +268,7 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     append_entry(universe.arrays, box);
 
     universe.box_count++;
-    if (universe.box_count > universe.hash_table.size())
+    if (universe.box_count > 2 * universe.hash_table.size())
         grow_hash_table();
     else
         push_on_chain(universe.hash_table, box);

@@ -111,7 +111,8 @@ struct BoxArrays {
 void refresh_link_bits_around(BoxArrays& a, uint32_t entry);
 
 // The chain heads of a fresh table; it doubles whenever the set it serves
-// holds more boxes than it has heads.
+// holds more than two boxes a head (chains of two on average cost a lookup
+// little, and a table of a quarter of a million boxes 2 MB instead of 4).
 constexpr uint32_t start_hash_table_size = 16384;
 
 // The store as a whole.
