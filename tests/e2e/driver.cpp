@@ -677,10 +677,17 @@ void Session::sync() {
             stops.push_back(c);
     if (stops.size() < 2)
         throw std::runtime_error("the life window is too small to synchronise through the position display");
+    // A display that lags behind by a move may already show the stop the
+    // pointer goes to (the moves between merged away): then no change comes,
+    // and the pointer goes on to the other stop, whose position differs.
     Image seen = x.grab(coord);
-    for (size_t i = 0; i < 2; ++i) {
+    int changes = 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeout(20000);
+    for (size_t i = 0; changes < 2; i = (i + 1) % 2) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("the position display did not follow the pointer");
         point(stops[i].first, stops[i].second);
-        if (!poll_until(
+        if (poll_until(
                 [&] {
                     Image now = x.grab(coord);
                     if (now == seen)
@@ -688,8 +695,8 @@ void Session::sync() {
                     seen = now;
                     return true;
                 },
-                timeout(10000)))
-            throw std::runtime_error("the position display did not follow the pointer");
+                timeout(2000)))
+            ++changes;
     }
     point(px, py);
 }
