@@ -1,5 +1,6 @@
 #include "engine/universe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,9 @@
 namespace {
 
 // Arrays holding only the missing box.
-BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}}; }
+BoxArrays empty_arrays() {
+    return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}, {no_link}, 0};
+}
 
 }  // namespace
 
@@ -122,7 +125,7 @@ void make_room(std::vector<T>& v) {
 
 // A new missing box at the end of the arrays, for a box just appended to
 // list_slots.
-void append_entry(BoxArrays& a, const Box* box) {
+void append_entry(BoxArrays& a, Box* box) {
     make_room(a.cells);
     make_room(a.previous);
     make_room(a.links);
@@ -130,6 +133,8 @@ void append_entry(BoxArrays& a, const Box* box) {
     make_room(a.link_bits);
     make_room(a.touched);
     make_room(a.origins);
+    make_room(a.slots);
+    box->entry = static_cast<uint32_t>(a.cells.size());
     a.cells.push_back(0);
     a.previous.push_back(0);
     a.links.push_back(EntryLinks{});
@@ -137,6 +142,7 @@ void append_entry(BoxArrays& a, const Box* box) {
     a.link_bits.push_back(0);
     a.touched.push_back(0);
     a.origins.push_back(box->x | static_cast<uint64_t>(box->y) << 32);
+    a.slots.push_back(box->list_slot);
 }
 
 void clear_entry(BoxArrays& a, uint32_t entry) {
@@ -145,6 +151,7 @@ void clear_entry(BoxArrays& a, uint32_t entry) {
     a.idle[entry] = 0;
     a.link_bits[entry] = 0;
     a.touched[entry] = 0;
+    a.slots[entry] = no_link;
 }
 
 void refresh_link_bits(BoxArrays& a, uint32_t entry) {
@@ -298,19 +305,19 @@ void free_box(Box* box) {
     BoxArrays& a = universe.arrays;
     auto drop = [&a](uint32_t entry, int bits) { a.link_bits[entry] &= static_cast<uint8_t>(~bits); };
     if (Box* right = linked_box(box->right)) {
-        const uint32_t r = entry_of_slot(box->right);
+        const uint32_t r = right->entry;
         right->left = no_link;
         a.links[r].left = missing_entry;
         drop(r, touches_left | touches_up_left | touches_down_left);
     }
     if (Box* left = linked_box(box->left)) {
-        const uint32_t l = entry_of_slot(box->left);
+        const uint32_t l = left->entry;
         left->right = no_link;
         a.links[l].right = missing_entry;
         drop(l, touches_right | touches_up_right | touches_down_right);
     }
     if (Box* up = linked_box(box->up)) {
-        const uint32_t u = entry_of_slot(box->up);
+        const uint32_t u = up->entry;
         up->down = no_link;
         a.links[u].down = missing_entry;
         drop(u, touches_down);
@@ -318,14 +325,14 @@ void free_box(Box* box) {
         drop(a.links[u].right, touches_down_left);
     }
     if (Box* down = linked_box(box->down)) {
-        const uint32_t d = entry_of_slot(box->down);
+        const uint32_t d = down->entry;
         down->up = no_link;
         a.links[d].up = missing_entry;
         drop(d, touches_up);
         drop(a.links[d].left, touches_up_right);
         drop(a.links[d].right, touches_up_left);
     }
-    clear_entry(a, entry_of_slot(box->list_slot));
+    clear_entry(a, box->entry);
 
     box->list_next = universe.free_boxes;
     universe.free_boxes = box;
@@ -342,10 +349,9 @@ inline const BoxArrays* arrays_ahead_of(const Box* box) {
 
 void sync_records(BoxArrays& a, const std::vector<Box*>& slots) {
     if (!a.records_behind) return;
-    for (size_t i = 0; i < slots.size(); i++) {
-        Box* box = slots[i];
-        if (box == nullptr) continue;
-        const uint32_t e = entry_of_slot(static_cast<uint32_t>(i));
+    for (size_t e = 1; e < a.slots.size(); e++) {
+        if (a.slots[e] == no_link) continue;
+        Box* box = slots[a.slots[e]];
         box->live_lo = static_cast<uint32_t>(a.cells[e]);
         box->live_hi = static_cast<uint32_t>(a.cells[e] >> 32);
         box->prev_lo = static_cast<uint32_t>(a.previous[e]);
@@ -358,17 +364,17 @@ void sync_records(BoxArrays& a, const std::vector<Box*>& slots) {
 }  // namespace
 
 uint64_t box_cells(const Box* box) {
-    if (const BoxArrays* a = arrays_ahead_of(box)) return a->cells[entry_of_slot(box->list_slot)];
+    if (const BoxArrays* a = arrays_ahead_of(box)) return a->cells[box->entry];
     return cells_of(box);
 }
 
 uint64_t box_previous_cells(const Box* box) {
-    if (const BoxArrays* a = arrays_ahead_of(box)) return a->previous[entry_of_slot(box->list_slot)];
+    if (const BoxArrays* a = arrays_ahead_of(box)) return a->previous[box->entry];
     return box->prev_lo | static_cast<uint64_t>(box->prev_hi) << 32;
 }
 
 uint32_t box_idle_generations(const Box* box) {
-    if (const BoxArrays* a = arrays_ahead_of(box)) return a->idle[entry_of_slot(box->list_slot)];
+    if (const BoxArrays* a = arrays_ahead_of(box)) return a->idle[box->entry];
     return box->idle_generations;
 }
 
@@ -418,7 +424,7 @@ void box_put_cell(Box* box, int dx, int dy, int alive) {
     box->live_lo = static_cast<uint32_t>(cells);
     box->live_hi = static_cast<uint32_t>(cells >> 32);
     if (BoxArrays* a = arrays_of(box)) {
-        a->cells[entry_of_slot(box->list_slot)] = cells;
+        a->cells[box->entry] = cells;
         a->check_every_box = true;
     }
 }
@@ -426,7 +432,7 @@ void box_put_cell(Box* box, int dx, int dy, int alive) {
 void set_cell(WorldCoord x, WorldCoord y) {
     Box* box = find_or_create_box(x, y);
     box->idle_generations = 0;
-    universe.arrays.idle[entry_of_slot(box->list_slot)] = 0;
+    universe.arrays.idle[box->entry] = 0;
     box_put_cell(box, x & 7, y & 7, 1);
 }
 
@@ -444,7 +450,7 @@ CellState cell_alive(WorldCoord x, WorldCoord y) {
 void forget_previous_state(Box* box) {
     box->prev_lo = 0;
     box->prev_hi = 0;
-    if (BoxArrays* a = arrays_of(box)) a->previous[entry_of_slot(box->list_slot)] = 0;
+    if (BoxArrays* a = arrays_of(box)) a->previous[box->entry] = 0;
 }
 
 void clear_hash_table() { universe.hash_table = std::vector<Box*>(start_hash_table_size); }
@@ -465,53 +471,118 @@ void resize_and_trim(std::vector<T>& v, size_t size) {
     if (v.capacity() > 2 * size + 4096) v.shrink_to_fit();
 }
 
-}  // namespace
+// The places kept, in their new order: element k is the entry that becomes
+// entry k + 1.
+using Placing = std::vector<uint32_t>;
 
-void compact_list_slots() {
+Placing kept_in_order(const BoxArrays& a) {
+    Placing order;
+    order.reserve(a.slots.size());
+    for (uint32_t e = 1; e < a.slots.size(); e++)
+        if (a.slots[e] != no_link) order.push_back(e);
+    return order;
+}
+
+// The places laid out already keep their order; those that came after are
+// sorted by origin and merged in.
+Placing kept_by_origin(const BoxArrays& a) {
+    const uint64_t* origins = a.origins.data();
+    const auto before = [origins](uint32_t e, uint32_t f) { return origins[e] < origins[f]; };
+    Placing order;
+    order.reserve(a.slots.size());
+    for (uint32_t e = 1; e <= a.laid_out; e++)
+        if (a.slots[e] != no_link) order.push_back(e);
+    const size_t middle = order.size();
+    for (uint32_t e = a.laid_out + 1; e < a.slots.size(); e++)
+        if (a.slots[e] != no_link) order.push_back(e);
+    std::sort(order.begin() + middle, order.end(), before);
+    std::inplace_merge(order.begin(), order.begin() + middle, order.end(), before);
+    return order;
+}
+
+// v in the new order, entry 0 staying first; `rename` maps what it holds.
+template <typename T, typename Rename>
+void place_again(std::vector<T>& v, const Placing& order, bool in_place, Rename rename) {
+    if (in_place) {
+        // Every place moves down or stays.
+        for (size_t k = 0; k < order.size(); k++) v[k + 1] = rename(v[order[k]]);
+        resize_and_trim(v, order.size() + 1);
+        return;
+    }
+    std::vector<T> placed;
+    placed.reserve(order.size() + 1);
+    placed.push_back(v[0]);
+    for (uint32_t from : order) placed.push_back(rename(v[from]));
+    v.swap(placed);
+}
+
+template <typename T>
+void place_again(std::vector<T>& v, const Placing& order, bool in_place) {
+    place_again(v, order, in_place, [](const T& x) { return x; });
+}
+
+// Squeezes the freed slots out of list_slots and the freed places out of
+// the arrays, the places in `order`; renumbers every link.
+void squeeze(const Placing& order, bool in_place) {
     std::vector<Box*>& slots = universe.list_slots;
-    if (universe.empty_slots == 0 || universe.empty_slots < slots.size() / 8) return;
     BoxArrays& a = universe.arrays;
-    std::vector<uint32_t> moved_to(slots.size() + 1, missing_entry);  // by entry
+    std::vector<uint32_t> slot_moved_to(slots.size() + 1, no_link);  // by slot + 1, no_link + 1 being 0
     uint32_t kept = 0;
     for (size_t i = 0; i < slots.size(); i++)
-        if (slots[i] != nullptr) moved_to[entry_of_slot(i)] = entry_of_slot(kept++);
-    auto follow = [&](BoxLink& link) {
-        if (link != no_link) link = moved_to[entry_of_slot(link)] - 1;
-    };
-    // Every box moves down or stays, so one upward walk moves them all. The
-    // records lie anywhere in memory: they are fetched ahead.
+        if (slots[i] != nullptr) slot_moved_to[i + 1] = kept++;
+    std::vector<uint32_t> moved_to(a.slots.size(), missing_entry);  // by entry
+    for (size_t k = 0; k < order.size(); k++) moved_to[order[k]] = static_cast<uint32_t>(k + 1);
+    auto follow = [&](BoxLink& link) { link = slot_moved_to[link + 1]; };
+    // Every box moves down or stays in the list, so one upward walk moves
+    // them all. The records lie anywhere in memory: they are fetched ahead.
     constexpr size_t fetch_ahead = 16;
     for (size_t i = 0; i < slots.size(); i++) {
         if (i + fetch_ahead < slots.size() && slots[i + fetch_ahead] != nullptr)
             __builtin_prefetch(slots[i + fetch_ahead], 1);
         Box* box = slots[i];
         if (box == nullptr) continue;
-        const uint32_t from = entry_of_slot(i);
-        const uint32_t to = moved_to[from];
-        box->list_slot = to - 1;
+        follow(box->list_slot);
         follow(box->up);
         follow(box->down);
         follow(box->left);
         follow(box->right);
-        slots[to - 1] = box;
-        const EntryLinks l = a.links[from];
-        a.links[to] = {moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
-        a.cells[to] = a.cells[from];
-        a.previous[to] = a.previous[from];
-        a.idle[to] = a.idle[from];
-        a.link_bits[to] = a.link_bits[from];
-        a.touched[to] = a.touched[from];
-        a.origins[to] = a.origins[from];
+        box->entry = moved_to[box->entry];
+        slots[box->list_slot] = box;
     }
     resize_and_trim(slots, kept);
-    resize_and_trim(a.cells, kept + 1);
-    resize_and_trim(a.previous, kept + 1);
-    resize_and_trim(a.links, kept + 1);
-    resize_and_trim(a.idle, kept + 1);
-    resize_and_trim(a.link_bits, kept + 1);
-    resize_and_trim(a.touched, kept + 1);
-    resize_and_trim(a.origins, kept + 1);
+    uint32_t laid_out = 0;
+    for (size_t k = 0; k < order.size() && order[k] <= a.laid_out; k++) laid_out++;
+    place_again(a.links, order, in_place, [&](const EntryLinks& l) {
+        return EntryLinks{moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
+    });
+    place_again(a.slots, order, in_place, [&](BoxLink slot) { return slot_moved_to[slot + 1]; });
+    place_again(a.cells, order, in_place);
+    place_again(a.previous, order, in_place);
+    place_again(a.idle, order, in_place);
+    place_again(a.link_bits, order, in_place);
+    place_again(a.touched, order, in_place);
+    place_again(a.origins, order, in_place);
+    a.laid_out = laid_out;
     universe.empty_slots = 0;
+}
+
+bool worth_squeezing() {
+    return universe.empty_slots != 0 && universe.empty_slots >= universe.list_slots.size() / 8;
+}
+
+}  // namespace
+
+void compact_list_slots() {
+    if (worth_squeezing()) squeeze(kept_in_order(universe.arrays), true);
+}
+
+void compact_and_lay_out() {
+    const BoxArrays& a = universe.arrays;
+    const size_t places = a.slots.size() - 1;
+    if (worth_squeezing() || places - a.laid_out > places / 4 + 64) {
+        squeeze(kept_by_origin(a), false);
+        universe.arrays.laid_out = static_cast<uint32_t>(universe.arrays.slots.size() - 1);
+    }
 }
 
 void clear_universe() {

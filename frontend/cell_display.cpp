@@ -484,8 +484,8 @@ struct MarkArea {
 };
 MarkArea mark_area;
 
-// Every visible box whose cells changed, in the order of the slots (the
-// list order does not matter to the picture), found in the step's arrays
+// Every visible box whose cells changed, in the order of the step's arrays
+// (the list order does not matter to the picture), found in the arrays
 // alone: a box's record is not read for it.
 template <typename PaintBox>
 void paint_changed_boxes(const VisibleRange& range, PaintBox paint_box) {
@@ -493,11 +493,10 @@ void paint_changed_boxes(const VisibleRange& range, PaintBox paint_box) {
     const uint64_t* cells = a.cells.data();
     const uint64_t* previous = a.previous.data();
     const uint64_t* origins = a.origins.data();
-    const size_t count = universe.list_slots.size();
-    for (size_t i = 0; i < count; ++i) {
-        const size_t e = entry_of_slot(static_cast<uint32_t>(i));
-        if (cells[e] == previous[e]) continue;  // unchanged, or a freed slot
-        const ChangedBox c{universe.list_slots[i], static_cast<WorldCoord>(origins[e]),
+    const size_t count = a.cells.size();
+    for (size_t e = 1; e < count; ++e) {
+        if (cells[e] == previous[e]) continue;  // unchanged, or a freed place
+        const ChangedBox c{universe.list_slots[a.slots[e]], static_cast<WorldCoord>(origins[e]),
                            static_cast<WorldCoord>(origins[e] >> 32), cells[e], previous[e]};
         if (inside(range, c.x, c.y)) paint_box(c);
     }
