@@ -163,6 +163,30 @@ struct Lacking {
 };
 std::vector<Lacking> lacking;
 
+// The boxes a box lacking links may look up, as offsets in boxes, by
+// TouchBits bit.
+struct Offset {
+    int dx, dy;
+};
+constexpr Offset touched_offsets[8] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+
+// Starts fetching, in stage 0 or 1, the record of the box and the chains of
+// the boxes it lacks links to (see prefetch_chain).
+void prefetch_links_of(const Lacking& box, int stage) {
+    const BoxArrays& a = universe.arrays;
+    Box* const* record = &universe.list_slots[box.slot];
+    if (stage == 0)
+        __builtin_prefetch(record);
+    else
+        __builtin_prefetch(*record, 1);
+    const uint64_t origin = a.origins[box.entry];
+    const WorldCoord x = static_cast<WorldCoord>(origin), y = static_cast<WorldCoord>(origin >> 32);
+    for (uint32_t missing = a.touched[box.entry] & ~a.link_bits[box.entry]; missing != 0; missing &= missing - 1) {
+        const Offset& o = touched_offsets[__builtin_ctz(missing)];
+        prefetch_chain(x + static_cast<WorldCoord>(8 * o.dx), y + static_cast<WorldCoord>(8 * o.dy), stage);
+    }
+}
+
 // The first pass. Nearly every box has the links it needs already, which
 // the step before found out with the new cells (`touched`): eight boxes are
 // tested at a time, in the order of the arrays. An edit since makes it work
@@ -189,10 +213,17 @@ void link_neighbours() {
     for (; p <= n; p++)
         if (lacks_links(a, p, a.touched[p])) lacking.push_back({a.slots[p], p});
     std::sort(lacking.begin(), lacking.end(), [](const Lacking& x, const Lacking& y) { return x.slot > y.slot; });
-    for (const Lacking& box : lacking)
+    // What the lookups and links of a box read lies anywhere in memory: it
+    // is fetched a few boxes ahead, in two stages.
+    constexpr size_t heads_ahead = 8, boxes_ahead = 4;
+    const size_t count = lacking.size();
+    for (size_t k = 0; k < count; k++) {
+        if (k + heads_ahead < count) prefetch_links_of(lacking[k + heads_ahead], 0);
+        if (k + boxes_ahead < count) prefetch_links_of(lacking[k + boxes_ahead], 1);
+        const uint32_t p = lacking[k].entry;
         // Vectors move when boxes are created.
-        if (lacks_links(universe.arrays, box.entry, universe.arrays.touched[box.entry]))
-            ensure_neighbours(box.entry, universe.arrays.cells[box.entry]);
+        if (lacks_links(universe.arrays, p, universe.arrays.touched[p])) ensure_neighbours(p, universe.arrays.cells[p]);
+    }
 }
 
 // Live cells of a word, without the processor's own count (not every

@@ -135,13 +135,17 @@ void append_entry(BoxArrays& a, Box* box) {
     make_room(a.origins);
     make_room(a.slots);
     box->entry = static_cast<uint32_t>(a.cells.size());
+    const uint64_t origin = box->x | static_cast<uint64_t>(box->y) << 32;
+    // Boxes made in the order of their origins (a file read row by row, a
+    // soup) are laid out as they come.
+    if (a.laid_out + 1 == box->entry && (a.laid_out == 0 || a.origins[a.laid_out] < origin)) a.laid_out++;
     a.cells.push_back(0);
     a.previous.push_back(0);
     a.links.push_back(EntryLinks{});
     a.idle.push_back(0);
     a.link_bits.push_back(0);
     a.touched.push_back(0);
-    a.origins.push_back(box->x | static_cast<uint64_t>(box->y) << 32);
+    a.origins.push_back(origin);
     a.slots.push_back(box->list_slot);
 }
 
@@ -391,6 +395,14 @@ void prefetch_for_free(const Box* box) {
         if (link != no_link) __builtin_prefetch(universe.list_slots[link], 1);
 }
 
+void prefetch_chain(WorldCoord x, WorldCoord y, int stage) {
+    Box* const* head = &universe.hash_table[box_hash(x & ~7u, y & ~7u)];
+    if (stage == 0)
+        __builtin_prefetch(head);
+    else if (*head != nullptr)
+        __builtin_prefetch(*head, 1);
+}
+
 uint32_t box_cell(const Box* box, int dx, int dy) {
     return static_cast<uint32_t>(box_cells(box) >> (8 * dy + dx) & 1);
 }
@@ -471,67 +483,105 @@ void resize_and_trim(std::vector<T>& v, size_t size) {
     if (v.capacity() > 2 * size + 4096) v.shrink_to_fit();
 }
 
-// The places kept, in their new order: element k is the entry that becomes
+// The places kept, in their new order: those laid out already (entries 1 to
+// laid_out), which keep their order, merged with those after them, in their
+// order or sorted by origin. Element k of `order` is the entry that becomes
 // entry k + 1.
-using Placing = std::vector<uint32_t>;
+struct Placing {
+    std::vector<uint32_t> order;
+    size_t first_kept;  // kept places among entries 1 to laid_out
+};
 
-Placing kept_in_order(const BoxArrays& a) {
-    Placing order;
-    order.reserve(a.slots.size());
-    for (uint32_t e = 1; e < a.slots.size(); e++)
-        if (a.slots[e] != no_link) order.push_back(e);
-    return order;
-}
-
-// The places laid out already keep their order; those that came after are
-// sorted by origin and merged in.
-Placing kept_by_origin(const BoxArrays& a) {
-    const uint64_t* origins = a.origins.data();
-    const auto before = [origins](uint32_t e, uint32_t f) { return origins[e] < origins[f]; };
-    Placing order;
-    order.reserve(a.slots.size());
+Placing kept_places(const BoxArrays& a, bool by_origin) {
+    Placing p{{}, 0};
+    p.order.reserve(a.slots.size());
     for (uint32_t e = 1; e <= a.laid_out; e++)
-        if (a.slots[e] != no_link) order.push_back(e);
-    const size_t middle = order.size();
+        if (a.slots[e] != no_link) p.order.push_back(e);
+    p.first_kept = p.order.size();
     for (uint32_t e = a.laid_out + 1; e < a.slots.size(); e++)
-        if (a.slots[e] != no_link) order.push_back(e);
-    std::sort(order.begin() + middle, order.end(), before);
-    std::inplace_merge(order.begin(), order.begin() + middle, order.end(), before);
-    return order;
-}
-
-// v in the new order, entry 0 staying first; `rename` maps what it holds.
-template <typename T, typename Rename>
-void place_again(std::vector<T>& v, const Placing& order, bool in_place, Rename rename) {
-    if (in_place) {
-        // Every place moves down or stays.
-        for (size_t k = 0; k < order.size(); k++) v[k + 1] = rename(v[order[k]]);
-        resize_and_trim(v, order.size() + 1);
-        return;
+        if (a.slots[e] != no_link) p.order.push_back(e);
+    if (by_origin) {
+        const uint64_t* origins = a.origins.data();
+        const auto before = [origins](uint32_t e, uint32_t f) { return origins[e] < origins[f]; };
+        // Merged from the back, with room for the later ones only.
+        std::vector<uint32_t> later(p.order.begin() + static_cast<std::ptrdiff_t>(p.first_kept), p.order.end());
+        std::sort(later.begin(), later.end(), before);
+        size_t first = p.first_kept, rest = later.size();
+        for (size_t k = p.order.size(); rest > 0; k--)
+            p.order[k - 1] = first > 0 && before(later[rest - 1], p.order[first - 1]) ? p.order[--first]
+                                                                                     : later[--rest];
     }
-    std::vector<T> placed;
-    placed.reserve(order.size() + 1);
-    placed.push_back(v[0]);
-    for (uint32_t from : order) placed.push_back(rename(v[from]));
-    v.swap(placed);
+    return p;
 }
 
-template <typename T>
-void place_again(std::vector<T>& v, const Placing& order, bool in_place) {
-    place_again(v, order, in_place, [](const T& x) { return x; });
+// Everything the arrays hold for one place.
+struct Place {
+    BoxCells cells, previous;
+    EntryLinks links;
+    uint32_t idle;
+    uint8_t link_bits, touched;
+    uint64_t origin;
+    BoxLink slot;
+};
+
+Place take_place(const BoxArrays& a, uint32_t e) {
+    return {a.cells[e], a.previous[e], a.links[e], a.idle[e], a.link_bits[e], a.touched[e], a.origins[e], a.slots[e]};
+}
+
+void put_place(BoxArrays& a, uint32_t e, const Place& p) {
+    a.cells[e] = p.cells;
+    a.previous[e] = p.previous;
+    a.links[e] = p.links;
+    a.idle[e] = p.idle;
+    a.link_bits[e] = p.link_bits;
+    a.touched[e] = p.touched;
+    a.origins[e] = p.origin;
+    a.slots[e] = p.slot;
+}
+
+// Moves every kept place e of the arrays to moved_to[e] (0 for a freed
+// one), in place, following each chain of moves from where it starts;
+// `rename` maps what a place holds. No place receives two.
+template <typename Rename>
+void move_places(BoxArrays& a, const std::vector<uint32_t>& moved_to, Rename rename) {
+    const uint32_t n = static_cast<uint32_t>(moved_to.size());
+    std::vector<bool> moved(n, false);
+    for (uint32_t start = 1; start < n; start++) {
+        if (moved[start] || moved_to[start] == missing_entry) continue;
+        uint32_t from = start;
+        Place carried = rename(take_place(a, from));
+        moved[from] = true;
+        for (;;) {
+            const uint32_t to = moved_to[from];
+            if (to == from) {
+                put_place(a, to, carried);
+                break;
+            }
+            const Place displaced = take_place(a, to);
+            put_place(a, to, carried);
+            // What stood there is still to move unless it was freed or has
+            // moved already (then it was read when its own chain passed).
+            if (moved_to[to] == missing_entry || moved[to]) break;
+            carried = rename(displaced);
+            moved[to] = true;
+            from = to;
+        }
+    }
 }
 
 // Squeezes the freed slots out of list_slots and the freed places out of
-// the arrays, the places in `order`; renumbers every link.
-void squeeze(const Placing& order, bool in_place) {
+// the arrays, the places as `p` orders them; renumbers every link.
+void squeeze(Placing p) {
     std::vector<Box*>& slots = universe.list_slots;
     BoxArrays& a = universe.arrays;
+    std::vector<uint32_t> moved_to(a.slots.size(), missing_entry);  // by entry
+    for (size_t k = 0; k < p.order.size(); k++) moved_to[p.order[k]] = static_cast<uint32_t>(k + 1);
+    const size_t places = p.order.size();
+    p.order = std::vector<uint32_t>();  // no longer needed: the memory goes back first
     std::vector<uint32_t> slot_moved_to(slots.size() + 1, no_link);  // by slot + 1, no_link + 1 being 0
     uint32_t kept = 0;
     for (size_t i = 0; i < slots.size(); i++)
         if (slots[i] != nullptr) slot_moved_to[i + 1] = kept++;
-    std::vector<uint32_t> moved_to(a.slots.size(), missing_entry);  // by entry
-    for (size_t k = 0; k < order.size(); k++) moved_to[order[k]] = static_cast<uint32_t>(k + 1);
     auto follow = [&](BoxLink& link) { link = slot_moved_to[link + 1]; };
     // Every box moves down or stays in the list, so one upward walk moves
     // them all. The records lie anywhere in memory: they are fetched ahead.
@@ -550,19 +600,20 @@ void squeeze(const Placing& order, bool in_place) {
         slots[box->list_slot] = box;
     }
     resize_and_trim(slots, kept);
-    uint32_t laid_out = 0;
-    for (size_t k = 0; k < order.size() && order[k] <= a.laid_out; k++) laid_out++;
-    place_again(a.links, order, in_place, [&](const EntryLinks& l) {
-        return EntryLinks{moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
+    move_places(a, moved_to, [&](Place place) {
+        const EntryLinks& l = place.links;
+        place.links = {moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
+        place.slot = slot_moved_to[place.slot + 1];
+        return place;
     });
-    place_again(a.slots, order, in_place, [&](BoxLink slot) { return slot_moved_to[slot + 1]; });
-    place_again(a.cells, order, in_place);
-    place_again(a.previous, order, in_place);
-    place_again(a.idle, order, in_place);
-    place_again(a.link_bits, order, in_place);
-    place_again(a.touched, order, in_place);
-    place_again(a.origins, order, in_place);
-    a.laid_out = laid_out;
+    resize_and_trim(a.cells, places + 1);
+    resize_and_trim(a.previous, places + 1);
+    resize_and_trim(a.links, places + 1);
+    resize_and_trim(a.idle, places + 1);
+    resize_and_trim(a.link_bits, places + 1);
+    resize_and_trim(a.touched, places + 1);
+    resize_and_trim(a.origins, places + 1);
+    resize_and_trim(a.slots, places + 1);
     universe.empty_slots = 0;
 }
 
@@ -573,14 +624,18 @@ bool worth_squeezing() {
 }  // namespace
 
 void compact_list_slots() {
-    if (worth_squeezing()) squeeze(kept_in_order(universe.arrays), true);
+    if (!worth_squeezing()) return;
+    Placing p = kept_places(universe.arrays, false);
+    const uint32_t first_kept = static_cast<uint32_t>(p.first_kept);
+    squeeze(std::move(p));
+    universe.arrays.laid_out = first_kept;
 }
 
 void compact_and_lay_out() {
     const BoxArrays& a = universe.arrays;
     const size_t places = a.slots.size() - 1;
     if (worth_squeezing() || places - a.laid_out > places / 4 + 64) {
-        squeeze(kept_by_origin(a), false);
+        squeeze(kept_places(a, true));
         universe.arrays.laid_out = static_cast<uint32_t>(universe.arrays.slots.size() - 1);
     }
 }

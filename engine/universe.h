@@ -21,8 +21,9 @@ using BoxLink = uint32_t;
 constexpr BoxLink no_link = 0xFFFFFFFFu;
 
 // One 8x8 block of cells: 128 bytes, aligned to 64. The first cache line
-// holds the origin, cells, idle count and neighbour links, and what a lookup
-// reads (origin, chain); the second the list links and the count words.
+// holds the origin, cells, idle count, neighbour links and place, what a
+// lookup reads (origin, chain) and what squeezing the store rewrites; the
+// second the list links and the count words.
 //
 // The generation step keeps cells, previous cells and idle counts in the
 // set's BoxArrays and leaves those fields of the record behind; read them
@@ -45,11 +46,11 @@ constexpr BoxLink no_link = 0xFFFFFFFFu;
 //  24     idle_generations consecutive steps after which the box was empty
 //  28     list_slot        its place in universe.list_slots
 //  32     up, down, left, right   neighbour cache (no_link or the adjacent box)
-//  48     hash_prev, hash_next    hash chain
-//  64     list_prev, list_next    box list (list_next also chains free boxes)
-//  80     count[8]         neighbour-count words, one per row
-// 112     entry            its place in the set's BoxArrays
-// 116     (unused)
+//  48     entry            its place in the set's BoxArrays
+//  56     hash_next, hash_prev    hash chain
+//  72     list_prev, list_next    box list (list_next also chains free boxes)
+//  88     count[8]         neighbour-count words, one per row
+// 120     (unused)
 struct alignas(64) Box {
     WorldCoord x;
     WorldCoord y;
@@ -63,13 +64,14 @@ struct alignas(64) Box {
     BoxLink down;
     BoxLink left;
     BoxLink right;
-    Box* hash_prev;
+    uint32_t entry;
+    uint32_t unused_after_entry;
     Box* hash_next;
+    Box* hash_prev;
     Box* list_prev;
     Box* list_next;
     uint32_t count[8];
-    uint32_t entry;
-    uint32_t unused[3];
+    uint32_t unused[2];
 };
 static_assert(sizeof(Box) == 128, "Box is two cache lines");
 
@@ -227,6 +229,11 @@ void sync_box_records();
 // Starts fetching into the cache what free_box of the box will touch
 // besides the box itself (which should be fetched first); a hint only.
 void prefetch_for_free(const Box* box);
+
+// Starts fetching what find_or_create_box at cell (x, y) reads first: the
+// head of its chain (stage 0), then, once that has come, the box it names
+// (stage 1). A hint only.
+void prefetch_chain(WorldCoord x, WorldCoord y, int stage);
 
 // Nonzero when cell (dx, dy) of the box is live.
 uint32_t box_cell(const Box* box, int dx, int dy);
