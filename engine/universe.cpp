@@ -483,34 +483,46 @@ void resize_and_trim(std::vector<T>& v, size_t size) {
     if (v.capacity() > 2 * size + 4096) v.shrink_to_fit();
 }
 
-// The places kept, in their new order: those laid out already (entries 1 to
-// laid_out), which keep their order, merged with those after them, in their
-// order or sorted by origin. Element k of `order` is the entry that becomes
-// entry k + 1.
+// Where each place of the arrays goes when they are squeezed: the new entry
+// of each kept place by its old one (missing_entry for a freed place), the
+// places laid out already (entries 1 to laid_out) keeping their order,
+// merged with those after them, in their order or sorted by origin.
 struct Placing {
-    std::vector<uint32_t> order;
-    size_t first_kept;  // kept places among entries 1 to laid_out
+    std::vector<uint32_t> moved_to;
+    uint32_t places;      // kept places
+    uint32_t first_kept;  // kept places among entries 1 to laid_out
 };
 
 Placing kept_places(const BoxArrays& a, bool by_origin) {
-    Placing p{{}, 0};
-    p.order.reserve(a.slots.size());
-    for (uint32_t e = 1; e <= a.laid_out; e++)
-        if (a.slots[e] != no_link) p.order.push_back(e);
-    p.first_kept = p.order.size();
-    for (uint32_t e = a.laid_out + 1; e < a.slots.size(); e++)
-        if (a.slots[e] != no_link) p.order.push_back(e);
-    if (by_origin) {
-        const uint64_t* origins = a.origins.data();
-        const auto before = [origins](uint32_t e, uint32_t f) { return origins[e] < origins[f]; };
-        // Merged from the back, with room for the later ones only.
-        std::vector<uint32_t> later(p.order.begin() + static_cast<std::ptrdiff_t>(p.first_kept), p.order.end());
-        std::sort(later.begin(), later.end(), before);
-        size_t first = p.first_kept, rest = later.size();
-        for (size_t k = p.order.size(); rest > 0; k--)
-            p.order[k - 1] = first > 0 && before(later[rest - 1], p.order[first - 1]) ? p.order[--first]
-                                                                                     : later[--rest];
+    const uint32_t n = static_cast<uint32_t>(a.slots.size());
+    Placing p{std::vector<uint32_t>(n, missing_entry), 0, 0};
+    std::vector<uint32_t> later;  // by origin, the kept places after laid_out
+    for (uint32_t e = 1; e < n; e++) {
+        if (a.slots[e] == no_link) continue;
+        if (e <= a.laid_out) {
+            p.moved_to[e] = ++p.first_kept;
+        } else if (by_origin) {
+            later.push_back(e);
+        } else {
+            p.moved_to[e] = p.first_kept + static_cast<uint32_t>(++p.places);
+        }
     }
+    if (!by_origin) {
+        p.places += p.first_kept;
+        return p;
+    }
+    const uint64_t* origins = a.origins.data();
+    std::sort(later.begin(), later.end(), [origins](uint32_t e, uint32_t f) { return origins[e] < origins[f]; });
+    // Both runs in order of origin: merged by walking the first one.
+    uint32_t next = 1;
+    size_t k = 0;
+    for (uint32_t e = 1; e <= a.laid_out && e < n; e++) {
+        if (p.moved_to[e] == missing_entry) continue;
+        while (k < later.size() && origins[later[k]] < origins[e]) p.moved_to[later[k++]] = next++;
+        p.moved_to[e] = next++;
+    }
+    while (k < later.size()) p.moved_to[later[k++]] = next++;
+    p.places = next - 1;
     return p;
 }
 
@@ -569,20 +581,40 @@ void move_places(BoxArrays& a, const std::vector<uint32_t>& moved_to, Rename ren
     }
 }
 
+// The new number of each kept slot of list_slots, its rank among the kept
+// ones: from a bit a slot and a count every 64 slots, a twentieth of a table
+// at the peak of a large set.
+struct SlotRanks {
+    std::vector<uint64_t> kept;    // bit i % 64 of word i / 64: slot i is kept
+    std::vector<uint32_t> before;  // kept slots before word w
+};
+
+SlotRanks rank_slots(const std::vector<Box*>& slots) {
+    SlotRanks r{std::vector<uint64_t>((slots.size() + 63) / 64), {}};
+    for (size_t i = 0; i < slots.size(); i++)
+        if (slots[i] != nullptr) r.kept[i / 64] |= 1ull << (i % 64);
+    r.before.assign(r.kept.size() + 1, 0);
+    for (size_t w = 0; w < r.kept.size(); w++)
+        r.before[w + 1] = r.before[w] + static_cast<uint32_t>(__builtin_popcountll(r.kept[w]));
+    return r;
+}
+
+inline BoxLink ranked_slot(const SlotRanks& r, BoxLink slot) {
+    if (slot == no_link) return no_link;
+    const uint64_t below = r.kept[slot / 64] & ((1ull << (slot % 64)) - 1);
+    return r.before[slot / 64] + static_cast<uint32_t>(__builtin_popcountll(below));
+}
+
 // Squeezes the freed slots out of list_slots and the freed places out of
 // the arrays, the places as `p` orders them; renumbers every link.
-void squeeze(Placing p) {
+void squeeze(const Placing& p) {
     std::vector<Box*>& slots = universe.list_slots;
     BoxArrays& a = universe.arrays;
-    std::vector<uint32_t> moved_to(a.slots.size(), missing_entry);  // by entry
-    for (size_t k = 0; k < p.order.size(); k++) moved_to[p.order[k]] = static_cast<uint32_t>(k + 1);
-    const size_t places = p.order.size();
-    p.order = std::vector<uint32_t>();  // no longer needed: the memory goes back first
-    std::vector<uint32_t> slot_moved_to(slots.size() + 1, no_link);  // by slot + 1, no_link + 1 being 0
-    uint32_t kept = 0;
-    for (size_t i = 0; i < slots.size(); i++)
-        if (slots[i] != nullptr) slot_moved_to[i + 1] = kept++;
-    auto follow = [&](BoxLink& link) { link = slot_moved_to[link + 1]; };
+    const std::vector<uint32_t>& moved_to = p.moved_to;
+    const uint32_t places = p.places;
+    const SlotRanks ranks = rank_slots(slots);
+    const uint32_t kept = ranks.before.back();
+    auto follow = [&](BoxLink& link) { link = ranked_slot(ranks, link); };
     // Every box moves down or stays in the list, so one upward walk moves
     // them all. The records lie anywhere in memory: they are fetched ahead.
     constexpr size_t fetch_ahead = 16;
@@ -603,7 +635,7 @@ void squeeze(Placing p) {
     move_places(a, moved_to, [&](Place place) {
         const EntryLinks& l = place.links;
         place.links = {moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
-        place.slot = slot_moved_to[place.slot + 1];
+        place.slot = ranked_slot(ranks, place.slot);
         return place;
     });
     resize_and_trim(a.cells, places + 1);
@@ -625,10 +657,9 @@ bool worth_squeezing() {
 
 void compact_list_slots() {
     if (!worth_squeezing()) return;
-    Placing p = kept_places(universe.arrays, false);
-    const uint32_t first_kept = static_cast<uint32_t>(p.first_kept);
-    squeeze(std::move(p));
-    universe.arrays.laid_out = first_kept;
+    const Placing p = kept_places(universe.arrays, false);
+    squeeze(p);
+    universe.arrays.laid_out = p.first_kept;
 }
 
 void compact_and_lay_out() {
