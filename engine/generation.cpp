@@ -187,6 +187,22 @@ void prefetch_links_of(const Lacking& box, int stage) {
     }
 }
 
+// Serves the boxes that lack a link in list order, newest first, through
+// their records: after an edit or a load, when most of them do.
+void link_every_box_in_list_order() {
+    const size_t slots = universe.list_slots.size();  // boxes created meanwhile come after
+    constexpr size_t records_ahead = 16;
+    for (size_t i = slots; i-- > 0;) {
+        if (i >= records_ahead && universe.list_slots[i - records_ahead] != nullptr)
+            __builtin_prefetch(universe.list_slots[i - records_ahead]);
+        const Box* box = universe.list_slots[i];
+        if (box == nullptr) continue;
+        const uint32_t p = box->entry;
+        // Vectors move when boxes are created.
+        if (lacks_links(universe.arrays, p, universe.arrays.touched[p])) ensure_neighbours(p, universe.arrays.cells[p]);
+    }
+}
+
 // The first pass. Nearly every box has the links it needs already, which
 // the step before found out with the new cells (`touched`): eight boxes are
 // tested at a time, in the order of the arrays. An edit since makes it work
@@ -203,15 +219,21 @@ void link_neighbours() {
         for (uint32_t p = 1; p <= n; p++) a.touched[p] = static_cast<uint8_t>(neighbours_touched(a.cells[p]));
         a.check_every_box = false;
     }
+    // More than this many are served through the list instead of being
+    // noted and sorted.
+    const size_t most_noted = n / 16 + 64;
     lacking.clear();
     uint32_t p = 1;
-    for (; p + 7 <= n; p += 8) {
-        if ((eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p])) == 0) continue;
-        for (uint32_t q = p; q < p + 8; q++)
+    for (; p <= n && lacking.size() <= most_noted; p += 8) {
+        if (p + 7 <= n && (eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p])) == 0) continue;
+        for (uint32_t q = p; q < p + 8 && q <= n; q++)
             if (lacks_links(a, q, a.touched[q])) lacking.push_back({a.slots[q], q});
     }
-    for (; p <= n; p++)
-        if (lacks_links(a, p, a.touched[p])) lacking.push_back({a.slots[p], p});
+    if (lacking.size() > most_noted) {
+        link_every_box_in_list_order();
+        lacking.clear();
+        return;
+    }
     std::sort(lacking.begin(), lacking.end(), [](const Lacking& x, const Lacking& y) { return x.slot > y.slot; });
     // What the lookups and links of a box read lies anywhere in memory: it
     // is fetched a few boxes ahead, in two stages.
@@ -220,9 +242,9 @@ void link_neighbours() {
     for (size_t k = 0; k < count; k++) {
         if (k + heads_ahead < count) prefetch_links_of(lacking[k + heads_ahead], 0);
         if (k + boxes_ahead < count) prefetch_links_of(lacking[k + boxes_ahead], 1);
-        const uint32_t p = lacking[k].entry;
+        const uint32_t e = lacking[k].entry;
         // Vectors move when boxes are created.
-        if (lacks_links(universe.arrays, p, universe.arrays.touched[p])) ensure_neighbours(p, universe.arrays.cells[p]);
+        if (lacks_links(universe.arrays, e, universe.arrays.touched[e])) ensure_neighbours(e, universe.arrays.cells[e]);
     }
 }
 
