@@ -248,15 +248,6 @@ void link_neighbours() {
     }
 }
 
-// Live cells of a word, without the processor's own count (not every
-// processor the builds run on has one).
-inline uint32_t cells_in(BoxCells cells) {
-    cells -= (cells >> 1) & 0x5555555555555555ull;
-    cells = (cells & 0x3333333333333333ull) + ((cells >> 2) & 0x3333333333333333ull);
-    cells = (cells + (cells >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<uint32_t>((cells * 0x0101010101010101ull) >> 56);
-}
-
 // What the store walk counts and when it frees.
 struct Books {
     bool count_changes;

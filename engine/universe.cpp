@@ -491,11 +491,12 @@ struct Placing {
     std::vector<uint32_t> moved_to;
     uint32_t places;      // kept places
     uint32_t first_kept;  // kept places among entries 1 to laid_out
+    bool in_order;        // every place moves down or stays
 };
 
 Placing kept_places(const BoxArrays& a, bool by_origin) {
     const uint32_t n = static_cast<uint32_t>(a.slots.size());
-    Placing p{std::vector<uint32_t>(n, missing_entry), 0, 0};
+    Placing p{std::vector<uint32_t>(n, missing_entry), 0, 0, !by_origin};
     std::vector<uint32_t> later;  // by origin, the kept places after laid_out
     for (uint32_t e = 1; e < n; e++) {
         if (a.slots[e] == no_link) continue;
@@ -552,11 +553,18 @@ void put_place(BoxArrays& a, uint32_t e, const Place& p) {
 }
 
 // Moves every kept place e of the arrays to moved_to[e] (0 for a freed
-// one), in place, following each chain of moves from where it starts;
-// `rename` maps what a place holds. No place receives two.
+// one), in place: in one upward walk when every place moves down, else
+// following each chain of moves from where it starts. `rename` maps what a
+// place holds. No place receives two.
 template <typename Rename>
-void move_places(BoxArrays& a, const std::vector<uint32_t>& moved_to, Rename rename) {
+void move_places(BoxArrays& a, const Placing& p, Rename rename) {
+    const std::vector<uint32_t>& moved_to = p.moved_to;
     const uint32_t n = static_cast<uint32_t>(moved_to.size());
+    if (p.in_order) {
+        for (uint32_t e = 1; e < n; e++)
+            if (moved_to[e] != missing_entry) put_place(a, moved_to[e], rename(take_place(a, e)));
+        return;
+    }
     std::vector<bool> moved(n, false);
     for (uint32_t start = 1; start < n; start++) {
         if (moved[start] || moved_to[start] == missing_entry) continue;
@@ -595,14 +603,14 @@ SlotRanks rank_slots(const std::vector<Box*>& slots) {
         if (slots[i] != nullptr) r.kept[i / 64] |= 1ull << (i % 64);
     r.before.assign(r.kept.size() + 1, 0);
     for (size_t w = 0; w < r.kept.size(); w++)
-        r.before[w + 1] = r.before[w] + static_cast<uint32_t>(__builtin_popcountll(r.kept[w]));
+        r.before[w + 1] = r.before[w] + cells_in(r.kept[w]);
     return r;
 }
 
 inline BoxLink ranked_slot(const SlotRanks& r, BoxLink slot) {
     if (slot == no_link) return no_link;
     const uint64_t below = r.kept[slot / 64] & ((1ull << (slot % 64)) - 1);
-    return r.before[slot / 64] + static_cast<uint32_t>(__builtin_popcountll(below));
+    return r.before[slot / 64] + cells_in(below);
 }
 
 // Squeezes the freed slots out of list_slots and the freed places out of
@@ -632,7 +640,7 @@ void squeeze(const Placing& p) {
         slots[box->list_slot] = box;
     }
     resize_and_trim(slots, kept);
-    move_places(a, moved_to, [&](Place place) {
+    move_places(a, p, [&](Place place) {
         const EntryLinks& l = place.links;
         place.links = {moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
         place.slot = ranked_slot(ranks, place.slot);
@@ -648,6 +656,10 @@ void squeeze(const Placing& p) {
     resize_and_trim(a.slots, places + 1);
     universe.empty_slots = 0;
 }
+
+// Sets of fewer boxes keep their arrays in the cache whatever their order:
+// laying them out would cost more than it saves.
+constexpr size_t lay_out_from = 32768;
 
 bool worth_squeezing() {
     return universe.empty_slots != 0 && universe.empty_slots >= universe.list_slots.size() / 8;
@@ -665,7 +677,11 @@ void compact_list_slots() {
 void compact_and_lay_out() {
     const BoxArrays& a = universe.arrays;
     const size_t places = a.slots.size() - 1;
-    if (worth_squeezing() || places - a.laid_out > places / 4 + 64) {
+    if (places < lay_out_from) {
+        compact_list_slots();
+        return;
+    }
+    if (worth_squeezing() || places - a.laid_out > places / 4) {
         squeeze(kept_places(a, true));
         universe.arrays.laid_out = static_cast<uint32_t>(universe.arrays.slots.size() - 1);
     }
