@@ -182,11 +182,13 @@ int main(int argc, char** argv) {
     errors.restore();
     if (bad_name && o.quiet) std::fprintf(stderr, "%s\n", failure);
 
+    // Box generations counted as the engine benchmark counts them: the box
+    // count after each generation, summed.
     uint64_t box_generations = 0;
     auto start = std::chrono::steady_clock::now();
     for (uint32_t g = 0; g < o.generations; ++g) {
-        box_generations += universe.box_count;
         next_generation();
+        box_generations += universe.box_count;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

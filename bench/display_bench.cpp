@@ -47,8 +47,21 @@ const Case cases[] = {
 
 
 
+// The main window's inside made the case's size. On Windows a frame's size
+// is its outer one, so the frame grows by what its borders and title take.
+// The window system's reports of the resize are served here, as the main
+// loop would serve them, so that none arrives in a timed run to move the
+// origin off the box corners and shrink the picture.
 void resize(const Case& c) {
     XResizeWindow(display, main_window, c.width, c.height);
+    XSync(display, False);
+    XWindowAttributes inside;
+    XGetWindowAttributes(display, main_window, &inside);
+    if (inside.width != c.width || inside.height != c.height) {
+        XResizeWindow(display, main_window, 2 * c.width - inside.width, 2 * c.height - inside.height);
+        XSync(display, False);
+    }
+    while (XCheckMaskEvent(display, ~0L, &event)) dispatch_event();
     event.type = ConfigureNotify;
     event.xconfigure.window = main_window;
     event.xconfigure.width = c.width;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -320,7 +321,21 @@ const Figures* figures_of(const std::string& name) {
 
 }  // namespace
 
+// Takes --no_activity out of the arguments: true when it was there.
+bool take_no_activity_option(int* argc, char** argv) {
+    for (int i = 1; i < *argc; i++)
+        if (std::strcmp(argv[i], "--no_activity") == 0) {
+            std::copy(argv + i + 1, argv + *argc + 1, argv + i);
+            --*argc;
+            return true;
+        }
+    return false;
+}
+
 int main(int argc, char** argv) {
+    // --no_activity leaves out the untimed activity shares, for scripts that
+    // want a few timed cases quickly (scripts/batch-vs-bench.sh).
+    const bool activity = !take_no_activity_option(&argc, argv);
     // The reader and its messages as the batch runner has them.
     display = XOpenDisplay(nullptr);
     set_start_values(default_pattern_directory);
@@ -363,7 +378,7 @@ int main(int argc, char** argv) {
         std::printf("soup4096 ns_per_box_gen_over_soup1024=%.2f\n", large->ns_per_box_gen / small->ns_per_box_gen);
     // The activity of each pattern that ran, whatever the filter.
     for (const Pattern& p : patterns) {
-        if (!p.activity || figures_of(p.name) == nullptr) continue;
+        if (!activity || !p.activity || figures_of(p.name) == nullptr) continue;
         const Activity a = measure_activity(p);
         std::printf("%s changed_share=%.2f differs_two_back_share=%.2f near_difference_share=%.2f\n", p.name,
                     a.changed, a.differs_two_back, a.near_difference);

@@ -281,11 +281,9 @@ __attribute__((noinline)) void paint_large_cells(uint64_t shown, uint64_t change
     } while (changed);
 }
 
-// A box whose cells changed, as the step's arrays have it: its record (read
-// only where a box is painted the slow way), origin and cells now and
-// before the step.
+// A box whose cells changed, as the step's arrays have it: its origin and
+// cells now and before the step.
 struct ChangedBox {
-    const Box* box;
     WorldCoord x, y;
     uint64_t live, previous;
 };
@@ -320,9 +318,9 @@ struct ZoomedBox {
     uint8_t changed[5];
 };
 
-ZoomedBox zoom_out(const Box* box) {
+ZoomedBox zoom_out(WorldCoord x, WorldCoord y, uint64_t live, uint64_t previous) {
     int k = -viewport.scale;
-    int32_t dx = cells_right(box->x), dy = cells_down(box->y);
+    int32_t dx = cells_right(x), dy = cells_down(y);
     ZoomedBox z{};
     z.left = dx >> k;
     z.top = dy >> k;
@@ -331,9 +329,9 @@ ZoomedBox zoom_out(const Box* box) {
     for (int i = 0; i < 8; ++i) z.column_mask[((dx + i) >> k) - z.left] |= static_cast<uint8_t>(1u << i);
     for (int r = 0; r < 8; ++r) {
         int row = ((dy + r) >> k) - z.top;
-        uint8_t live = box_row(box, r, true);
-        z.live[row] |= live;
-        z.changed[row] |= live ^ box_row(box, r, false);
+        const uint8_t now = static_cast<uint8_t>(live >> (8 * r)), before = static_cast<uint8_t>(previous >> (8 * r));
+        z.live[row] |= now;
+        z.changed[row] |= now ^ before;
     }
     return z;
 }
@@ -414,8 +412,8 @@ void paint_folded_box(uint64_t live, uint64_t previous, Paint mode, int px, int 
 // A box whose pixels it shares with others or that the picture's edge
 // cuts: pixel by pixel. Kept out of the loop over the boxes, which it would
 // only slow down.
-__attribute__((noinline)) void paint_zoomed_box_by_pixels(const Box* box, Paint mode, bool shared_pixels) {
-    const ZoomedBox z = zoom_out(box);
+__attribute__((noinline)) void paint_zoomed_box_by_pixels(const ChangedBox& c, Paint mode, bool shared_pixels) {
+    const ZoomedBox z = zoom_out(c.x, c.y, c.live, c.previous);
     for (int row = 0; row < z.rows; ++row) {
         if (!z.changed[row]) continue;
         int y = z.top + row;
@@ -451,14 +449,14 @@ void paint_zoomed_box(const ChangedBox& c, Paint mode, bool shared_pixels) {
             return;
         }
     }
-    paint_zoomed_box_by_pixels(c.box, mode, shared_pixels);
+    paint_zoomed_box_by_pixels(c, mode, shared_pixels);
 }
 
 // The second pass over shared pixels: any box with a live cell on a pixel
 // darkened in this call lights it again.
 void relight_shared_pixels(const Box* box) {
     if (live_cells(box) == 0) return;
-    const ZoomedBox z = zoom_out(box);
+    const ZoomedBox z = zoom_out(box->x, box->y, live_cells(box), 0);
     for (int row = 0; row < z.rows; ++row) {
         if (!z.live[row]) continue;
         int y = z.top + row;
@@ -484,20 +482,31 @@ struct MarkArea {
 };
 MarkArea mark_area;
 
-// Every visible box whose cells changed, in the order of the step's arrays
-// (the list order does not matter to the picture), found in the arrays
-// alone: a box's record is not read for it.
+// Every visible box whose cells changed in the last step, in the order of
+// the step's arrays (the list order does not matter to the picture), found
+// in the arrays alone: a box's record is not read for it. With `every_box`,
+// every visible box, as though all its cells had changed: for a picture
+// that missed steps.
 template <typename PaintBox>
-void paint_changed_boxes(const VisibleRange& range, PaintBox paint_box) {
+void paint_changed_boxes(const VisibleRange& range, bool every_box, PaintBox paint_box) {
     const BoxArrays& a = universe.arrays;
     const uint64_t* cells = a.cells.data();
     const uint64_t* previous = a.previous.data();
     const uint64_t* origins = a.origins.data();
     const size_t count = a.cells.size();
+    if (every_box) {
+        for (size_t e = 1; e < count; ++e) {
+            if (a.slots[e] == no_link) continue;  // a freed place
+            const ChangedBox c{static_cast<WorldCoord>(origins[e]), static_cast<WorldCoord>(origins[e] >> 32),
+                               cells[e], ~cells[e]};
+            if (inside(range, c.x, c.y)) paint_box(c);
+        }
+        return;
+    }
     for (size_t e = 1; e < count; ++e) {
         if (cells[e] == previous[e]) continue;  // unchanged, or a freed place
-        const ChangedBox c{universe.list_slots[a.slots[e]], static_cast<WorldCoord>(origins[e]),
-                           static_cast<WorldCoord>(origins[e] >> 32), cells[e], previous[e]};
+        const ChangedBox c{static_cast<WorldCoord>(origins[e]), static_cast<WorldCoord>(origins[e] >> 32),
+                           cells[e], previous[e]};
         if (inside(range, c.x, c.y)) paint_box(c);
     }
 }
@@ -509,13 +518,13 @@ void paint_changed_boxes(const VisibleRange& range, PaintBox paint_box) {
 // and records its band itself; a box the picture's edge cuts goes the
 // general way.
 template <int scale>
-void paint_aligned_boxes(const VisibleRange& range) {
+void paint_aligned_boxes(const VisibleRange& range, bool every_box) {
     constexpr int k = scale < 0 ? -scale : 0;
     constexpr int side = scale >= 0 ? 8 << scale : 8 >> k;  // pixels
     constexpr unsigned row_mask = (1u << (side < 8 ? side : 8)) - 1;
     LifeImage& li = life_image;
     const size_t stride = static_cast<size_t>(li.stride);
-    paint_changed_boxes(range, [&](const ChangedBox& c) {
+    paint_changed_boxes(range, every_box, [&](const ChangedBox& c) {
         const int32_t dx = cells_right(c.x), dy = cells_down(c.y);
         const int px = scale >= 0 ? dx << (scale > 0 ? scale : 0) : dx >> k;
         const int py = scale >= 0 ? dy << (scale > 0 ? scale : 0) : dy >> k;
@@ -591,9 +600,18 @@ void fit_picture() { fit_life_image(std::max(1, viewport.width - 4), std::max(1,
 
 namespace {
 
-// The changed cells of the universe and of the pattern into the picture.
+// Generation steps whose changes the picture does not show: a run watched
+// while the server is still drawing the last picture paints nothing, since
+// that picture would not be sent (see draw_generation).
+uint32_t unpainted_steps;
+
+// The changed cells of the universe and of the pattern into the picture;
+// after unpainted steps every visible box, whose last step alone no longer
+// says what changed on the picture.
 void paint_changes() {
     fit_picture();
+    const bool every_box = unpainted_steps != 0;
+    unpainted_steps = 0;
     const Paint mode = paint_mode();
     if (mode == Paint::ChangesOnly) clear_life_image();
     const bool shared_pixels = mode == Paint::Normal && pixels_straddle_boxes();
@@ -603,16 +621,16 @@ void paint_changes() {
     const bool aligned = ((viewport.origin_x | viewport.origin_y) & 7) == 0;
     if (mode == Paint::Normal && aligned && viewport.scale <= 1) {
         switch (viewport.scale) {
-        case 1: paint_aligned_boxes<1>(range); break;
-        case 0: paint_aligned_boxes<0>(range); break;
-        case -1: paint_aligned_boxes<-1>(range); break;
-        case -2: paint_aligned_boxes<-2>(range); break;
-        default: paint_aligned_boxes<-3>(range); break;
+        case 1: paint_aligned_boxes<1>(range, every_box); break;
+        case 0: paint_aligned_boxes<0>(range, every_box); break;
+        case -1: paint_aligned_boxes<-1>(range, every_box); break;
+        case -2: paint_aligned_boxes<-2>(range, every_box); break;
+        default: paint_aligned_boxes<-3>(range, every_box); break;
         }
     } else if (viewport.scale >= 0)
-        paint_changed_boxes(range, [mode](const ChangedBox& c) { paint_box_cells(c, mode); });
+        paint_changed_boxes(range, every_box, [mode](const ChangedBox& c) { paint_box_cells(c, mode); });
     else
-        paint_changed_boxes(range, [mode, shared_pixels](const ChangedBox& c) {
+        paint_changed_boxes(range, every_box, [mode, shared_pixels](const ChangedBox& c) {
             paint_zoomed_box(c, mode, shared_pixels);
         });
     if (shared_pixels)
@@ -624,7 +642,8 @@ void paint_changes() {
     }
 }
 
-// Painted changes not yet sent because the server was still drawing.
+// Changes not yet sent (or not yet painted) because the server was still
+// drawing.
 bool picture_waiting;
 
 // The picture's changes to the window with the anchor mark over them (drawn
@@ -647,6 +666,16 @@ void show_picture(bool may_wait) {
     XFlush(display);
 }
 
+// Whether this generation's picture may be left unpainted: the server is
+// still drawing the last one, so it could not be sent now. Painting all
+// visible boxes later is exact only while every box that was lit then
+// still exists: an emptied box survives box_lifetime steps, and the
+// steps left unpainted stay fewer.
+bool painting_may_wait() {
+    return run_state == Running && paint_mode() == Paint::Normal && unpainted_steps + 2 <= universe.box_lifetime &&
+           !image_sendable();
+}
+
 }  // namespace
 
 void draw_boxes() {
@@ -659,12 +688,19 @@ void draw_boxes() {
 void draw_generation() {
     show_status();
     if (run_state == Hidden) return;
+    if (painting_may_wait()) {
+        ++unpainted_steps;
+        picture_waiting = true;
+        return;
+    }
     paint_changes();
     show_picture(run_state == Running);
 }
 
 void show_waiting_picture() {
-    if (picture_waiting) show_picture(false);
+    if (!picture_waiting) return;
+    if (unpainted_steps != 0) paint_changes();
+    show_picture(false);
 }
 
 void clear_life_window() {

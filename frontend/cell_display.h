@@ -58,14 +58,16 @@ uint8_t box_row(const Box* box, int row, bool live);
 void draw_boxes();
 
 // draw_boxes for a generation of the main loop: while a run is watched, a
-// server still drawing the last picture is not sent this one; its changes
-// wait in the picture for the next generation or show_waiting_picture, so
-// that the run goes on at the step's pace and the window shows the newest
-// generation the server can keep up with.
+// server still drawing the last picture is not sent this one, and in the
+// normal representation it is not even painted (for a few steps at most):
+// the next picture painted then paints every visible box. What is left
+// waits for the next generation or show_waiting_picture, so that the run
+// goes on at the step's pace and the window shows the newest generation
+// the server can keep up with.
 void draw_generation();
 
-// Sends the picture that draw_generation left waiting, if any: before
-// anything else is drawn or done, and when the run pauses or stops.
+// Paints and sends the picture that draw_generation left waiting, if any:
+// before anything else is drawn or done, and when the run pauses or stops.
 void show_waiting_picture();
 
 // The grid if on, every box's previous state forgotten, draw_boxes, over

@@ -96,6 +96,10 @@ void release_image() {
         if (li.shared) {
             XShmDetach(display, &li.segment);
             XSync(display, False);
+            // A report still queued would end the wait for a later picture.
+            XEvent report;
+            while (XCheckTypedEvent(display, li.completion_type, &report)) {
+            }
             shmdt(li.segment.shmaddr);
             li.image->data = nullptr;
             std::free(li.bits);
@@ -113,10 +117,13 @@ void forget_changes() {
 }
 
 // Whether the server has drawn the last shared picture asked to report
-// back; its reports are taken off the queue.
+// back; its report is taken off the queue. Only one is ever awaited: a
+// search that finds none flushes the connection, which wakes the server,
+// and costs this process far more than the search.
 bool server_done() {
     XEvent report;
-    while (XCheckTypedEvent(display, life_image.completion_type, &report)) life_image.in_flight = false;
+    if (life_image.in_flight && XCheckTypedEvent(display, life_image.completion_type, &report))
+        life_image.in_flight = false;
     return !life_image.in_flight;
 }
 
@@ -277,8 +284,10 @@ void send_image_changes() {
     send_bands(false);
 }
 
+bool image_sendable() { return !life_image.shared || server_done(); }
+
 bool offer_image_changes() {
-    if (life_image.shared && !server_done()) return false;
+    if (!image_sendable()) return false;
     send_bands(life_image.shared);
     return true;
 }

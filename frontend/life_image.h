@@ -71,6 +71,10 @@ void paint_image(int x, int y, int w, int h, bool lit);
 // Sends the changed bands to the life window and forgets them.
 void send_image_changes();
 
+// Whether offer_image_changes would send now: through XPutImage always,
+// through shared memory once the server has drawn the last picture.
+bool image_sendable();
+
 // The same if the server has drawn the last picture sent this way, else
 // nothing: the changes stay recorded for a later send. True when sent.
 // Through XPutImage it always sends.

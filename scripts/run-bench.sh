@@ -14,6 +14,10 @@ for bench in build/bench/*_bench; do
   echo "== $(basename "$bench")"
   "$bench" "$@" || status=1
 done
+if [ -x build/bench/at_command_timer ]; then
+  echo "== the same soups through tamso-batch -b and the explorer's @"
+  scripts/batch-vs-bench.sh || status=1
+fi
 if [ -f build-windows/engine_soup_bench.exe ]; then
   echo "== engine_soup_bench (Windows under Wine)"
   scripts/engine-windows-bench.sh || status=1

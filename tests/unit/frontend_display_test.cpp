@@ -198,6 +198,58 @@ TEST_F(DisplayTest, IncrementalPictureEqualsFullRedraw) {
     run_state = Stopped;
 }
 
+// While the server is still drawing the last picture, a watched run leaves
+// the picture unpainted; the picture it then shows is the one a
+// clear-and-redraw makes, though boxes emptied and were freed meanwhile
+// (the steps left unpainted stay fewer than an empty box survives), at
+// every scale, with the origin on a box corner and off it.
+TEST_F(DisplayTest, AWatchedRunCatchesUpAfterStepsLeftUnpainted) {
+    struct Origin {
+        uint32_t x, y;
+    };
+    const Origin origins[] = {{world_centre, world_centre}, {world_centre - 3, world_centre + 5}};
+    viewport.width = 260;
+    viewport.height = 186;
+    for (uint32_t lifetime : {start_box_lifetime, 3u, 1u})
+        for (int scale = min_scale; scale <= max_scale; ++scale)
+            for (const Origin& o : origins) {
+                SCOPED_TRACE(testing::Message() << "box lifetime " << lifetime << " scale " << scale << " origin "
+                                                << o.x - world_centre << "," << o.y - world_centre);
+                clear_universe();
+                universe.box_lifetime = lifetime;
+                seed_random(11, static_cast<uint32_t>(scale + 200));
+                // Sparse enough that parts of it die out and their boxes go.
+                uint32_t side = std::min<uint32_t>(400, static_cast<uint32_t>(cells_spanned(300)) + 16);
+                for (uint32_t i = 0; i < side * side / 5; ++i)
+                    set_cell(o.x - 8 + next_random() % side, o.y - 8 + next_random() % side);
+                viewport.scale = scale;
+                viewport.origin_x = o.x;
+                viewport.origin_y = o.y;
+                run_state = Running;
+                clear_and_redraw();
+                // A server still drawing a shared picture, which it never
+                // reports drawn (the display-less subset offers no shared
+                // memory, so nothing is ever sent through it).
+                life_image.shared = life_image.in_flight = true;
+                const Points before = lit_pixels();
+                next_generation();
+                draw_generation();
+                if (lifetime >= 2) {
+                    ASSERT_TRUE(lit_pixels() == before) << "a generation was painted";
+                }
+                for (int generation = 1; generation < 25; ++generation) {
+                    next_generation();
+                    draw_generation();
+                }
+                life_image.shared = life_image.in_flight = false;
+                show_waiting_picture();
+                const Points shown = lit_pixels();
+                clear_and_redraw();
+                ASSERT_TRUE(shown == lit_pixels());
+            }
+    run_state = Stopped;
+}
+
 TEST_F(DisplayTest, TraceKeepsDeadCellsChangesOnlyShowsChanges) {
     struct Case {
         int representation;
