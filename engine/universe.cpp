@@ -663,9 +663,9 @@ void squeeze(const Placing& p) {
 constexpr size_t lay_out_from = 32768;
 
 // Freed places are squeezed out once they are an eighth of the slots, and
-// at least a few dozen: a small set walks a few empty places for less than
+// at least sixteen: a small set walks a few empty places for less than
 // squeezing them out every other step would cost.
-constexpr uint32_t fewest_squeezed = 64;
+constexpr uint32_t fewest_squeezed = 16;
 
 bool worth_squeezing() {
     return universe.empty_slots >= fewest_squeezed && universe.empty_slots >= universe.list_slots.size() / 8;

@@ -221,7 +221,7 @@ TEST_F(BoxStore, CompactingTheSlotsKeepsEveryOriginWithItsBox) {
     struct Case {
         uint32_t boxes;
         bool squeezed;
-    } cases[] = {{40, false}, {400, true}};
+    } cases[] = {{24, false}, {400, true}};
     for (const Case& c : cases) {
         reset_engine();
         std::vector<Box*> boxes;
