@@ -26,7 +26,8 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# name, side, generations: the engine benchmark's cases of the same names.
+# name, side, generations: the engine benchmark's cases of the same names
+# (the "NOT THE SAME WORK" check below says when they no longer match).
 cases="soup1024 1024 1000
 soup2048 2048 200"
 filter="^($(echo "$cases" | awk '{ printf "%s%s", sep, $1; sep = "|" }'))/"
