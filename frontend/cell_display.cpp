@@ -216,20 +216,28 @@ void write_box_rows(uint8_t* at, int shift, uint64_t shown, uint64_t changed, in
 
 // A box wholly inside the picture in the normal representation at scale 0
 // or 1, its pixels starting a byte: every pixel of its rows shows its cell,
-// so the rows are stored whole, with nothing read.
-void store_box_rows(uint8_t* at, uint64_t live, int s) {
+// so the rows are stored whole. Nonzero when a pixel changed.
+uint8_t store_box_rows(uint8_t* at, uint64_t live, int s) {
     const size_t stride = static_cast<size_t>(life_image.stride);
+    uint8_t changed = 0;
+    auto store = [&changed](uint8_t& pixels, uint8_t value) {
+        changed |= pixels ^ value;
+        pixels = value;
+    };
     for (int r = 0; r < 8; ++r) {
         const uint8_t byte = static_cast<uint8_t>(live >> (8 * r));
         if (s == 0) {
-            at[r * stride] = byte;
+            store(at[r * stride], byte);
         } else {
             const uint16_t pixels = widened_rows.scale1[byte];
             uint8_t* row = at + 2 * r * stride;
-            row[0] = row[stride] = static_cast<uint8_t>(pixels);
-            row[1] = row[stride + 1] = static_cast<uint8_t>(pixels >> 8);
+            store(row[0], static_cast<uint8_t>(pixels));
+            store(row[stride], static_cast<uint8_t>(pixels));
+            store(row[1], static_cast<uint8_t>(pixels >> 8));
+            store(row[stride + 1], static_cast<uint8_t>(pixels >> 8));
         }
     }
+    return changed;
 }
 
 // Scales 0 to 2: the pixel rows of every row of cells written at once, the
@@ -516,42 +524,53 @@ void paint_changed_boxes(const VisibleRange& range, bool every_box, PaintBox pai
 // The usual view of a run: the normal representation at scales 1 to -3
 // with the window's origin on a box corner, so that a box inside the
 // picture covers whole bytes (scales 1 and 0) or part of one (below 0) of
-// each of its rows, and lies in one band. Such a box stores its rows whole
-// and records its band itself; a box the picture's edge cuts goes the
-// general way.
+// each of its rows, and lies in one band and one tile of the change
+// record. Such a box stores its rows whole and records its tile itself; a
+// box the picture's edge cuts goes the general way.
 template <int scale>
 void paint_aligned_boxes(const VisibleRange& range, bool every_box) {
     constexpr int k = scale < 0 ? -scale : 0;
     constexpr int side = scale >= 0 ? 8 << scale : 8 >> k;  // pixels
     constexpr unsigned row_mask = (1u << (side < 8 ? side : 8)) - 1;
-    LifeImage& li = life_image;
+    // Copied, since every byte stored might otherwise have changed them.
+    const LifeImage& li = life_image;
     const size_t stride = static_cast<size_t>(li.stride);
-    paint_changed_boxes(range, every_box, [&](const ChangedBox& c) {
-        const int32_t dx = cells_right(c.x), dy = cells_down(c.y);
+    const int width = li.width, height = li.height, tile_shift = li.tile_shift;
+    uint8_t* const bits = li.bits;
+    uint64_t* const band_tiles = life_image.band_tiles.data();
+    const WorldCoord origin_x = viewport.origin_x, origin_y = viewport.origin_y;
+    paint_changed_boxes(range, every_box, [&](const ChangedBox& c) __attribute__((always_inline)) {
+        const int32_t dx = static_cast<int32_t>(c.x - origin_x), dy = static_cast<int32_t>(c.y - origin_y);
         const int px = scale >= 0 ? dx << (scale > 0 ? scale : 0) : dx >> k;
         const int py = scale >= 0 ? dy << (scale > 0 ? scale : 0) : dy >> k;
-        if (px < 0 || py < 0 || px + side > li.width || py + side > li.height) {
+        if (px < 0 || py < 0 || px + side > width || py + side > height) {
             if (scale >= 0)
                 paint_box_cells(c, Paint::Normal);
             else
                 paint_zoomed_box(c, Paint::Normal, false);
             return;
         }
-        const int band = py / image_band_height;
-        if (px < li.band_left[band]) li.band_left[band] = px;
-        if (px + side > li.band_right[band]) li.band_right[band] = px + side;
-        uint8_t* at = image_row(py) + (px >> 3);
+        uint8_t* at = bits + static_cast<size_t>(py) * stride + (px >> 3);
+        uint8_t changed = 0;
         if (scale >= 0) {
-            store_box_rows(at, c.live, scale > 0 ? scale : 0);
-            return;
-        }
-        const uint64_t lit = fold_into_pixels(c.live, k);
-        const int shift = px & 7;
-        for (int row = 0; row < side; ++row, at += stride) {
-            const unsigned value = pixel_bits.of[k][lit >> (8 * (row << k)) & 0xFF];
+            changed = store_box_rows(at, c.live, scale > 0 ? scale : 0);
+        } else {
+            const uint64_t lit = fold_into_pixels(c.live, k);
+            // The picture shows the cells before the step unless steps went
+            // unpainted: its pixels then need not be read.
+            if (!every_box && lit == fold_into_pixels(c.previous, k)) return;
+            const int shift = px & 7;
             const uint8_t m = static_cast<uint8_t>(row_mask << shift);
-            *at = static_cast<uint8_t>((*at & ~m) | (value << shift & m));
+            for (int row = 0; row < side; ++row, at += stride) {
+                const unsigned value = pixel_bits.of[k][lit >> (8 * (row << k)) & 0xFF];
+                const uint8_t pixels = static_cast<uint8_t>((*at & ~m) | (value << shift & m));
+                changed |= *at ^ pixels;
+                *at = pixels;
+            }
         }
+        // Only a box whose pixels changed goes out: zoomed out, most cells
+        // that change leave their pixels as they were.
+        if (changed) band_tiles[py / image_band_height] |= 1ull << (px >> tile_shift);
     });
 }
 

@@ -13,7 +13,7 @@
 
 #include "frontend/screen.h"
 
-LifeImage life_image = {0, 0, 0, nullptr, nullptr, false, {}, 0, false, 0, {}, {}};
+LifeImage life_image = {0, 0, 0, nullptr, nullptr, false, {}, 0, false, 0, 0, {}};
 
 namespace {
 
@@ -111,10 +111,7 @@ void release_image() {
     li.shared = li.in_flight = false;
 }
 
-void forget_changes() {
-    std::fill(life_image.band_left.begin(), life_image.band_left.end(), life_image.width);
-    std::fill(life_image.band_right.begin(), life_image.band_right.end(), 0);
-}
+void forget_changes() { std::fill(life_image.band_tiles.begin(), life_image.band_tiles.end(), 0); }
 
 // Whether the server has drawn the last shared picture asked to report
 // back; its report is taken off the queue. Only one is ever awaited: a
@@ -158,56 +155,55 @@ void send_rectangle(int x, int y, int w, int h, bool report_back) {
     }
 }
 
-// A changed band, and those after it while merging them sends at most a
-// third more pixels than sending them apart: a picture that changes all
-// over costs a few requests, not one a band.
-struct BandRun {
-    int first, end;  // bands [first, end)
-    int left, right;
+// The changed tiles of a run of bands that all changed alike, a run of
+// tiles at a time: a picture that changes all over goes as one request,
+// one that changes here and there as the parts that changed. Tiles a
+// single unchanged one apart go together, since a request costs the server
+// about what a tile of pixels does.
+struct TileRun {
+    int left, right;  // columns [left, right)
 };
 
-BandRun band_run(int band) {
+template <typename Send>
+void for_each_tile_run(uint64_t tiles, Send send) {
     const LifeImage& li = life_image;
-    const int bands = static_cast<int>(li.band_left.size());
-    BandRun run{band, band + 1, li.band_left[band], li.band_right[band]};
-    long changed_area = run.right - run.left;
-    while (run.end < bands && li.band_left[run.end] < li.band_right[run.end]) {
-        int l = std::min(run.left, li.band_left[run.end]), r = std::max(run.right, li.band_right[run.end]);
-        long merged = changed_area + (li.band_right[run.end] - li.band_left[run.end]);
-        if (3L * (r - l) * (run.end + 1 - band) > 4L * merged) break;
-        run.left = l;
-        run.right = r;
-        changed_area = merged;
-        ++run.end;
+    while (tiles) {
+        const int first = __builtin_ctzll(tiles);
+        int end = first;
+        while (end < 64 && ((tiles >> end & 1) || (end + 1 < 64 && (tiles >> (end + 1) & 1)))) ++end;
+        tiles &= end >= 64 ? 0 : ~0ull << end;
+        send(TileRun{first << li.tile_shift, std::min(end << li.tile_shift, li.width)});
     }
-    return run;
 }
 
-void send_run(const BandRun& run, bool report_back) {
-    const int top = run.first * image_band_height;
-    const int bottom = std::min(run.end * image_band_height, life_image.height);
-    send_rectangle(run.left, top, run.right - run.left, bottom - top, report_back);
-}
-
-// Every changed band out; the last request asks the server to report when
+// Every changed tile out; the last request asks the server to report when
 // it has drawn it, if `report_back`.
 void send_bands(bool report_back) {
     LifeImage& li = life_image;
-    const int bands = static_cast<int>(li.band_left.size());
+    const int bands = static_cast<int>(li.band_tiles.size());
     bool held = false;  // `last` is still to be sent
-    BandRun last{};
+    int last_x = 0, last_y = 0, last_w = 0, last_h = 0;
     for (int band = 0; band < bands;) {
-        if (li.band_left[band] >= li.band_right[band]) {
+        const uint64_t tiles = li.band_tiles[band];
+        if (!tiles) {
             ++band;
             continue;
         }
-        if (held) send_run(last, false);
-        last = band_run(band);
-        held = true;
-        band = last.end;
+        int end = band + 1;
+        while (end < bands && li.band_tiles[end] == tiles) ++end;
+        const int top = band * image_band_height, bottom = std::min(end * image_band_height, li.height);
+        for_each_tile_run(tiles, [&](const TileRun& run) {
+            if (held) send_rectangle(last_x, last_y, last_w, last_h, false);
+            last_x = run.left;
+            last_y = top;
+            last_w = run.right - run.left;
+            last_h = bottom - top;
+            held = true;
+        });
+        band = end;
     }
     if (held) {
-        send_run(last, report_back);
+        send_rectangle(last_x, last_y, last_w, last_h, report_back);
         ++li.pictures_sent;
     }
     forget_changes();
@@ -241,8 +237,9 @@ void fit_life_image(int width, int height) {
         exit(-1);
     }
     size_t bands = static_cast<size_t>((height + image_band_height - 1) / image_band_height);
-    li.band_left.assign(bands, width);
-    li.band_right.assign(bands, 0);
+    li.tile_shift = 6;
+    while (image_band_tiles << li.tile_shift < width) ++li.tile_shift;
+    li.band_tiles.assign(bands, 0);
     clear_life_image();
 }
 

@@ -16,6 +16,8 @@
 
 // Rows of pixels in one band of the change record.
 constexpr int image_band_height = 16;
+// Tiles of a band in the change record, one bit each.
+constexpr int image_band_tiles = 64;
 
 struct LifeImage {
     int width, height;  // the life window's size in pixels; 0 before the first fit
@@ -32,9 +34,13 @@ struct LifeImage {
     int completion_type;  // the event type of the server's ShmCompletion
     bool in_flight;       // a shared send whose completion has not come back
     unsigned long pictures_sent;  // sends that had changes to send
-    // Columns changed in each band since the last send: [left, right),
-    // empty when left >= right.
-    std::vector<int> band_left, band_right;
+    // Tiles changed in each band since the last send: bit t for the
+    // columns [t << tile_shift, (t + 1) << tile_shift). A tile is at least
+    // 64 pixels wide, more in a picture wider than 64 of those, and never
+    // splits a box of cells at an aligned origin (whose pixels start at a
+    // multiple of their width, at most 16).
+    int tile_shift;
+    std::vector<uint64_t> band_tiles;
 };
 
 extern LifeImage life_image;
@@ -46,10 +52,9 @@ inline void mark_image_changed(int x, int y, int w, int h) {
     if (x < 0) x = 0;
     if (y < 0) y = 0;
     if (x >= x1 || y >= y1) return;
-    for (int band = y / image_band_height; band <= (y1 - 1) / image_band_height; ++band) {
-        if (x < li.band_left[band]) li.band_left[band] = x;
-        if (x1 > li.band_right[band]) li.band_right[band] = x1;
-    }
+    const int first = x >> li.tile_shift, last = (x1 - 1) >> li.tile_shift;
+    const uint64_t tiles = (~0ull >> (63 - last)) & (~0ull << first);
+    for (int band = y / image_band_height; band <= (y1 - 1) / image_band_height; ++band) li.band_tiles[band] |= tiles;
 }
 
 // Makes the image the given size when it is not: a dark picture, all of it

@@ -250,6 +250,29 @@ TEST_F(DisplayTest, AWatchedRunCatchesUpAfterStepsLeftUnpainted) {
     run_state = Stopped;
 }
 
+// Zoomed out, a blinker inside one pixel's cells changes no pixel: its
+// generations send no picture, while at scale 0 each one does.
+TEST_F(DisplayTest, AGenerationThatChangesNoPixelSendsNothing) {
+    struct Case {
+        int scale;
+        unsigned long pictures;  // sent over two generations
+    };
+    const Case cases[] = {{-2, 0}, {-3, 0}, {0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale);
+        clear_universe();
+        viewport.scale = c.scale;
+        place({{1, 2}, {2, 2}, {3, 2}});
+        clear_and_redraw();
+        const unsigned long before = life_image.pictures_sent;
+        for (int generation = 0; generation < 2; ++generation) {
+            next_generation();
+            draw_boxes();
+        }
+        EXPECT_EQ(life_image.pictures_sent - before, c.pictures);
+    }
+}
+
 TEST_F(DisplayTest, TraceKeepsDeadCellsChangesOnlyShowsChanges) {
     struct Case {
         int representation;
