@@ -1,6 +1,8 @@
 #include "engine/generation.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/period_trace.h"
@@ -84,9 +86,9 @@ uint32_t entry_around(const EntryLinks* links, uint32_t entry, int dx, int dy) {
 uint32_t neighbour_entry(uint32_t entry, int dx, int dy) {
     const uint32_t around = entry_around(universe.arrays.links.data(), entry, dx, dy);
     if (around != missing_entry) return around;
-    const Box* p = universe.list_slots[entry - 1];
-    const Box* n = find_or_create_box(p->x + static_cast<WorldCoord>(8 * dx), p->y + static_cast<WorldCoord>(8 * dy));
-    return entry_of_slot(n->list_slot);
+    const uint64_t origin = universe.arrays.origins[entry];
+    const WorldCoord x = static_cast<WorldCoord>(origin), y = static_cast<WorldCoord>(origin >> 32);
+    return find_or_create_box(x + static_cast<WorldCoord>(8 * dx), y + static_cast<WorldCoord>(8 * dy))->entry;
 }
 
 // One of the four ways a link goes, with the link that comes back.
@@ -109,8 +111,8 @@ void link_towards(uint32_t p, const Direction& d) {
     BoxArrays& a = universe.arrays;  // creation may have moved its vectors
     a.links[n].*d.entry_back = p;
     a.links[p].*d.entry_to = n;
-    universe.list_slots[n - 1]->*d.box_back = p - 1;
-    universe.list_slots[p - 1]->*d.box_to = n - 1;
+    universe.list_slots[a.slots[n]]->*d.box_back = a.slots[p];
+    universe.list_slots[a.slots[p]]->*d.box_to = a.slots[n];
     refresh_link_bits_around(a, p);
     refresh_link_bits_around(a, n);
 }
@@ -154,38 +156,96 @@ inline uint64_t eight_bytes(const uint8_t* bytes) {
     return word;
 }
 
-// The first pass, newest box first. Nearly every box has the links it needs
-// already, which the step before found out with the new cells (`touched`):
-// eight boxes are tested at a time. An edit since makes it work out every
-// box's TouchBits again. Boxes created here get entries past these and are
-// not visited (they hold no cells); links made here only ever satisfy a box.
-void link_neighbours() {
-    const uint32_t n = static_cast<uint32_t>(universe.list_slots.size());
-    if (universe.arrays.check_every_box) {
-        BoxArrays& a = universe.arrays;
-        for (uint32_t p = 1; p <= n; p++) a.touched[p] = static_cast<uint8_t>(neighbours_touched(a.cells[p]));
-        a.check_every_box = false;
-    }
-    uint32_t p = n;
-    while (p > 0) {
-        // Vectors move when boxes are created.
-        const BoxArrays& a = universe.arrays;
-        if (p >= 8 && (eight_bytes(&a.touched[p - 7]) & ~eight_bytes(&a.link_bits[p - 7])) == 0) {
-            p -= 8;
-            continue;
-        }
-        if (lacks_links(a, p, a.touched[p])) ensure_neighbours(p, universe.arrays.cells[p]);
-        p--;
+// A box that may lack a link: its list slot and its entry.
+struct Lacking {
+    BoxLink slot;
+    uint32_t entry;
+};
+std::vector<Lacking> lacking;
+
+// The boxes a box lacking links may look up, as offsets in boxes, by
+// TouchBits bit.
+struct Offset {
+    int dx, dy;
+};
+constexpr Offset touched_offsets[8] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+
+// Starts fetching, in stage 0 or 1, the record of the box and the chains of
+// the boxes it lacks links to (see prefetch_chain).
+void prefetch_links_of(const Lacking& box, int stage) {
+    const BoxArrays& a = universe.arrays;
+    Box* const* record = &universe.list_slots[box.slot];
+    if (stage == 0)
+        __builtin_prefetch(record);
+    else
+        __builtin_prefetch(*record, 1);
+    const uint64_t origin = a.origins[box.entry];
+    const WorldCoord x = static_cast<WorldCoord>(origin), y = static_cast<WorldCoord>(origin >> 32);
+    for (uint32_t missing = a.touched[box.entry] & ~a.link_bits[box.entry]; missing != 0; missing &= missing - 1) {
+        const Offset& o = touched_offsets[__builtin_ctz(missing)];
+        prefetch_chain(x + static_cast<WorldCoord>(8 * o.dx), y + static_cast<WorldCoord>(8 * o.dy), stage);
     }
 }
 
-// Live cells of a word, without the processor's own count (not every
-// processor the builds run on has one).
-inline uint32_t cells_in(BoxCells cells) {
-    cells -= (cells >> 1) & 0x5555555555555555ull;
-    cells = (cells & 0x3333333333333333ull) + ((cells >> 2) & 0x3333333333333333ull);
-    cells = (cells + (cells >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<uint32_t>((cells * 0x0101010101010101ull) >> 56);
+// Serves the boxes that lack a link in list order, newest first, through
+// their records: after an edit or a load, when most of them do.
+void link_every_box_in_list_order() {
+    const size_t slots = universe.list_slots.size();  // boxes created meanwhile come after
+    constexpr size_t records_ahead = 16;
+    for (size_t i = slots; i-- > 0;) {
+        if (i >= records_ahead && universe.list_slots[i - records_ahead] != nullptr)
+            __builtin_prefetch(universe.list_slots[i - records_ahead]);
+        const Box* box = universe.list_slots[i];
+        if (box == nullptr) continue;
+        const uint32_t p = box->entry;
+        // Vectors move when boxes are created.
+        if (lacks_links(universe.arrays, p, universe.arrays.touched[p])) ensure_neighbours(p, universe.arrays.cells[p]);
+    }
+}
+
+// The first pass. Nearly every box has the links it needs already, which
+// the step before found out with the new cells (`touched`): eight boxes are
+// tested at a time, in the order of the arrays. An edit since makes it work
+// out every box's TouchBits again. The few that lack a link are then served
+// in list order, newest first, which decides the order of the boxes created.
+// Boxes created here get entries past these and are not visited (they hold
+// no cells); links made here only ever satisfy a box, so a box found lacking
+// at the start may have what it needs by its turn, and no other box comes
+// to lack one.
+void link_neighbours() {
+    BoxArrays& a = universe.arrays;
+    const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
+    if (a.check_every_box) {
+        for (uint32_t p = 1; p <= n; p++) a.touched[p] = static_cast<uint8_t>(neighbours_touched(a.cells[p]));
+        a.check_every_box = false;
+    }
+    // More than this many are served through the list instead of being
+    // noted and sorted.
+    const size_t most_noted = n / 16 + 64;
+    lacking.clear();
+    uint32_t p = 1;
+    for (; p <= n && lacking.size() <= most_noted; p += 8) {
+        if (p + 7 <= n && (eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p])) == 0) continue;
+        for (uint32_t q = p; q < p + 8 && q <= n; q++)
+            if (lacks_links(a, q, a.touched[q])) lacking.push_back({a.slots[q], q});
+    }
+    if (lacking.size() > most_noted) {
+        link_every_box_in_list_order();
+        lacking.clear();
+        return;
+    }
+    std::sort(lacking.begin(), lacking.end(), [](const Lacking& x, const Lacking& y) { return x.slot > y.slot; });
+    // What the lookups and links of a box read lies anywhere in memory: it
+    // is fetched a few boxes ahead, in two stages.
+    constexpr size_t heads_ahead = 8, boxes_ahead = 4;
+    const size_t count = lacking.size();
+    for (size_t k = 0; k < count; k++) {
+        if (k + heads_ahead < count) prefetch_links_of(lacking[k + heads_ahead], 0);
+        if (k + boxes_ahead < count) prefetch_links_of(lacking[k + boxes_ahead], 1);
+        const uint32_t e = lacking[k].entry;
+        // Vectors move when boxes are created.
+        if (lacks_links(universe.arrays, e, universe.arrays.touched[e])) ensure_neighbours(e, universe.arrays.cells[e]);
+    }
 }
 
 // What the store walk counts and when it frees.
@@ -195,13 +255,14 @@ struct Books {
     uint32_t lifetime;
 };
 
+std::vector<BoxLink> doomed_slots;
 std::vector<Box*> doomed_boxes;
 
 constexpr uint32_t gather_ahead = 2 * kernel_lanes;
 
 // The new cells of boxes `first` to `end` - 1 go into the arrays, with the
 // idle counts; the records are left behind. A box to be freed is noted in
-// doomed_boxes, since its links still serve the boxes after it.
+// doomed_slots, since its links still serve the boxes after it.
 void store_new_cells(BoxArrays& a, uint32_t first, uint32_t end, const KernelResults& results, const Books& books) {
     const BoxCells* cells = a.cells.data();
     BoxCells* next = a.previous.data();  // what it held is not needed again
@@ -226,9 +287,27 @@ void store_new_cells(BoxArrays& a, uint32_t first, uint32_t end, const KernelRes
     for (uint32_t i = first; i < end; i++)
         if (idle[i] > books.lifetime) {
             // A freed place counts up too, but has nothing to free.
-            if (Box* b = universe.list_slots[i - 1]) doomed_boxes.push_back(b);
+            if (a.slots[i] != no_link) doomed_slots.push_back(a.slots[i]);
             idle[i] = 0;
         }
+}
+
+// Frees the boxes of doomed_slots in list order, newest first, as they go
+// on free_boxes. The records are fetched ahead: the step has not touched
+// them.
+void free_doomed_boxes() {
+    std::sort(doomed_slots.begin(), doomed_slots.end(), std::greater<BoxLink>());
+    std::vector<Box*>& doomed = doomed_boxes;
+    doomed.clear();
+    for (BoxLink slot : doomed_slots) doomed.push_back(universe.list_slots[slot]);
+    constexpr size_t records_ahead = 16, neighbourhoods_ahead = 8;
+    for (size_t k = 0; k < doomed.size() && k < records_ahead; k++) __builtin_prefetch(doomed[k], 1);
+    for (size_t k = 0; k < doomed.size() && k < neighbourhoods_ahead; k++) prefetch_for_free(doomed[k]);
+    for (size_t k = 0; k < doomed.size(); k++) {
+        if (k + records_ahead < doomed.size()) __builtin_prefetch(doomed[k + records_ahead], 1);
+        if (k + neighbourhoods_ahead < doomed.size()) prefetch_for_free(doomed[k + neighbourhoods_ahead]);
+        free_box(doomed[k]);
+    }
 }
 
 // The second pass: the new cells of every box, kernel_lanes boxes at a
@@ -240,12 +319,12 @@ void store_new_cells(BoxArrays& a, uint32_t first, uint32_t end, const KernelRes
 void step_boxes(const RuleForm& rule) {
     const Books books{show_change_count != 0, show_cell_count != 0 || period_length != 0, universe.box_lifetime};
     BoxArrays& a = universe.arrays;
-    const uint32_t n = static_cast<uint32_t>(universe.list_slots.size());
+    const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
     const BoxCells* cells = a.cells.data();
     const EntryLinks* links = a.links.data();
     Neighbourhoods block;
     KernelResults results;
-    doomed_boxes.clear();
+    doomed_slots.clear();
     for (uint32_t first = 1; first <= n; first += kernel_lanes) {
         // The rows above and below lie far away in the arrays of a wide
         // universe: they are fetched two blocks ahead.
@@ -277,18 +356,7 @@ void step_boxes(const RuleForm& rule) {
     }
     std::swap(a.previous, a.cells);
     a.records_behind = true;
-    // In list order, newest first, as the boxes go on free_boxes.
-    // The records are fetched ahead: the step itself has not touched them.
-    const size_t doomed = doomed_boxes.size();
-    constexpr size_t records_ahead = 16, neighbourhoods_ahead = 8;
-    for (size_t k = 0; k < doomed && k < records_ahead; k++) __builtin_prefetch(doomed_boxes[doomed - 1 - k], 1);
-    for (size_t k = 0; k < doomed && k < neighbourhoods_ahead; k++) prefetch_for_free(doomed_boxes[doomed - 1 - k]);
-    for (size_t k = 0; k < doomed; k++) {
-        Box* const* b = &doomed_boxes[doomed - 1 - k];
-        if (k + records_ahead < doomed) __builtin_prefetch(*(b - records_ahead), 1);
-        if (k + neighbourhoods_ahead < doomed) prefetch_for_free(*(b - neighbourhoods_ahead));
-        free_box(*b);
-    }
+    free_doomed_boxes();
 }
 
 // The rule's form, compiled again whenever the masks change.
@@ -315,5 +383,5 @@ void next_generation() {
     universe.generation++;
     link_neighbours();
     step_boxes(current_rule_form());
-    compact_list_slots();
+    compact_and_lay_out();
 }

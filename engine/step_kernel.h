@@ -12,6 +12,15 @@ using BoxCells = uint64_t;
 constexpr BoxCells column_0 = 0x0101010101010101ull;
 constexpr BoxCells column_7 = 0x8080808080808080ull;
 
+// Live cells of a word, without the processor's own count (not every
+// processor the builds run on has one).
+inline uint32_t cells_in(BoxCells cells) {
+    cells -= (cells >> 1) & 0x5555555555555555ull;
+    cells = (cells & 0x3333333333333333ull) + ((cells >> 2) & 0x3333333333333333ull);
+    cells = (cells + (cells >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<uint32_t>((cells * 0x0101010101010101ull) >> 56);
+}
+
 // Which of its eight neighbours a box's cells touch, bit by bit: the row
 // above, the row below, the left and right columns, and the corner cells
 // (those boxes lie beside the left and right neighbours, above or below).

@@ -1,5 +1,6 @@
 #include "engine/universe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,9 @@
 namespace {
 
 // Arrays holding only the missing box.
-BoxArrays empty_arrays() { return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}}; }
+BoxArrays empty_arrays() {
+    return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}, {no_link}, 0};
+}
 
 }  // namespace
 
@@ -122,7 +125,7 @@ void make_room(std::vector<T>& v) {
 
 // A new missing box at the end of the arrays, for a box just appended to
 // list_slots.
-void append_entry(BoxArrays& a, const Box* box) {
+void append_entry(BoxArrays& a, Box* box) {
     make_room(a.cells);
     make_room(a.previous);
     make_room(a.links);
@@ -130,13 +133,20 @@ void append_entry(BoxArrays& a, const Box* box) {
     make_room(a.link_bits);
     make_room(a.touched);
     make_room(a.origins);
+    make_room(a.slots);
+    box->entry = static_cast<uint32_t>(a.cells.size());
+    const uint64_t origin = box->x | static_cast<uint64_t>(box->y) << 32;
+    // Boxes made in the order of their origins (a file read row by row, a
+    // soup) are laid out as they come.
+    if (a.laid_out + 1 == box->entry && (a.laid_out == 0 || a.origins[a.laid_out] < origin)) a.laid_out++;
     a.cells.push_back(0);
     a.previous.push_back(0);
     a.links.push_back(EntryLinks{});
     a.idle.push_back(0);
     a.link_bits.push_back(0);
     a.touched.push_back(0);
-    a.origins.push_back(box->x | static_cast<uint64_t>(box->y) << 32);
+    a.origins.push_back(origin);
+    a.slots.push_back(box->list_slot);
 }
 
 void clear_entry(BoxArrays& a, uint32_t entry) {
@@ -145,6 +155,7 @@ void clear_entry(BoxArrays& a, uint32_t entry) {
     a.idle[entry] = 0;
     a.link_bits[entry] = 0;
     a.touched[entry] = 0;
+    a.slots[entry] = no_link;
 }
 
 void refresh_link_bits(BoxArrays& a, uint32_t entry) {
@@ -298,19 +309,19 @@ void free_box(Box* box) {
     BoxArrays& a = universe.arrays;
     auto drop = [&a](uint32_t entry, int bits) { a.link_bits[entry] &= static_cast<uint8_t>(~bits); };
     if (Box* right = linked_box(box->right)) {
-        const uint32_t r = entry_of_slot(box->right);
+        const uint32_t r = right->entry;
         right->left = no_link;
         a.links[r].left = missing_entry;
         drop(r, touches_left | touches_up_left | touches_down_left);
     }
     if (Box* left = linked_box(box->left)) {
-        const uint32_t l = entry_of_slot(box->left);
+        const uint32_t l = left->entry;
         left->right = no_link;
         a.links[l].right = missing_entry;
         drop(l, touches_right | touches_up_right | touches_down_right);
     }
     if (Box* up = linked_box(box->up)) {
-        const uint32_t u = entry_of_slot(box->up);
+        const uint32_t u = up->entry;
         up->down = no_link;
         a.links[u].down = missing_entry;
         drop(u, touches_down);
@@ -318,14 +329,14 @@ void free_box(Box* box) {
         drop(a.links[u].right, touches_down_left);
     }
     if (Box* down = linked_box(box->down)) {
-        const uint32_t d = entry_of_slot(box->down);
+        const uint32_t d = down->entry;
         down->up = no_link;
         a.links[d].up = missing_entry;
         drop(d, touches_up);
         drop(a.links[d].left, touches_up_right);
         drop(a.links[d].right, touches_up_left);
     }
-    clear_entry(a, entry_of_slot(box->list_slot));
+    clear_entry(a, box->entry);
 
     box->list_next = universe.free_boxes;
     universe.free_boxes = box;
@@ -342,10 +353,9 @@ inline const BoxArrays* arrays_ahead_of(const Box* box) {
 
 void sync_records(BoxArrays& a, const std::vector<Box*>& slots) {
     if (!a.records_behind) return;
-    for (size_t i = 0; i < slots.size(); i++) {
-        Box* box = slots[i];
-        if (box == nullptr) continue;
-        const uint32_t e = entry_of_slot(static_cast<uint32_t>(i));
+    for (size_t e = 1; e < a.slots.size(); e++) {
+        if (a.slots[e] == no_link) continue;
+        Box* box = slots[a.slots[e]];
         box->live_lo = static_cast<uint32_t>(a.cells[e]);
         box->live_hi = static_cast<uint32_t>(a.cells[e] >> 32);
         box->prev_lo = static_cast<uint32_t>(a.previous[e]);
@@ -358,17 +368,17 @@ void sync_records(BoxArrays& a, const std::vector<Box*>& slots) {
 }  // namespace
 
 uint64_t box_cells(const Box* box) {
-    if (const BoxArrays* a = arrays_ahead_of(box)) return a->cells[entry_of_slot(box->list_slot)];
+    if (const BoxArrays* a = arrays_ahead_of(box)) return a->cells[box->entry];
     return cells_of(box);
 }
 
 uint64_t box_previous_cells(const Box* box) {
-    if (const BoxArrays* a = arrays_ahead_of(box)) return a->previous[entry_of_slot(box->list_slot)];
+    if (const BoxArrays* a = arrays_ahead_of(box)) return a->previous[box->entry];
     return box->prev_lo | static_cast<uint64_t>(box->prev_hi) << 32;
 }
 
 uint32_t box_idle_generations(const Box* box) {
-    if (const BoxArrays* a = arrays_ahead_of(box)) return a->idle[entry_of_slot(box->list_slot)];
+    if (const BoxArrays* a = arrays_ahead_of(box)) return a->idle[box->entry];
     return box->idle_generations;
 }
 
@@ -383,6 +393,14 @@ void prefetch_for_free(const Box* box) {
         if (other != nullptr) __builtin_prefetch(other, 1);
     for (BoxLink link : {box->up, box->down, box->left, box->right})
         if (link != no_link) __builtin_prefetch(universe.list_slots[link], 1);
+}
+
+void prefetch_chain(WorldCoord x, WorldCoord y, int stage) {
+    Box* const* head = &universe.hash_table[box_hash(x & ~7u, y & ~7u)];
+    if (stage == 0)
+        __builtin_prefetch(head);
+    else if (*head != nullptr)
+        __builtin_prefetch(*head, 1);
 }
 
 uint32_t box_cell(const Box* box, int dx, int dy) {
@@ -418,7 +436,7 @@ void box_put_cell(Box* box, int dx, int dy, int alive) {
     box->live_lo = static_cast<uint32_t>(cells);
     box->live_hi = static_cast<uint32_t>(cells >> 32);
     if (BoxArrays* a = arrays_of(box)) {
-        a->cells[entry_of_slot(box->list_slot)] = cells;
+        a->cells[box->entry] = cells;
         a->check_every_box = true;
     }
 }
@@ -426,7 +444,7 @@ void box_put_cell(Box* box, int dx, int dy, int alive) {
 void set_cell(WorldCoord x, WorldCoord y) {
     Box* box = find_or_create_box(x, y);
     box->idle_generations = 0;
-    universe.arrays.idle[entry_of_slot(box->list_slot)] = 0;
+    universe.arrays.idle[box->entry] = 0;
     box_put_cell(box, x & 7, y & 7, 1);
 }
 
@@ -444,7 +462,7 @@ CellState cell_alive(WorldCoord x, WorldCoord y) {
 void forget_previous_state(Box* box) {
     box->prev_lo = 0;
     box->prev_hi = 0;
-    if (BoxArrays* a = arrays_of(box)) a->previous[entry_of_slot(box->list_slot)] = 0;
+    if (BoxArrays* a = arrays_of(box)) a->previous[box->entry] = 0;
 }
 
 void clear_hash_table() { universe.hash_table = std::vector<Box*>(start_hash_table_size); }
@@ -465,53 +483,208 @@ void resize_and_trim(std::vector<T>& v, size_t size) {
     if (v.capacity() > 2 * size + 4096) v.shrink_to_fit();
 }
 
-}  // namespace
+// Where each place of the arrays goes when they are squeezed: the new entry
+// of each kept place by its old one (missing_entry for a freed place), the
+// places laid out already (entries 1 to laid_out) keeping their order,
+// merged with those after them, in their order or sorted by origin.
+struct Placing {
+    std::vector<uint32_t> moved_to;
+    uint32_t places;      // kept places
+    uint32_t first_kept;  // kept places among entries 1 to laid_out
+    bool in_order;        // every place moves down or stays
+};
 
-void compact_list_slots() {
-    std::vector<Box*>& slots = universe.list_slots;
-    if (universe.empty_slots == 0 || universe.empty_slots < slots.size() / 8) return;
-    BoxArrays& a = universe.arrays;
-    std::vector<uint32_t> moved_to(slots.size() + 1, missing_entry);  // by entry
-    uint32_t kept = 0;
+Placing kept_places(const BoxArrays& a, bool by_origin) {
+    const uint32_t n = static_cast<uint32_t>(a.slots.size());
+    Placing p{std::vector<uint32_t>(n, missing_entry), 0, 0, !by_origin};
+    std::vector<uint32_t> later;  // by origin, the kept places after laid_out
+    for (uint32_t e = 1; e < n; e++) {
+        if (a.slots[e] == no_link) continue;
+        if (e <= a.laid_out) {
+            p.moved_to[e] = ++p.first_kept;
+        } else if (by_origin) {
+            later.push_back(e);
+        } else {
+            p.moved_to[e] = p.first_kept + static_cast<uint32_t>(++p.places);
+        }
+    }
+    if (!by_origin) {
+        p.places += p.first_kept;
+        return p;
+    }
+    const uint64_t* origins = a.origins.data();
+    std::sort(later.begin(), later.end(), [origins](uint32_t e, uint32_t f) { return origins[e] < origins[f]; });
+    // Both runs in order of origin: merged by walking the first one.
+    uint32_t next = 1;
+    size_t k = 0;
+    for (uint32_t e = 1; e <= a.laid_out && e < n; e++) {
+        if (p.moved_to[e] == missing_entry) continue;
+        while (k < later.size() && origins[later[k]] < origins[e]) p.moved_to[later[k++]] = next++;
+        p.moved_to[e] = next++;
+    }
+    while (k < later.size()) p.moved_to[later[k++]] = next++;
+    p.places = next - 1;
+    return p;
+}
+
+// Everything the arrays hold for one place.
+struct Place {
+    BoxCells cells, previous;
+    EntryLinks links;
+    uint32_t idle;
+    uint8_t link_bits, touched;
+    uint64_t origin;
+    BoxLink slot;
+};
+
+Place take_place(const BoxArrays& a, uint32_t e) {
+    return {a.cells[e], a.previous[e], a.links[e], a.idle[e], a.link_bits[e], a.touched[e], a.origins[e], a.slots[e]};
+}
+
+void put_place(BoxArrays& a, uint32_t e, const Place& p) {
+    a.cells[e] = p.cells;
+    a.previous[e] = p.previous;
+    a.links[e] = p.links;
+    a.idle[e] = p.idle;
+    a.link_bits[e] = p.link_bits;
+    a.touched[e] = p.touched;
+    a.origins[e] = p.origin;
+    a.slots[e] = p.slot;
+}
+
+// Moves every kept place e of the arrays to moved_to[e] (0 for a freed
+// one), in place: in one upward walk when every place moves down, else
+// following each chain of moves from where it starts. `rename` maps what a
+// place holds. No place receives two.
+template <typename Rename>
+void move_places(BoxArrays& a, const Placing& p, Rename rename) {
+    const std::vector<uint32_t>& moved_to = p.moved_to;
+    const uint32_t n = static_cast<uint32_t>(moved_to.size());
+    if (p.in_order) {
+        for (uint32_t e = 1; e < n; e++)
+            if (moved_to[e] != missing_entry) put_place(a, moved_to[e], rename(take_place(a, e)));
+        return;
+    }
+    std::vector<bool> moved(n, false);
+    for (uint32_t start = 1; start < n; start++) {
+        if (moved[start] || moved_to[start] == missing_entry) continue;
+        uint32_t from = start;
+        Place carried = rename(take_place(a, from));
+        moved[from] = true;
+        for (;;) {
+            const uint32_t to = moved_to[from];
+            if (to == from) {
+                put_place(a, to, carried);
+                break;
+            }
+            const Place displaced = take_place(a, to);
+            put_place(a, to, carried);
+            // What stood there is still to move unless it was freed or has
+            // moved already (then it was read when its own chain passed).
+            if (moved_to[to] == missing_entry || moved[to]) break;
+            carried = rename(displaced);
+            moved[to] = true;
+            from = to;
+        }
+    }
+}
+
+// The new number of each kept slot of list_slots, its rank among the kept
+// ones: from a bit a slot and a count every 64 slots, a twentieth of a table
+// at the peak of a large set.
+struct SlotRanks {
+    std::vector<uint64_t> kept;    // bit i % 64 of word i / 64: slot i is kept
+    std::vector<uint32_t> before;  // kept slots before word w
+};
+
+SlotRanks rank_slots(const std::vector<Box*>& slots) {
+    SlotRanks r{std::vector<uint64_t>((slots.size() + 63) / 64), {}};
     for (size_t i = 0; i < slots.size(); i++)
-        if (slots[i] != nullptr) moved_to[entry_of_slot(i)] = entry_of_slot(kept++);
-    auto follow = [&](BoxLink& link) {
-        if (link != no_link) link = moved_to[entry_of_slot(link)] - 1;
-    };
-    // Every box moves down or stays, so one upward walk moves them all. The
-    // records lie anywhere in memory: they are fetched ahead.
+        if (slots[i] != nullptr) r.kept[i / 64] |= 1ull << (i % 64);
+    r.before.assign(r.kept.size() + 1, 0);
+    for (size_t w = 0; w < r.kept.size(); w++)
+        r.before[w + 1] = r.before[w] + cells_in(r.kept[w]);
+    return r;
+}
+
+inline BoxLink ranked_slot(const SlotRanks& r, BoxLink slot) {
+    if (slot == no_link) return no_link;
+    const uint64_t below = r.kept[slot / 64] & ((1ull << (slot % 64)) - 1);
+    return r.before[slot / 64] + cells_in(below);
+}
+
+// Squeezes the freed slots out of list_slots and the freed places out of
+// the arrays, the places as `p` orders them; renumbers every link.
+void squeeze(const Placing& p) {
+    std::vector<Box*>& slots = universe.list_slots;
+    BoxArrays& a = universe.arrays;
+    const std::vector<uint32_t>& moved_to = p.moved_to;
+    const uint32_t places = p.places;
+    const SlotRanks ranks = rank_slots(slots);
+    const uint32_t kept = ranks.before.back();
+    auto follow = [&](BoxLink& link) { link = ranked_slot(ranks, link); };
+    // Every box moves down or stays in the list, so one upward walk moves
+    // them all. The records lie anywhere in memory: they are fetched ahead.
     constexpr size_t fetch_ahead = 16;
     for (size_t i = 0; i < slots.size(); i++) {
         if (i + fetch_ahead < slots.size() && slots[i + fetch_ahead] != nullptr)
             __builtin_prefetch(slots[i + fetch_ahead], 1);
         Box* box = slots[i];
         if (box == nullptr) continue;
-        const uint32_t from = entry_of_slot(i);
-        const uint32_t to = moved_to[from];
-        box->list_slot = to - 1;
+        follow(box->list_slot);
         follow(box->up);
         follow(box->down);
         follow(box->left);
         follow(box->right);
-        slots[to - 1] = box;
-        const EntryLinks l = a.links[from];
-        a.links[to] = {moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
-        a.cells[to] = a.cells[from];
-        a.previous[to] = a.previous[from];
-        a.idle[to] = a.idle[from];
-        a.link_bits[to] = a.link_bits[from];
-        a.touched[to] = a.touched[from];
-        a.origins[to] = a.origins[from];
+        box->entry = moved_to[box->entry];
+        slots[box->list_slot] = box;
     }
     resize_and_trim(slots, kept);
-    resize_and_trim(a.cells, kept + 1);
-    resize_and_trim(a.previous, kept + 1);
-    resize_and_trim(a.links, kept + 1);
-    resize_and_trim(a.idle, kept + 1);
-    resize_and_trim(a.link_bits, kept + 1);
-    resize_and_trim(a.touched, kept + 1);
-    resize_and_trim(a.origins, kept + 1);
+    move_places(a, p, [&](Place place) {
+        const EntryLinks& l = place.links;
+        place.links = {moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
+        place.slot = ranked_slot(ranks, place.slot);
+        return place;
+    });
+    resize_and_trim(a.cells, places + 1);
+    resize_and_trim(a.previous, places + 1);
+    resize_and_trim(a.links, places + 1);
+    resize_and_trim(a.idle, places + 1);
+    resize_and_trim(a.link_bits, places + 1);
+    resize_and_trim(a.touched, places + 1);
+    resize_and_trim(a.origins, places + 1);
+    resize_and_trim(a.slots, places + 1);
     universe.empty_slots = 0;
+}
+
+// Sets of fewer boxes keep their arrays in the cache whatever their order:
+// laying them out would cost more than it saves.
+constexpr size_t lay_out_from = 32768;
+
+bool worth_squeezing() {
+    return universe.empty_slots != 0 && universe.empty_slots >= universe.list_slots.size() / 8;
+}
+
+}  // namespace
+
+void compact_list_slots() {
+    if (!worth_squeezing()) return;
+    const Placing p = kept_places(universe.arrays, false);
+    squeeze(p);
+    universe.arrays.laid_out = p.first_kept;
+}
+
+void compact_and_lay_out() {
+    const BoxArrays& a = universe.arrays;
+    const size_t places = a.slots.size() - 1;
+    if (places < lay_out_from) {
+        compact_list_slots();
+        return;
+    }
+    if (worth_squeezing() || places - a.laid_out > places / 4) {
+        squeeze(kept_places(a, true));
+        universe.arrays.laid_out = static_cast<uint32_t>(universe.arrays.slots.size() - 1);
+    }
 }
 
 void clear_universe() {

@@ -21,8 +21,9 @@ using BoxLink = uint32_t;
 constexpr BoxLink no_link = 0xFFFFFFFFu;
 
 // One 8x8 block of cells: 128 bytes, aligned to 64. The first cache line
-// holds the origin, cells, idle count and neighbour links, and what a lookup
-// reads (origin, chain); the second the list links and the count words.
+// holds the origin, cells, idle count, neighbour links and place, what a
+// lookup reads (origin, chain) and what squeezing the store rewrites; the
+// second the list links and the count words.
 //
 // The generation step keeps cells, previous cells and idle counts in the
 // set's BoxArrays and leaves those fields of the record behind; read them
@@ -45,10 +46,11 @@ constexpr BoxLink no_link = 0xFFFFFFFFu;
 //  24     idle_generations consecutive steps after which the box was empty
 //  28     list_slot        its place in universe.list_slots
 //  32     up, down, left, right   neighbour cache (no_link or the adjacent box)
-//  48     hash_prev, hash_next    hash chain
-//  64     list_prev, list_next    box list (list_next also chains free boxes)
-//  80     count[8]         neighbour-count words, one per row
-// 112     (unused)
+//  48     entry            its place in the set's BoxArrays
+//  56     hash_next, hash_prev    hash chain
+//  72     list_prev, list_next    box list (list_next also chains free boxes)
+//  88     count[8]         neighbour-count words, one per row
+// 120     (unused)
 struct alignas(64) Box {
     WorldCoord x;
     WorldCoord y;
@@ -62,12 +64,14 @@ struct alignas(64) Box {
     BoxLink down;
     BoxLink left;
     BoxLink right;
-    Box* hash_prev;
+    uint32_t entry;
+    uint32_t unused_after_entry;
     Box* hash_next;
+    Box* hash_prev;
     Box* list_prev;
     Box* list_next;
     uint32_t count[8];
-    uint32_t unused[4];
+    uint32_t unused[2];
 };
 static_assert(sizeof(Box) == 128, "Box is two cache lines");
 
@@ -78,13 +82,13 @@ struct EntryLinks {
 };
 constexpr uint32_t missing_entry = 0;
 
-// The entry of the box in `slot` of list_slots.
-inline uint32_t entry_of_slot(uint32_t slot) { return slot + 1; }
-
-// A set's boxes as arrays in list order, what the generation step reads and
-// writes: entry 1 + slot for the box in list_slots[slot], entry 0 standing
-// for every missing box (no cells, links to itself), a freed place holding a
-// missing box until compaction squeezes it out. The Box records hold the
+// A set's boxes as arrays, what the generation step reads and writes: the
+// box's `entry` is its place, entry 0 stands for every missing box (no
+// cells, links to itself), a freed place holds a missing box until
+// compaction squeezes it out. The places follow no list order: a new box
+// gets the next place at the end, and the step lays the places out again by
+// origin, row by row, when it squeezes them (so that the boxes above and
+// below lie a row of boxes away, not anywhere). The Box records hold the
 // same links always, and the same cells, previous cells and idle counts
 // unless `records_behind`; the store's functions keep the two alike, so
 // nothing else may write those fields of a box. Cells are one word, bit
@@ -103,6 +107,8 @@ struct BoxArrays {
     bool check_every_box;
     bool records_behind;             // the steps since the last sync_box_records left the records as they were
     std::vector<uint64_t> origins;   // x | y << 32, for readers that look at many boxes' places
+    std::vector<BoxLink> slots;      // the list slot of the box, no_link for a missing one
+    uint32_t laid_out;               // entries 1 .. laid_out are in the order of their origins
 };
 
 // Works out the link_bits of `entry` again, and of the boxes whose link_bits
@@ -120,10 +126,11 @@ constexpr uint32_t start_hash_table_size = 16384;
 // The box list is kept twice: linked through list_next/list_prev for every
 // reader, and as list_slots, where a box created later sits in a later slot,
 // so that the list, newest first, is the slots read from the last down.
-// Freeing a box empties its slot; once an eighth of the slots are empty they
-// are squeezed out, keeping the order (the step walks empty places too, and
-// the arrays stay small). The generation step walks the slots
-// through `arrays`, and writes the links of `arrays` and of the boxes alike.
+// Freeing a box empties its slot and its place in `arrays`; once an eighth
+// of the slots are empty they are squeezed out, keeping the order (the step
+// walks empty places too, and the arrays stay small). The generation step
+// walks the boxes through `arrays`, and writes the links of `arrays` and of
+// the boxes alike.
 struct Universe {
     std::vector<Box*> hash_table;        // chain heads of the active set
     std::vector<Box*> spare_hash_table;  // chain heads of the inactive set
@@ -223,6 +230,11 @@ void sync_box_records();
 // besides the box itself (which should be fetched first); a hint only.
 void prefetch_for_free(const Box* box);
 
+// Starts fetching what find_or_create_box at cell (x, y) reads first: the
+// head of its chain (stage 0), then, once that has come, the box it names
+// (stage 1). A hint only.
+void prefetch_chain(WorldCoord x, WorldCoord y, int stage);
+
 // Nonzero when cell (dx, dy) of the box is live.
 uint32_t box_cell(const Box* box, int dx, int dy);
 
@@ -257,9 +269,14 @@ void clear_hash_table();
 // Exchanges the active set's chains and list slots with the inactive set's.
 void swap_hash_tables();
 
-// Squeezes the freed places out of list_slots once they are an eighth of
-// them, renumbering the links; the generation step calls it after freeing.
+// Squeezes the freed places out of list_slots and the arrays once they are
+// an eighth of them, renumbering the links; the arrays keep their order.
 void compact_list_slots();
+
+// What the generation step calls after freeing: compact_list_slots, but
+// laying the arrays out by origin as well, also when a quarter of them came
+// at the end since the last time.
+void compact_and_lay_out();
 
 // Returns every box of both sets to the heap and zeroes the universe's
 // counters, empties both tables; free_boxes and change_count stay as they are.

@@ -491,8 +491,8 @@ struct MarkArea {
 MarkArea mark_area;
 
 // Every visible box whose cells changed in the last step, in the order of
-// the slots (the list order does not matter to the picture), found in the
-// step's arrays alone: a box's record is not read for it. With `every_box`,
+// the step's arrays (the list order does not matter to the picture), found
+// in the arrays alone: a box's record is not read for it. With `every_box`,
 // every visible box, as though all its cells had changed: for a picture
 // that missed steps.
 template <typename PaintBox>
@@ -501,20 +501,18 @@ void paint_changed_boxes(const VisibleRange& range, bool every_box, PaintBox pai
     const uint64_t* cells = a.cells.data();
     const uint64_t* previous = a.previous.data();
     const uint64_t* origins = a.origins.data();
-    const size_t count = universe.list_slots.size();
+    const size_t count = a.cells.size();
     if (every_box) {
-        for (size_t i = 0; i < count; ++i) {
-            if (!universe.list_slots[i]) continue;  // a freed slot
-            const size_t e = entry_of_slot(static_cast<uint32_t>(i));
+        for (size_t e = 1; e < count; ++e) {
+            if (a.slots[e] == no_link) continue;  // a freed place
             const ChangedBox c{static_cast<WorldCoord>(origins[e]), static_cast<WorldCoord>(origins[e] >> 32),
                                cells[e], ~cells[e]};
             if (inside(range, c.x, c.y)) paint_box(c);
         }
         return;
     }
-    for (size_t i = 0; i < count; ++i) {
-        const size_t e = entry_of_slot(static_cast<uint32_t>(i));
-        if (cells[e] == previous[e]) continue;  // unchanged, or a freed slot
+    for (size_t e = 1; e < count; ++e) {
+        if (cells[e] == previous[e]) continue;  // unchanged, or a freed place
         const ChangedBox c{static_cast<WorldCoord>(origins[e]), static_cast<WorldCoord>(origins[e] >> 32),
                            cells[e], previous[e]};
         if (inside(range, c.x, c.y)) paint_box(c);

@@ -24,12 +24,12 @@ void expect_lists_consistent() {
         if (b == nullptr) continue;
         EXPECT_EQ(b, listed);
         EXPECT_EQ(b->list_slot, i);
-        EXPECT_EQ(universe.arrays.origins[entry_of_slot(static_cast<uint32_t>(i))],
-                  b->x | static_cast<uint64_t>(b->y) << 32);
+        EXPECT_EQ(universe.arrays.origins[b->entry], b->x | static_cast<uint64_t>(b->y) << 32);
+        EXPECT_EQ(universe.arrays.slots[b->entry], i);
         if (listed != nullptr) listed = listed->list_next;
     }
     EXPECT_EQ(listed, nullptr);
-    EXPECT_EQ(universe.arrays.origins.size(), universe.list_slots.size() + 1);
+    EXPECT_EQ(universe.arrays.origins.size(), universe.arrays.slots.size());
     uint32_t chained = 0;
     for (size_t i = 0; i < universe.hash_table.size(); i++) {
         const Box* prev = nullptr;
