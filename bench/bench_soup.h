@@ -29,10 +29,17 @@ inline bool start_bench_explorer(char* program, const char* geometry) {
     return true;
 }
 
+// On Windows from the layer's high-resolution counter: its gettimeofday
+// counts whole milliseconds, a step of more than a hundredth of a run that
+// takes a few tens of them.
 inline double now_seconds() {
+#ifdef _WIN32
+    return milliseconds_now() / 1000;
+#else
     timeval t;
     gettimeofday(&t, nullptr);
     return t.tv_sec + t.tv_usec / 1e6;
+#endif
 }
 
 // A side x side square from the world centre, half of its cells live.

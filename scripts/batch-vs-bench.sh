@@ -9,13 +9,13 @@
 # runs in all rounds: as many runs of each, since the fastest of more runs
 # of a noisy machine is faster. Then the three side by side with their
 # ratios to the benchmark, and a warning for any run that did other work.
-#   scripts/batch-vs-bench.sh [ROUNDS]   (default 2)
+#   scripts/batch-vs-bench.sh [ROUNDS]   (default 3)
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${DISPLAY_FOR_BATCH_VS_BENCH:-}" ]; then
   exec env DISPLAY_FOR_BATCH_VS_BENCH=1 "$root/scripts/with-xvfb.sh" "$0" "$@"
 fi
-rounds=${1:-2}
+rounds=${1:-3}
 bench="$root/build/bench/engine_bench"
 soup_file="$root/build/bench/engine_soup_file"
 batch="$root/build/batch/tamso-batch"
@@ -26,7 +26,8 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# name, side, generations: the engine benchmark's cases of the same names.
+# name, side, generations: the engine benchmark's cases of the same names
+# (the "NOT THE SAME WORK" check below says when they no longer match).
 cases="soup1024 1024 1000
 soup2048 2048 200"
 filter="^($(echo "$cases" | awk '{ printf "%s%s", sep, $1; sep = "|" }'))/"
