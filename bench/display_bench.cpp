@@ -31,7 +31,7 @@ constexpr uint32_t generations = 300;
 constexpr uint32_t settling_generations = 1000;
 // Each figure is the best of this many runs, hidden and drawn taking turns,
 // so that a moment of load on a shared machine does not decide a ratio.
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 
 struct Case {
     const char* name;
