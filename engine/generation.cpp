@@ -235,13 +235,15 @@ void link_neighbours() {
         return;
     }
     std::sort(lacking.begin(), lacking.end(), [](const Lacking& x, const Lacking& y) { return x.slot > y.slot; });
-    // What the lookups and links of a box read lies anywhere in memory: it
-    // is fetched a few boxes ahead, in two stages.
+    // What the lookups and links of a box read lies anywhere in the memory
+    // of a large set: it is fetched a few boxes ahead, in two stages. A
+    // small set's is in the cache already.
     constexpr size_t heads_ahead = 8, boxes_ahead = 4;
     const size_t count = lacking.size();
+    const bool fetch_ahead = n >= boxes_in_cache;
     for (size_t k = 0; k < count; k++) {
-        if (k + heads_ahead < count) prefetch_links_of(lacking[k + heads_ahead], 0);
-        if (k + boxes_ahead < count) prefetch_links_of(lacking[k + boxes_ahead], 1);
+        if (fetch_ahead && k + heads_ahead < count) prefetch_links_of(lacking[k + heads_ahead], 0);
+        if (fetch_ahead && k + boxes_ahead < count) prefetch_links_of(lacking[k + boxes_ahead], 1);
         const uint32_t e = lacking[k].entry;
         // Vectors move when boxes are created.
         if (lacks_links(universe.arrays, e, universe.arrays.touched[e])) ensure_neighbours(e, universe.arrays.cells[e]);

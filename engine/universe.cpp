@@ -537,11 +537,11 @@ struct Place {
     BoxLink slot;
 };
 
-Place take_place(const BoxArrays& a, uint32_t e) {
+inline Place take_place(const BoxArrays& a, uint32_t e) {
     return {a.cells[e], a.previous[e], a.links[e], a.idle[e], a.link_bits[e], a.touched[e], a.origins[e], a.slots[e]};
 }
 
-void put_place(BoxArrays& a, uint32_t e, const Place& p) {
+inline void put_place(BoxArrays& a, uint32_t e, const Place& p) {
     a.cells[e] = p.cells;
     a.previous[e] = p.previous;
     a.links[e] = p.links;
@@ -658,9 +658,6 @@ void squeeze(const Placing& p) {
     universe.empty_slots = 0;
 }
 
-// Sets of fewer boxes keep their arrays in the cache whatever their order:
-// laying them out would cost more than it saves.
-constexpr size_t lay_out_from = 32768;
 
 // Freed places are squeezed out once they are an eighth of the slots, and
 // at least sixteen: a small set walks a few empty places for less than
@@ -683,7 +680,9 @@ void compact_list_slots() {
 void compact_and_lay_out() {
     const BoxArrays& a = universe.arrays;
     const size_t places = a.slots.size() - 1;
-    if (places < lay_out_from) {
+    // A smaller set keeps its arrays in the cache whatever their order:
+    // laying them out would cost more than it saves.
+    if (places < boxes_in_cache) {
         compact_list_slots();
         return;
     }

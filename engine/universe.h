@@ -273,6 +273,10 @@ void swap_hash_tables();
 // an eighth of them, renumbering the links; the arrays keep their order.
 void compact_list_slots();
 
+// Sets of fewer boxes than this keep what the generation step reads of them
+// in the processor's cache.
+constexpr uint32_t boxes_in_cache = 32768;
+
 // What the generation step calls after freeing: compact_list_slots, but
 // laying the arrays out by origin as well, also when a quarter of them came
 // at the end since the last time.
