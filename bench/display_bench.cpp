@@ -1,10 +1,10 @@
 // Generations per second of the explorer's main loop on a 1024 x 1024 soup,
 // with incremental drawing (run state Running) against the same run without
 // drawing (Hidden), whole at scales 0 and -2 and in part at scale 1, and the
-// pictures the drawn run sent (fewer than its generations when the server
-// could not draw them all). The
-// same source is built for Linux (real X) and for Windows (the emulation
-// layer, run under Wine). Needs an X display (scripts/display-bench.sh
+// pictures the drawn run sent (fewer than its generations: a watched run
+// paints a picture at most every 5 ms, and only once the server has drawn
+// the last). The same source is built for Linux (real X) and for Windows
+// (the emulation layer, run under Wine). Needs an X display (scripts/display-bench.sh
 // starts a private Xvfb).
 #include "bench/bench_soup.h"  // first: on Windows it brings the platform's headers
 
@@ -31,7 +31,7 @@ constexpr uint32_t generations = 300;
 constexpr uint32_t settling_generations = 1000;
 // Each figure is the best of this many runs, hidden and drawn taking turns,
 // so that a moment of load on a shared machine does not decide a ratio.
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 
 struct Case {
     const char* name;

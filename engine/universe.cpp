@@ -623,6 +623,7 @@ void squeeze(const Placing& p) {
     const SlotRanks ranks = rank_slots(slots);
     const uint32_t kept = ranks.before.back();
     auto follow = [&](BoxLink& link) { link = ranked_slot(ranks, link); };
+    uint32_t new_slot = 0;
     // Every box moves down or stays in the list, so one upward walk moves
     // them all. The records lie anywhere in memory: they are fetched ahead.
     constexpr size_t fetch_ahead = 16;
@@ -631,19 +632,19 @@ void squeeze(const Placing& p) {
             __builtin_prefetch(slots[i + fetch_ahead], 1);
         Box* box = slots[i];
         if (box == nullptr) continue;
-        follow(box->list_slot);
+        box->list_slot = new_slot;
         follow(box->up);
         follow(box->down);
         follow(box->left);
         follow(box->right);
+        a.slots[box->entry] = new_slot;  // moves with the place below
         box->entry = moved_to[box->entry];
-        slots[box->list_slot] = box;
+        slots[new_slot++] = box;
     }
     resize_and_trim(slots, kept);
     move_places(a, p, [&](Place place) {
         const EntryLinks& l = place.links;
         place.links = {moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
-        place.slot = ranked_slot(ranks, place.slot);
         return place;
     });
     resize_and_trim(a.cells, places + 1);
@@ -661,8 +662,13 @@ void squeeze(const Placing& p) {
 // laying them out would cost more than it saves.
 constexpr size_t lay_out_from = 32768;
 
+// Freed places are squeezed out once they are an eighth of the slots, and
+// at least sixteen: a small set walks a few empty places for less than
+// squeezing them out every other step would cost.
+constexpr uint32_t fewest_squeezed = 16;
+
 bool worth_squeezing() {
-    return universe.empty_slots != 0 && universe.empty_slots >= universe.list_slots.size() / 8;
+    return universe.empty_slots >= fewest_squeezed && universe.empty_slots >= universe.list_slots.size() / 8;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // client-side image of the window, and the marks drawn over it.
 #include "frontend/cell_display.h"
 
+#include <sys/time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -623,11 +625,13 @@ namespace {
 // while the server is still drawing the last picture paints nothing, since
 // that picture would not be sent (see draw_generation).
 uint32_t unpainted_steps;
+timeval last_paint;  // when paint_changes last ran
 
 // The changed cells of the universe and of the pattern into the picture;
 // after unpainted steps every visible box, whose last step alone no longer
 // says what changed on the picture.
 void paint_changes() {
+    gettimeofday(&last_paint, nullptr);
     fit_picture();
     const bool every_box = unpainted_steps != 0;
     unpainted_steps = 0;
@@ -685,14 +689,26 @@ void show_picture(bool may_wait) {
     XFlush(display);
 }
 
-// Whether this generation's picture may be left unpainted: the server is
-// still drawing the last one, so it could not be sent now. Painting all
-// visible boxes later is exact only while every box that was lit then
-// still exists: an emptied box survives box_lifetime steps, and the
-// steps left unpainted stay fewer.
+// While a run is watched at full speed, pictures come at most this often
+// (microseconds): more than a screen shows in a second, and far fewer than
+// the generations a fast step makes.
+constexpr long picture_interval = 5000;
+
+bool picture_too_soon() {
+    timeval now;
+    gettimeofday(&now, nullptr);
+    const long since = (now.tv_sec - last_paint.tv_sec) * 1000000L + (now.tv_usec - last_paint.tv_usec);
+    return since >= 0 && since < picture_interval;
+}
+
+// Whether this generation's picture may be left unpainted: the last one is
+// too recent, or the server is still drawing it, so that this one could
+// not be sent now. Painting all visible boxes later is exact only while
+// every box that was lit then still exists: an emptied box survives
+// box_lifetime steps, and the steps left unpainted stay fewer.
 bool painting_may_wait() {
     return run_state == Running && paint_mode() == Paint::Normal && unpainted_steps + 2 <= universe.box_lifetime &&
-           !image_sendable();
+           (picture_too_soon() || !image_sendable());
 }
 
 }  // namespace

@@ -59,11 +59,12 @@ void draw_boxes();
 
 // draw_boxes for a generation of the main loop: while a run is watched, a
 // server still drawing the last picture is not sent this one, and in the
-// normal representation it is not even painted (for a few steps at most):
-// the next picture painted then paints every visible box. What is left
-// waits for the next generation or show_waiting_picture, so that the run
-// goes on at the step's pace and the window shows the newest generation
-// the server can keep up with.
+// normal representation a generation that comes too soon after the last
+// picture, or while the server still draws it, is not even painted (for a
+// few steps at most): the next picture painted then paints every visible
+// box. What is left waits for the next generation or show_waiting_picture,
+// so that the run goes on at the step's pace and the window shows the
+// newest generation the server and the screen can keep up with.
 void draw_generation();
 
 // Paints and sends the picture that draw_generation left waiting, if any:

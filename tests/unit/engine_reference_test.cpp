@@ -156,6 +156,8 @@ TEST_P(AgainstReference, EveryFieldMatchesAfterEveryGeneration) {
         {"23/3", {0xFFFFFF00, 0x100}, 96, 4, 30, 120},
         {"1/1", {0x100, 0xFFFFFF00}, 64, 2, 10, 40},
         {"23/3", {0x80000000, 0x80000000}, 128, 40, 0, 30, true},
+        // Large enough for the step to lay its arrays out by origin again.
+        {"23/3", {0x7FFFFF00, 0x80000100}, 1480, 45, 0, 24},
     };
     std::mt19937 random(2024);
     for (const Scenario& sc : scenarios) {

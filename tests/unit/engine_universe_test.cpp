@@ -215,16 +215,25 @@ TEST_F(BoxStore, FreeingHeadMiddleAndTailKeepsBothListsConsistent) {
 
 // Squeezing out the freed slots moves each box's origin in the arrays
 // with it.
+// A third of the boxes freed: squeezed out when they are enough to pay, and
+// every box keeps its origin, links and order either way.
 TEST_F(BoxStore, CompactingTheSlotsKeepsEveryOriginWithItsBox) {
-    std::vector<Box*> boxes;
-    for (WorldCoord i = 0; i < 40; i++) {
-        set_cell(0x1000 + 8 * i, 0x2000 + 16 * i);
-        boxes.push_back(find_box(0x1000 + 8 * i, 0x2000 + 16 * i));
+    struct Case {
+        uint32_t boxes;
+        bool squeezed;
+    } cases[] = {{24, false}, {400, true}};
+    for (const Case& c : cases) {
+        reset_engine();
+        std::vector<Box*> boxes;
+        for (WorldCoord i = 0; i < c.boxes; i++) {
+            set_cell(0x1000 + 8 * i, 0x2000 + 16 * i);
+            boxes.push_back(find_box(0x1000 + 8 * i, 0x2000 + 16 * i));
+        }
+        for (size_t i = 0; i < boxes.size(); i += 3) free_box(boxes[i]);
+        compact_list_slots();
+        EXPECT_EQ(universe.list_slots.size(), c.squeezed ? universe.box_count : c.boxes) << c.boxes;
+        expect_lists_consistent();
     }
-    for (size_t i = 0; i < boxes.size(); i += 3) free_box(boxes[i]);
-    compact_list_slots();
-    EXPECT_EQ(universe.list_slots.size(), universe.box_count);
-    expect_lists_consistent();
 }
 
 TEST_F(BoxStore, FreeingNullsTheNeighboursLinks) {
