@@ -181,7 +181,7 @@ void for_each_tile_run(uint64_t tiles, Send send) {
 void send_bands(bool report_back) {
     LifeImage& li = life_image;
     const int bands = static_cast<int>(li.band_tiles.size());
-    bool held = false;  // `last` is still to be sent
+    bool held = false;  // the last rectangle found is still to be sent
     int last_x = 0, last_y = 0, last_w = 0, last_h = 0;
     for (int band = 0; band < bands;) {
         const uint64_t tiles = li.band_tiles[band];
