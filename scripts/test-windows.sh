@@ -12,6 +12,11 @@ if [ -z "${DISPLAY_FOR_WINE_TESTS:-}" ]; then
   exec env DISPLAY_FOR_WINE_TESTS=1 "$root/scripts/with-xvfb.sh" "$0" "$@"
 fi
 
+# A prefix of the tests' own: one Wine server serves all the programs of a
+# prefix, whatever X server each one shows on, as one desktop, so a
+# benchmark run beside the tests would take their clicks and keys, and its
+# closing "wineserver -k" would end the program under test.
+wine_prefix=wineprefix-tests
 . "$root/scripts/wine-env.sh"
 trap '"$wineserver" -k >/dev/null 2>&1' EXIT
 # One server for the whole run: left to itself it ends a moment after the

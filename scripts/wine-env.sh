@@ -1,7 +1,8 @@
 # Sourced by the scripts that run Windows programs: finds Wine's 64-bit
 # loader ($wine_loader) and its server ($wineserver), sets a private prefix
 # in build-windows/ (made on first use) and the font stand-in. The caller
-# sets $root and runs inside an X server.
+# sets $root, may name the prefix in $wine_prefix (default "wineprefix"),
+# and runs inside an X server.
 
 # Debian's wine64 keeps its 64-bit loader in wine's own library folder.
 wine_loader=""
@@ -11,7 +12,7 @@ done
 [ -n "$wine_loader" ] || { echo "$(basename "$0"): no wine64 loader found (install wine64)" >&2; exit 1; }
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 
-export WINEPREFIX="$root/build-windows/wineprefix"
+export WINEPREFIX="$root/build-windows/${wine_prefix:-wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
