@@ -20,7 +20,10 @@ wine_prefix=wineprefix-tests
 . "$root/scripts/wine-env.sh"
 trap '"$wineserver" -k >/dev/null 2>&1' EXIT
 # One server for the whole run: left to itself it ends a moment after the
-# last program, and a program started in that moment fails at once.
+# last program, and a program started in that moment fails at once. The
+# server that made the prefix or set the font stand-in is still ending, and
+# would refuse the persistent one, so it is waited for first.
+"$wineserver" -w
 "$wineserver" -p
 
 status=0
