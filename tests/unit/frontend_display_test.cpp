@@ -159,32 +159,41 @@ TEST_F(DisplayTest, PositiveScalesDrawSquaresWithGaps) {
     }
 }
 
+struct Origin {
+    uint32_t x, y;
+};
+
+// On a box corner and off it.
+const Origin soup_origins[] = {{world_centre, world_centre}, {world_centre - 3, world_centre + 5}};
+
+// A random soup a little larger than a 260 x 186 window, so boxes cross its
+// edges, one cell placed for every `thinning` of its area, viewed at the scale
+// from the origin.
+void view_soup(int scale, const Origin& o, uint32_t seed_high, uint32_t seed_low, uint32_t thinning) {
+    viewport.scale = scale;
+    clear_universe();
+    seed_random(seed_high, seed_low);
+    uint32_t side = std::min<uint32_t>(400, static_cast<uint32_t>(cells_spanned(300)) + 16);
+    for (uint32_t i = 0; i < side * side / thinning; ++i)
+        set_cell(o.x - 8 + next_random() % side, o.y - 8 + next_random() % side);
+    viewport.origin_x = o.x;
+    viewport.origin_y = o.y;
+}
+
 // After every generation of a soup, the picture drawn change by change is
 // the picture a clear-and-redraw makes, at every scale, with the origin on
 // a box corner and off it (pixels then straddle boxes), with and without the
 // grid (whose thick lines run through cell squares from scale 3 on).
 TEST_F(DisplayTest, IncrementalPictureEqualsFullRedraw) {
-    struct Origin {
-        uint32_t x, y;
-    };
-    const Origin origins[] = {{world_centre, world_centre}, {world_centre - 3, world_centre + 5}};
     viewport.width = 260;
     viewport.height = 186;
     run_state = Running;
     for (int scale = min_scale; scale <= max_scale; ++scale)
-        for (const Origin& o : origins)
+        for (const Origin& o : soup_origins)
             for (int grid = 0; grid <= 1; ++grid) {
                 SCOPED_TRACE(testing::Message() << "scale " << scale << " origin " << o.x - world_centre
                                                 << "," << o.y - world_centre << " grid " << grid);
-                clear_universe();
-                seed_random(7, static_cast<uint32_t>(scale + 100));
-                // A soup a little larger than the window, so boxes cross its edges.
-                uint32_t side = std::min<uint32_t>(400, static_cast<uint32_t>(cells_spanned(300)) + 16);
-                for (uint32_t i = 0; i < side * side / 3; ++i)
-                    set_cell(o.x - 8 + next_random() % side, o.y - 8 + next_random() % side);
-                viewport.scale = scale;
-                viewport.origin_x = o.x;
-                viewport.origin_y = o.y;
+                view_soup(scale, o, 7, static_cast<uint32_t>(scale + 100), 3);
                 show_grid = grid;
                 clear_and_redraw();
                 for (int generation = 0; generation < 4; ++generation) {
@@ -204,27 +213,16 @@ TEST_F(DisplayTest, IncrementalPictureEqualsFullRedraw) {
 // (the steps left unpainted stay fewer than an empty box survives), at
 // every scale, with the origin on a box corner and off it.
 TEST_F(DisplayTest, AWatchedRunCatchesUpAfterStepsLeftUnpainted) {
-    struct Origin {
-        uint32_t x, y;
-    };
-    const Origin origins[] = {{world_centre, world_centre}, {world_centre - 3, world_centre + 5}};
     viewport.width = 260;
     viewport.height = 186;
     for (uint32_t lifetime : {start_box_lifetime, 3u, 1u})
         for (int scale = min_scale; scale <= max_scale; ++scale)
-            for (const Origin& o : origins) {
+            for (const Origin& o : soup_origins) {
                 SCOPED_TRACE(testing::Message() << "box lifetime " << lifetime << " scale " << scale << " origin "
                                                 << o.x - world_centre << "," << o.y - world_centre);
-                clear_universe();
-                universe.box_lifetime = lifetime;
-                seed_random(11, static_cast<uint32_t>(scale + 200));
                 // Sparse enough that parts of it die out and their boxes go.
-                uint32_t side = std::min<uint32_t>(400, static_cast<uint32_t>(cells_spanned(300)) + 16);
-                for (uint32_t i = 0; i < side * side / 5; ++i)
-                    set_cell(o.x - 8 + next_random() % side, o.y - 8 + next_random() % side);
-                viewport.scale = scale;
-                viewport.origin_x = o.x;
-                viewport.origin_y = o.y;
+                view_soup(scale, o, 11, static_cast<uint32_t>(scale + 200), 5);
+                universe.box_lifetime = lifetime;
                 run_state = Running;
                 clear_and_redraw();
                 // A server still drawing a shared picture, which it never
