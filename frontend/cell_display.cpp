@@ -532,8 +532,8 @@ void paint_aligned_boxes(const VisibleRange& range, bool every_box) {
     constexpr int k = scale < 0 ? -scale : 0;
     constexpr int side = scale >= 0 ? 8 << scale : 8 >> k;  // pixels
     constexpr unsigned row_mask = (1u << (side < 8 ? side : 8)) - 1;
-    // Copied, since every byte stored might otherwise have changed them.
     const LifeImage& li = life_image;
+    // Copied, since every byte stored might otherwise have changed them.
     const size_t stride = static_cast<size_t>(li.stride);
     const int width = li.width, height = li.height, tile_shift = li.tile_shift;
     uint8_t* const bits = li.bits;
