@@ -128,8 +128,9 @@ struct Case {
     KernelVariant kernel;  // the production step's
 };
 
-// Each case runs a few times (five for the smaller ones) from the same
-// start; the figures are those of the fastest run, the one least disturbed
+// Each case runs a few times from the same start (the patterns of a few
+// milliseconds a run most often, since a single disturbance moves them
+// most); the figures are those of the fastest run, the one least disturbed
 // by whatever else the machine does.
 void run_case(benchmark::State& state, const Case& c) {
     const Pattern& p = *c.pattern;
@@ -231,13 +232,13 @@ void run_wide_row_load(benchmark::State& state) {
 // the plain reference step of the unit tests; the summary gives the ratio of
 // each to the reference.
 const Pattern patterns[] = {
-    {"rpentomino", [] { place(r_pentomino); }, 1103, 116, 5, true},
-    {"acorn", [] { place(acorn); }, 5206, 633, 5, true},
-    {"gosper", [] { place(gosper_gun); }, 10000, 0, 5, true},
+    {"rpentomino", [] { place(r_pentomino); }, 1103, 116, 25, true},
+    {"acorn", [] { place(acorn); }, 5206, 633, 25, true},
+    {"gosper", [] { place(gosper_gun); }, 10000, 0, 15, true},
     {"soup1024", [] { place_engine_soup(1024); }, 1000, 0, 5, true},
     {"soup2048", [] { place_engine_soup(2048); }, 200, 0, 5, true},
     {"soup4096", [] { place_engine_soup(4096); }, 400, 0, 2, false},
-    {"still_ash", place_still_ash, 1000, 35000, 5, true},
+    {"still_ash", place_still_ash, 1000, 35000, 9, true},
 };
 
 std::vector<Case> make_cases() {
@@ -248,9 +249,10 @@ std::vector<Case> make_cases() {
         for (KernelVariant v : kernel_variants)
             if (v != chosen && kernel_available(v))
                 cases.push_back({std::string(p.name) + "_" + kernel_name(v), &p, next_generation, v});
-    }
-    for (const Pattern& p : patterns)
+        // Right after the pattern's own runs, so that both see the machine
+        // as it is in the same few seconds.
         cases.push_back({std::string(p.name) + "_reference", &p, reference::next_generation, chosen});
+    }
     return cases;
 }
 
