@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "engine/period_trace.h"
@@ -111,8 +110,8 @@ void link_towards(uint32_t p, const Direction& d) {
     BoxArrays& a = universe.arrays;  // creation may have moved its vectors
     a.links[n].*d.entry_back = p;
     a.links[p].*d.entry_to = n;
-    universe.list_slots[a.slots[n]]->*d.box_back = a.slots[p];
-    universe.list_slots[a.slots[p]]->*d.box_to = a.slots[n];
+    linked_box(a.ids[n])->*d.box_back = a.ids[p];
+    linked_box(a.ids[p])->*d.box_to = a.ids[n];
     refresh_link_bits_around(a, p);
     refresh_link_bits_around(a, n);
 }
@@ -156,9 +155,9 @@ inline uint64_t eight_bytes(const uint8_t* bytes) {
     return word;
 }
 
-// A box that may lack a link: its list slot and its entry.
+// A box that may lack a link: its place in the list order and its entry.
 struct Lacking {
-    BoxLink slot;
+    uint32_t serial;
     uint32_t entry;
 };
 std::vector<Lacking> lacking;
@@ -174,11 +173,10 @@ constexpr Offset touched_offsets[8] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1
 // the boxes it lacks links to (see prefetch_chain).
 void prefetch_links_of(const Lacking& box, int stage) {
     const BoxArrays& a = universe.arrays;
-    Box* const* record = &universe.list_slots[box.slot];
     if (stage == 0)
-        __builtin_prefetch(record);
+        __builtin_prefetch(&a.ids[box.entry]);
     else
-        __builtin_prefetch(*record, 1);
+        __builtin_prefetch(linked_box(a.ids[box.entry]), 1);
     const uint64_t origin = a.origins[box.entry];
     const WorldCoord x = static_cast<WorldCoord>(origin), y = static_cast<WorldCoord>(origin >> 32);
     for (uint32_t missing = a.touched[box.entry] & ~a.link_bits[box.entry]; missing != 0; missing &= missing - 1) {
@@ -188,15 +186,10 @@ void prefetch_links_of(const Lacking& box, int stage) {
 }
 
 // Serves the boxes that lack a link in list order, newest first, through
-// their records: after an edit or a load, when most of them do.
+// their records: after an edit or a load, when most of them do. Boxes
+// created meanwhile go before the head the walk starts from.
 void link_every_box_in_list_order() {
-    const size_t slots = universe.list_slots.size();  // boxes created meanwhile come after
-    constexpr size_t records_ahead = 16;
-    for (size_t i = slots; i-- > 0;) {
-        if (i >= records_ahead && universe.list_slots[i - records_ahead] != nullptr)
-            __builtin_prefetch(universe.list_slots[i - records_ahead]);
-        const Box* box = universe.list_slots[i];
-        if (box == nullptr) continue;
+    for (const Box* box = universe.live_boxes; box != nullptr; box = box->list_next) {
         const uint32_t p = box->entry;
         // Vectors move when boxes are created.
         if (lacks_links(universe.arrays, p, universe.arrays.touched[p])) ensure_neighbours(p, universe.arrays.cells[p]);
@@ -227,14 +220,14 @@ void link_neighbours() {
     for (; p <= n && lacking.size() <= most_noted; p += 8) {
         if (p + 7 <= n && (eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p])) == 0) continue;
         for (uint32_t q = p; q < p + 8 && q <= n; q++)
-            if (lacks_links(a, q, a.touched[q])) lacking.push_back({a.slots[q], q});
+            if (lacks_links(a, q, a.touched[q])) lacking.push_back({a.serials[q], q});
     }
     if (lacking.size() > most_noted) {
         link_every_box_in_list_order();
         lacking.clear();
         return;
     }
-    std::sort(lacking.begin(), lacking.end(), [](const Lacking& x, const Lacking& y) { return x.slot > y.slot; });
+    std::sort(lacking.begin(), lacking.end(), [](const Lacking& x, const Lacking& y) { return x.serial > y.serial; });
     // What the lookups and links of a box read lies anywhere in the memory
     // of a large set: it is fetched a few boxes ahead, in two stages. A
     // small set's is in the cache already.
@@ -257,7 +250,7 @@ struct Books {
     uint32_t lifetime;
 };
 
-std::vector<BoxLink> doomed_slots;
+std::vector<BoxLink> doomed_ids;
 std::vector<Box*> doomed_boxes;
 
 constexpr uint32_t gather_ahead = 2 * kernel_lanes;
@@ -265,7 +258,7 @@ constexpr uint32_t boxes_fetched_ahead = 4096;
 
 // The new cells of boxes `first` to `end` - 1 go into the arrays, with the
 // idle counts; the records are left behind. A box to be freed is noted in
-// doomed_slots, since its links still serve the boxes after it.
+// doomed_ids, since its links still serve the boxes after it.
 void store_new_cells(BoxArrays& a, uint32_t first, uint32_t end, const KernelResults& results, const Books& books) {
     const BoxCells* cells = a.cells.data();
     BoxCells* next = a.previous.data();  // what it held is not needed again
@@ -290,19 +283,18 @@ void store_new_cells(BoxArrays& a, uint32_t first, uint32_t end, const KernelRes
     for (uint32_t i = first; i < end; i++)
         if (idle[i] > books.lifetime) {
             // A freed place counts up too, but has nothing to free.
-            if (a.slots[i] != no_link) doomed_slots.push_back(a.slots[i]);
+            if (a.ids[i] != no_link) doomed_ids.push_back(a.ids[i]);
             idle[i] = 0;
         }
 }
 
-// Frees the boxes of doomed_slots in list order, newest first, as they go
-// on free_boxes. The records are fetched ahead: the step has not touched
-// them.
+// Frees the boxes of doomed_ids (the order they go on free_boxes in is
+// nobody's concern). The records are fetched ahead: the step has not
+// touched them.
 void free_doomed_boxes() {
-    std::sort(doomed_slots.begin(), doomed_slots.end(), std::greater<BoxLink>());
     std::vector<Box*>& doomed = doomed_boxes;
     doomed.clear();
-    for (BoxLink slot : doomed_slots) doomed.push_back(universe.list_slots[slot]);
+    for (BoxLink id : doomed_ids) doomed.push_back(linked_box(id));
     constexpr size_t records_ahead = 16, neighbourhoods_ahead = 8;
     for (size_t k = 0; k < doomed.size() && k < records_ahead; k++) __builtin_prefetch(doomed[k], 1);
     for (size_t k = 0; k < doomed.size() && k < neighbourhoods_ahead; k++) prefetch_for_free(doomed[k]);
@@ -327,7 +319,7 @@ void step_boxes(const RuleForm& rule) {
     const EntryLinks* links = a.links.data();
     Neighbourhoods block;
     KernelResults results;
-    doomed_slots.clear();
+    doomed_ids.clear();
     const bool fetch_ahead = n >= boxes_fetched_ahead;
     for (uint32_t first = 1; first <= n; first += kernel_lanes) {
         // The rows above and below lie far away in the arrays of a wide

@@ -17,19 +17,17 @@ namespace {
 
 // Arrays holding only the missing box.
 BoxArrays empty_arrays() {
-    return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}, {no_link}, 0};
+    return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}, {no_link}, {0}, {}, 0, 0};
 }
 
 }  // namespace
 
+std::vector<Box*> box_slabs;
+
 Universe universe{std::vector<Box*>(start_hash_table_size),
                   std::vector<Box*>(start_hash_table_size),
-                  {},
-                  {},
                   empty_arrays(),
                   empty_arrays(),
-                  0,
-                  0,
                   nullptr,
                   nullptr,
                   0,
@@ -51,19 +49,24 @@ struct SavedSet {
 SavedSet saved_universe_set;
 
 // Boxes come from the heap in slabs of 64 KiB, aligned to their size. Slot 0
-// holds the slab's count of boxes in use; the other slots are handed out in
-// address order, so that boxes created one after the other lie side by side
-// and a walk of the box list runs through memory in one direction. A slab
-// goes back to the heap when its last box is released.
+// holds the slab's count of boxes in use and its number in box_slabs; the
+// other slots are handed out in address order, so that boxes created one
+// after the other lie side by side and a walk of the box list runs through
+// memory in one direction. A slab goes back to the heap when its last box is
+// released, and its number to the next slab.
 constexpr size_t slab_bytes = 65536;
 constexpr int slab_slots = static_cast<int>(slab_bytes / sizeof(Box));
+static_assert(slab_slots == boxes_per_slab, "ids count the slots of a slab");
 constexpr std::align_val_t slab_alignment{slab_bytes};
 static_assert((slab_bytes & (slab_bytes - 1)) == 0, "a box finds its slab by masking its address");
 
 struct SlabHeader {
     uint32_t boxes_in_use;
+    uint32_t number;
 };
 static_assert(sizeof(SlabHeader) <= sizeof(Box), "the header fits in slot 0");
+
+std::vector<uint32_t> free_slab_numbers;
 
 Box* carving_slab = nullptr;  // the slab whose slots are being handed out
 int next_slot = slab_slots;
@@ -85,11 +88,20 @@ Box* allocate_box() {
             std::perror("create: malloc error: ");
             std::exit(-1);
         }
-        new (memory) SlabHeader{0};
+        uint32_t number = static_cast<uint32_t>(box_slabs.size());
+        if (!free_slab_numbers.empty()) {
+            number = free_slab_numbers.back();
+            free_slab_numbers.pop_back();
+        } else {
+            box_slabs.push_back(nullptr);
+        }
+        new (memory) SlabHeader{0, number};
         carving_slab = static_cast<Box*>(memory);
+        box_slabs[number] = carving_slab;
         next_slot = 1;
     }
-    Box* box = carving_slab + next_slot++;
+    Box* box = carving_slab + next_slot;
+    box->id = slab_of(box)->number * boxes_per_slab + static_cast<uint32_t>(next_slot++);
     slab_of(box)->boxes_in_use++;
     heap_boxes++;
     return box;
@@ -99,10 +111,13 @@ void release_box(Box* box) {
     heap_boxes--;
     SlabHeader* slab = slab_of(box);
     if (--slab->boxes_in_use != 0) return;
-    if (slab == slab_of(carving_slab))
+    if (slab == slab_of(carving_slab)) {
         next_slot = 1;  // hand out the emptied slab again from its start
-    else
-        ::operator delete(slab, slab_alignment);
+        return;
+    }
+    box_slabs[slab->number] = nullptr;
+    free_slab_numbers.push_back(slab->number);
+    ::operator delete(slab, slab_alignment);
 }
 
 void release_list(Box* box) {
@@ -116,16 +131,42 @@ void release_list(Box* box) {
 inline uint64_t cells_of(const Box* box) { return box->live_lo | static_cast<uint64_t>(box->live_hi) << 32; }
 
 // Room for one more element, growing by a quarter rather than doubling: at
-// a quarter of a million boxes the arrays and slots take 46 bytes a box, and
+// a quarter of a million boxes the arrays take 54 bytes a box, and
 // each growth holds the old block and the new one at once.
 template <typename T>
 void make_room(std::vector<T>& v) {
     if (v.size() == v.capacity()) v.reserve(v.size() + v.size() / 4 + 64);
 }
 
-// A new missing box at the end of the arrays, for a box just appended to
-// list_slots.
-void append_entry(BoxArrays& a, Box* box) {
+// Serials run out after 2^32 creations: the boxes of the set are numbered
+// again from 0 in their order.
+void renumber_serials(BoxArrays& a) {
+    std::vector<uint32_t> order;
+    for (uint32_t e = 1; e < a.ids.size(); e++)
+        if (a.ids[e] != no_link) order.push_back(e);
+    std::sort(order.begin(), order.end(), [&a](uint32_t e, uint32_t f) { return a.serials[e] < a.serials[f]; });
+    for (uint32_t k = 0; k < order.size(); k++) a.serials[order[k]] = k;
+    a.next_serial = static_cast<uint32_t>(order.size());
+}
+
+// The place of a new box, its record's `entry`: one freed before in a set
+// that fits in the cache (what order its places are in does not matter
+// there, and squeezing them would), else a new place at the end.
+void add_entry(BoxArrays& a, Box* box) {
+    if (a.next_serial == UINT32_MAX) renumber_serials(a);
+    const uint64_t origin = box->x | static_cast<uint64_t>(box->y) << 32;
+    if (!a.free_places.empty() && a.ids.size() - 1 < boxes_in_cache) {
+        const uint32_t e = a.free_places.back();
+        a.free_places.pop_back();
+        // The steps since have counted its idle steps up.
+        a.idle[e] = 0;
+        a.origins[e] = origin;
+        a.ids[e] = box->id;
+        a.serials[e] = a.next_serial++;
+        if (e <= a.laid_out) a.laid_out = e - 1;
+        box->entry = e;
+        return;
+    }
     make_room(a.cells);
     make_room(a.previous);
     make_room(a.links);
@@ -133,9 +174,9 @@ void append_entry(BoxArrays& a, Box* box) {
     make_room(a.link_bits);
     make_room(a.touched);
     make_room(a.origins);
-    make_room(a.slots);
+    make_room(a.ids);
+    make_room(a.serials);
     box->entry = static_cast<uint32_t>(a.cells.size());
-    const uint64_t origin = box->x | static_cast<uint64_t>(box->y) << 32;
     // Boxes made in the order of their origins (a file read row by row, a
     // soup) are laid out as they come.
     if (a.laid_out + 1 == box->entry && (a.laid_out == 0 || a.origins[a.laid_out] < origin)) a.laid_out++;
@@ -146,7 +187,8 @@ void append_entry(BoxArrays& a, Box* box) {
     a.link_bits.push_back(0);
     a.touched.push_back(0);
     a.origins.push_back(origin);
-    a.slots.push_back(box->list_slot);
+    a.ids.push_back(box->id);
+    a.serials.push_back(a.next_serial++);
 }
 
 void clear_entry(BoxArrays& a, uint32_t entry) {
@@ -155,7 +197,8 @@ void clear_entry(BoxArrays& a, uint32_t entry) {
     a.idle[entry] = 0;
     a.link_bits[entry] = 0;
     a.touched[entry] = 0;
-    a.slots[entry] = no_link;
+    a.ids[entry] = no_link;
+    a.free_places.push_back(entry);
 }
 
 void refresh_link_bits(BoxArrays& a, uint32_t entry) {
@@ -198,11 +241,8 @@ void init_universe() {
     // Fresh vectors, so that the memory of a large universe goes back.
     universe.hash_table = std::vector<Box*>(start_hash_table_size);
     universe.spare_hash_table = std::vector<Box*>(start_hash_table_size);
-    universe.list_slots = std::vector<Box*>();
-    universe.spare_list_slots = std::vector<Box*>();
     universe.arrays = empty_arrays();
     universe.spare_arrays = empty_arrays();
-    universe.empty_slots = universe.spare_empty_slots = 0;
     universe.live_boxes = universe.free_boxes = nullptr;
     universe.box_count = universe.generation = universe.cell_count = universe.change_count = 0;
     universe.box_lifetime = start_box_lifetime;
@@ -232,8 +272,8 @@ void push_on_chain(std::vector<Box*>& table, Box* box) {
 // A table with twice the heads, every box of the active set chained again.
 void grow_hash_table() {
     universe.hash_table.assign(universe.hash_table.size() * 2, nullptr);
-    for (Box* box : universe.list_slots)
-        if (box != nullptr) push_on_chain(universe.hash_table, box);
+    for (BoxLink id : universe.arrays.ids)
+        if (id != no_link) push_on_chain(universe.hash_table, linked_box(id));
 }
 
 }  // namespace
@@ -265,7 +305,9 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     } else {
         box = allocate_box();
     }
+    const BoxLink id = box->id;
     std::memset(static_cast<void*>(box), 0, sizeof(Box));
+    box->id = id;
     box->x = x;
     box->y = y;
     box->up = box->down = box->left = box->right = no_link;
@@ -273,10 +315,7 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     box->list_next = universe.live_boxes;
     if (universe.live_boxes != nullptr) universe.live_boxes->list_prev = box;
     universe.live_boxes = box;
-    box->list_slot = static_cast<uint32_t>(universe.list_slots.size());
-    make_room(universe.list_slots);
-    universe.list_slots.push_back(box);
-    append_entry(universe.arrays, box);
+    add_entry(universe.arrays, box);
 
     universe.box_count++;
     if (universe.box_count > 2 * universe.hash_table.size())
@@ -292,9 +331,6 @@ void free_box(Box* box) {
     else
         box->list_prev->list_next = box->list_next;
     if (box->list_next != nullptr) box->list_next->list_prev = box->list_prev;
-
-    universe.list_slots[box->list_slot] = nullptr;
-    universe.empty_slots++;
 
     Box*& chain = universe.hash_table[box_hash(box->x, box->y)];
     if (box == chain)
@@ -351,11 +387,11 @@ inline const BoxArrays* arrays_ahead_of(const Box* box) {
     return a != nullptr && a->records_behind ? a : nullptr;
 }
 
-void sync_records(BoxArrays& a, const std::vector<Box*>& slots) {
+void sync_records(BoxArrays& a) {
     if (!a.records_behind) return;
-    for (size_t e = 1; e < a.slots.size(); e++) {
-        if (a.slots[e] == no_link) continue;
-        Box* box = slots[a.slots[e]];
+    for (size_t e = 1; e < a.ids.size(); e++) {
+        if (a.ids[e] == no_link) continue;
+        Box* box = linked_box(a.ids[e]);
         box->live_lo = static_cast<uint32_t>(a.cells[e]);
         box->live_hi = static_cast<uint32_t>(a.cells[e] >> 32);
         box->prev_lo = static_cast<uint32_t>(a.previous[e]);
@@ -383,8 +419,8 @@ uint32_t box_idle_generations(const Box* box) {
 }
 
 void sync_box_records() {
-    sync_records(universe.arrays, universe.list_slots);
-    sync_records(universe.spare_arrays, universe.spare_list_slots);
+    sync_records(universe.arrays);
+    sync_records(universe.spare_arrays);
 }
 
 void prefetch_for_free(const Box* box) {
@@ -392,7 +428,7 @@ void prefetch_for_free(const Box* box) {
     for (const Box* other : {box->list_prev, box->list_next, box->hash_prev, box->hash_next})
         if (other != nullptr) __builtin_prefetch(other, 1);
     for (BoxLink link : {box->up, box->down, box->left, box->right})
-        if (link != no_link) __builtin_prefetch(universe.list_slots[link], 1);
+        if (link != no_link) __builtin_prefetch(linked_box(link), 1);
 }
 
 void prefetch_chain(WorldCoord x, WorldCoord y, int stage) {
@@ -422,11 +458,17 @@ void refresh_link_bits_around(BoxArrays& a, uint32_t entry) {
     refresh_link_bits(a, a.links[entry].right);
 }
 
+namespace {
+
+inline bool holds(const BoxArrays& a, const Box* box) {
+    return box->entry < a.ids.size() && a.ids[box->entry] == box->id;
+}
+
+}  // namespace
+
 BoxArrays* arrays_of(const Box* box) {
-    const uint32_t slot = box->list_slot;
-    if (slot < universe.list_slots.size() && universe.list_slots[slot] == box) return &universe.arrays;
-    if (slot < universe.spare_list_slots.size() && universe.spare_list_slots[slot] == box)
-        return &universe.spare_arrays;
+    if (holds(universe.arrays, box)) return &universe.arrays;
+    if (holds(universe.spare_arrays, box)) return &universe.spare_arrays;
     return nullptr;
 }
 
@@ -469,8 +511,6 @@ void clear_hash_table() { universe.hash_table = std::vector<Box*>(start_hash_tab
 
 void swap_hash_tables() {
     std::swap(universe.hash_table, universe.spare_hash_table);
-    std::swap(universe.list_slots, universe.spare_list_slots);
-    std::swap(universe.empty_slots, universe.spare_empty_slots);
     std::swap(universe.arrays, universe.spare_arrays);
 }
 
@@ -495,11 +535,11 @@ struct Placing {
 };
 
 Placing kept_places(const BoxArrays& a, bool by_origin) {
-    const uint32_t n = static_cast<uint32_t>(a.slots.size());
+    const uint32_t n = static_cast<uint32_t>(a.ids.size());
     Placing p{std::vector<uint32_t>(n, missing_entry), 0, 0, !by_origin};
     std::vector<uint32_t> later;  // by origin, the kept places after laid_out
     for (uint32_t e = 1; e < n; e++) {
-        if (a.slots[e] == no_link) continue;
+        if (a.ids[e] == no_link) continue;
         if (e <= a.laid_out) {
             p.moved_to[e] = ++p.first_kept;
         } else if (by_origin) {
@@ -534,11 +574,13 @@ struct Place {
     uint32_t idle;
     uint8_t link_bits, touched;
     uint64_t origin;
-    BoxLink slot;
+    BoxLink id;
+    uint32_t serial;
 };
 
 inline Place take_place(const BoxArrays& a, uint32_t e) {
-    return {a.cells[e], a.previous[e], a.links[e], a.idle[e], a.link_bits[e], a.touched[e], a.origins[e], a.slots[e]};
+    return {a.cells[e],     a.previous[e], a.links[e], a.idle[e],   a.link_bits[e],
+            a.touched[e],   a.origins[e],  a.ids[e],   a.serials[e]};
 }
 
 inline void put_place(BoxArrays& a, uint32_t e, const Place& p) {
@@ -549,7 +591,8 @@ inline void put_place(BoxArrays& a, uint32_t e, const Place& p) {
     a.link_bits[e] = p.link_bits;
     a.touched[e] = p.touched;
     a.origins[e] = p.origin;
-    a.slots[e] = p.slot;
+    a.ids[e] = p.id;
+    a.serials[e] = p.serial;
 }
 
 // Moves every kept place e of the arrays to moved_to[e] (0 for a freed
@@ -589,59 +632,20 @@ void move_places(BoxArrays& a, const Placing& p, Rename rename) {
     }
 }
 
-// The new number of each kept slot of list_slots, its rank among the kept
-// ones: from a bit a slot and a count every 64 slots, a twentieth of a table
-// at the peak of a large set.
-struct SlotRanks {
-    std::vector<uint64_t> kept;    // bit i % 64 of word i / 64: slot i is kept
-    std::vector<uint32_t> before;  // kept slots before word w
-};
-
-SlotRanks rank_slots(const std::vector<Box*>& slots) {
-    SlotRanks r{std::vector<uint64_t>((slots.size() + 63) / 64), {}};
-    for (size_t i = 0; i < slots.size(); i++)
-        if (slots[i] != nullptr) r.kept[i / 64] |= 1ull << (i % 64);
-    r.before.assign(r.kept.size() + 1, 0);
-    for (size_t w = 0; w < r.kept.size(); w++)
-        r.before[w + 1] = r.before[w] + cells_in(r.kept[w]);
-    return r;
-}
-
-inline BoxLink ranked_slot(const SlotRanks& r, BoxLink slot) {
-    if (slot == no_link) return no_link;
-    const uint64_t below = r.kept[slot / 64] & ((1ull << (slot % 64)) - 1);
-    return r.before[slot / 64] + cells_in(below);
-}
-
-// Squeezes the freed slots out of list_slots and the freed places out of
-// the arrays, the places as `p` orders them; renumbers every link.
+// Squeezes the freed places out of the arrays, the places as `p` orders
+// them; renumbers every link of the arrays and tells each record its place.
 void squeeze(const Placing& p) {
-    std::vector<Box*>& slots = universe.list_slots;
     BoxArrays& a = universe.arrays;
     const std::vector<uint32_t>& moved_to = p.moved_to;
     const uint32_t places = p.places;
-    const SlotRanks ranks = rank_slots(slots);
-    const uint32_t kept = ranks.before.back();
-    auto follow = [&](BoxLink& link) { link = ranked_slot(ranks, link); };
-    uint32_t new_slot = 0;
-    // Every box moves down or stays in the list, so one upward walk moves
-    // them all. The records lie anywhere in memory: they are fetched ahead.
-    constexpr size_t fetch_ahead = 16;
-    for (size_t i = 0; i < slots.size(); i++) {
-        if (i + fetch_ahead < slots.size() && slots[i + fetch_ahead] != nullptr)
-            __builtin_prefetch(slots[i + fetch_ahead], 1);
-        Box* box = slots[i];
-        if (box == nullptr) continue;
-        box->list_slot = new_slot;
-        follow(box->up);
-        follow(box->down);
-        follow(box->left);
-        follow(box->right);
-        a.slots[box->entry] = new_slot;  // moves with the place below
-        box->entry = moved_to[box->entry];
-        slots[new_slot++] = box;
+    const uint32_t n = static_cast<uint32_t>(a.ids.size());
+    // The records lie anywhere in memory: they are fetched ahead.
+    constexpr uint32_t fetch_ahead = 16;
+    for (uint32_t e = 1; e < n; e++) {
+        if (e + fetch_ahead < n && a.ids[e + fetch_ahead] != no_link)
+            __builtin_prefetch(linked_box(a.ids[e + fetch_ahead]), 1);
+        if (a.ids[e] != no_link) linked_box(a.ids[e])->entry = moved_to[e];
     }
-    resize_and_trim(slots, kept);
     move_places(a, p, [&](Place place) {
         const EntryLinks& l = place.links;
         place.links = {moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
@@ -654,23 +658,25 @@ void squeeze(const Placing& p) {
     resize_and_trim(a.link_bits, places + 1);
     resize_and_trim(a.touched, places + 1);
     resize_and_trim(a.origins, places + 1);
-    resize_and_trim(a.slots, places + 1);
-    universe.empty_slots = 0;
+    resize_and_trim(a.ids, places + 1);
+    resize_and_trim(a.serials, places + 1);
+    resize_and_trim(a.free_places, 0);
 }
 
-
-// Freed places are squeezed out once they are an eighth of the slots, and
+// Freed places are squeezed out once they are an eighth of the places, and
 // at least sixteen: a small set walks a few empty places for less than
-// squeezing them out every other step would cost.
+// squeezing them out every other step would cost. (A set that fits in the
+// cache fills them with new boxes: only one that shrinks gets here.)
 constexpr uint32_t fewest_squeezed = 16;
 
 bool worth_squeezing() {
-    return universe.empty_slots >= fewest_squeezed && universe.empty_slots >= universe.list_slots.size() / 8;
+    const size_t freed = universe.arrays.free_places.size();
+    return freed >= fewest_squeezed && freed >= (universe.arrays.ids.size() - 1) / 8;
 }
 
 }  // namespace
 
-void compact_list_slots() {
+void compact_box_arrays() {
     if (!worth_squeezing()) return;
     const Placing p = kept_places(universe.arrays, false);
     squeeze(p);
@@ -679,28 +685,24 @@ void compact_list_slots() {
 
 void compact_and_lay_out() {
     const BoxArrays& a = universe.arrays;
-    const size_t places = a.slots.size() - 1;
+    const size_t places = a.ids.size() - 1;
     // A smaller set keeps its arrays in the cache whatever their order:
     // laying them out would cost more than it saves.
     if (places < boxes_in_cache) {
-        compact_list_slots();
+        compact_box_arrays();
         return;
     }
     if (worth_squeezing() || places - a.laid_out > places / 4) {
         squeeze(kept_places(a, true));
-        universe.arrays.laid_out = static_cast<uint32_t>(universe.arrays.slots.size() - 1);
+        universe.arrays.laid_out = static_cast<uint32_t>(universe.arrays.ids.size() - 1);
     }
 }
 
 void clear_universe() {
     clear_hash_table();
-    universe.list_slots.clear();
-    universe.empty_slots = 0;
     universe.arrays = empty_arrays();
-    // The pattern's chains and slots would point at released boxes.
+    // The pattern's chains and arrays would point at released boxes.
     universe.spare_hash_table.assign(start_hash_table_size, nullptr);
-    universe.spare_list_slots.clear();
-    universe.spare_empty_slots = 0;
     universe.spare_arrays = empty_arrays();
     release_list(universe.live_boxes);
     release_list(loaded_pattern.live_boxes);
@@ -728,8 +730,6 @@ void enter_pattern_set(bool fresh) {
     swap_hash_tables();
     if (fresh) {
         clear_hash_table();
-        universe.list_slots.clear();
-        universe.empty_slots = 0;
         universe.arrays = empty_arrays();
     }
 }
@@ -754,8 +754,6 @@ void release_pattern_boxes() {
     // The pattern's chains would otherwise point at released boxes the next
     // time the pattern set is entered.
     universe.spare_hash_table.assign(start_hash_table_size, nullptr);
-    universe.spare_list_slots = std::vector<Box*>();
-    universe.spare_empty_slots = 0;
     universe.spare_arrays = empty_arrays();
 }
 

@@ -15,8 +15,8 @@ using WorldCoord = uint32_t;
 
 constexpr WorldCoord world_centre = 0x80000000u;
 
-// A neighbour link: the slot of the linked box in the active set's
-// list_slots (see Universe), or no_link.
+// A neighbour link: the id of the linked box (its slab's number and its
+// slot there, see linked_box), fixed while the box lives; or no_link.
 using BoxLink = uint32_t;
 constexpr BoxLink no_link = 0xFFFFFFFFu;
 
@@ -44,7 +44,7 @@ constexpr BoxLink no_link = 0xFFFFFFFFu;
 //   8     live_lo, live_hi current cells
 //  16     prev_lo, prev_hi cells before the last generation step
 //  24     idle_generations consecutive steps after which the box was empty
-//  28     list_slot        its place in universe.list_slots
+//  28     id               the link to it
 //  32     up, down, left, right   neighbour cache (no_link or the adjacent box)
 //  48     entry            its place in the set's BoxArrays
 //  56     hash_next, hash_prev    hash chain
@@ -59,7 +59,7 @@ struct alignas(64) Box {
     uint32_t prev_lo;
     uint32_t prev_hi;
     uint32_t idle_generations;
-    uint32_t list_slot;
+    BoxLink id;
     BoxLink up;
     BoxLink down;
     BoxLink left;
@@ -84,15 +84,16 @@ constexpr uint32_t missing_entry = 0;
 
 // A set's boxes as arrays, what the generation step reads and writes: the
 // box's `entry` is its place, entry 0 stands for every missing box (no
-// cells, links to itself), a freed place holds a missing box until
-// compaction squeezes it out. The places follow no list order: a new box
-// gets the next place at the end, and the step lays the places out again by
-// origin, row by row, when it squeezes them (so that the boxes above and
-// below lie a row of boxes away, not anywhere). The Box records hold the
-// same links always, and the same cells, previous cells and idle counts
-// unless `records_behind`; the store's functions keep the two alike, so
-// nothing else may write those fields of a box. Cells are one word, bit
-// 8*dy + dx for cell (dx, dy).
+// cells, links to itself), a freed place holds a missing box until a new
+// box takes it or compaction squeezes it out. The places follow no list
+// order: in a set that fits in the cache a new box takes the place freed
+// last, else the next place at the end, and the step lays the places of a
+// larger set out again by origin, row by row, when it squeezes them (so
+// that the boxes above and below lie a row of boxes away, not anywhere).
+// The Box records hold the same links always, and the same cells, previous
+// cells and idle counts unless `records_behind`; the store's functions keep
+// the two alike, so nothing else may write those fields of a box. Cells
+// are one word, bit 8*dy + dx for cell (dx, dy).
 struct BoxArrays {
     std::vector<uint64_t> cells;     // live_lo/live_hi
     std::vector<uint64_t> previous;  // prev_lo/prev_hi; the step's new cells while it works
@@ -107,7 +108,12 @@ struct BoxArrays {
     bool check_every_box;
     bool records_behind;             // the steps since the last sync_box_records left the records as they were
     std::vector<uint64_t> origins;   // x | y << 32, for readers that look at many boxes' places
-    std::vector<BoxLink> slots;      // the list slot of the box, no_link for a missing one
+    std::vector<BoxLink> ids;        // the box's id, no_link for a free place
+    // The box list's order: a box created later has a larger serial, so the
+    // list, newest first, is the boxes by falling serial.
+    std::vector<uint32_t> serials;
+    std::vector<uint32_t> free_places;  // freed places not taken again yet, the last freed last
+    uint32_t next_serial;
     uint32_t laid_out;               // entries 1 .. laid_out are in the order of their origins
 };
 
@@ -121,25 +127,14 @@ void refresh_link_bits_around(BoxArrays& a, uint32_t entry);
 // little, and a table of a quarter of a million boxes 2 MB instead of 4).
 constexpr uint32_t start_hash_table_size = 16384;
 
-// The store as a whole.
-//
-// The box list is kept twice: linked through list_next/list_prev for every
-// reader, and as list_slots, where a box created later sits in a later slot,
-// so that the list, newest first, is the slots read from the last down.
-// Freeing a box empties its slot and its place in `arrays`; once an eighth
-// of the slots are empty they are squeezed out, keeping the order (the step
-// walks empty places too, and the arrays stay small). The generation step
-// walks the boxes through `arrays`, and writes the links of `arrays` and of
-// the boxes alike.
+// The store as a whole. The box list is linked through list_next/list_prev
+// for every reader; the generation step walks the boxes through `arrays`,
+// and writes the links of `arrays` and of the boxes alike.
 struct Universe {
     std::vector<Box*> hash_table;        // chain heads of the active set
     std::vector<Box*> spare_hash_table;  // chain heads of the inactive set
-    std::vector<Box*> list_slots;        // the active set's box list, oldest first; null: freed
-    std::vector<Box*> spare_list_slots;  // the inactive set's
     BoxArrays arrays;                    // the active set's boxes, entry by entry
     BoxArrays spare_arrays;              // the inactive set's
-    uint32_t empty_slots;   // null entries of list_slots
-    uint32_t spare_empty_slots;
     Box* live_boxes;    // box list of the active set, newest first
     Box* free_boxes;    // retired boxes through list_next; shared by both sets
     uint32_t box_count;     // boxes on live_boxes ("Boxes")
@@ -153,11 +148,20 @@ constexpr uint32_t start_box_lifetime = 10;
 
 extern Universe universe;
 
-// The box a link of the active set names, or null.
-inline Box* linked_box(BoxLink link) { return link == no_link ? nullptr : universe.list_slots[link]; }
+// Boxes come from the heap in slabs of boxes_per_slab records; a box's id is
+// its slab's number times boxes_per_slab plus its slot in the slab.
+constexpr uint32_t boxes_per_slab = 512;
 
-// The link to a box of the active set (no_link for null).
-inline BoxLink link_to(const Box* box) { return box == nullptr ? no_link : box->list_slot; }
+// The slabs by number; null for a number no slab has now.
+extern std::vector<Box*> box_slabs;
+
+// The box a link names, or null; in either set.
+inline Box* linked_box(BoxLink link) {
+    return link == no_link ? nullptr : box_slabs[link / boxes_per_slab] + link % boxes_per_slab;
+}
+
+// The link to a box (no_link for null).
+inline BoxLink link_to(const Box* box) { return box == nullptr ? no_link : box->id; }
 
 // Where the loaded pattern's own space lands in the world (24 bytes): the
 // pattern cell (px, py) lands on (anchor_x + xx*u + xy*v, anchor_y + yx*u +
@@ -266,18 +270,18 @@ BoxArrays* arrays_of(const Box* box);
 
 // Empties the active table (back to its start size).
 void clear_hash_table();
-// Exchanges the active set's chains and list slots with the inactive set's.
+// Exchanges the active set's chains and arrays with the inactive set's.
 void swap_hash_tables();
 
-// Squeezes the freed places out of list_slots and the arrays once they are
-// an eighth of them, renumbering the links; the arrays keep their order.
-void compact_list_slots();
+// Squeezes the freed places out of the arrays once they are an eighth of
+// them, renumbering the links of the arrays; the places keep their order.
+void compact_box_arrays();
 
 // Sets of fewer boxes than this keep what the generation step reads of them
 // in the processor's cache.
 constexpr uint32_t boxes_in_cache = 32768;
 
-// What the generation step calls after freeing: compact_list_slots, but
+// What the generation step calls after freeing: compact_box_arrays, but
 // laying the arrays out by origin as well, also when a quarter of them came
 // at the end since the last time.
 void compact_and_lay_out();

@@ -506,7 +506,7 @@ void paint_changed_boxes(const VisibleRange& range, bool every_box, PaintBox pai
     const size_t count = a.cells.size();
     if (every_box) {
         for (size_t e = 1; e < count; ++e) {
-            if (a.slots[e] == no_link) continue;  // a freed place
+            if (a.ids[e] == no_link) continue;  // a freed place
             const ChangedBox c{static_cast<WorldCoord>(origins[e]), static_cast<WorldCoord>(origins[e] >> 32),
                                cells[e], ~cells[e]};
             if (inside(range, c.x, c.y)) paint_box(c);
@@ -657,8 +657,8 @@ void paint_changes() {
             paint_zoomed_box(c, mode, shared_pixels);
         });
     if (shared_pixels)
-        for (const Box* b : universe.list_slots)
-            if (b && inside(range, b->x, b->y)) relight_shared_pixels(b);
+        for (const Box* b = universe.live_boxes; b; b = b->list_next)
+            if (inside(range, b->x, b->y)) relight_shared_pixels(b);
     for (const Box* b = loaded_pattern.live_boxes; b; b = b->list_next) {
         uint32_t u = b->x - world_centre, v = b->y - world_centre;
         if (inside(range, place_x(u, v), place_y(u, v))) draw_pattern_box(b, mode);

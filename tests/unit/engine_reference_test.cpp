@@ -47,7 +47,7 @@ Snapshot snapshot(const Universe& u) {
     std::map<const Box*, int> position;
     int n = 0;
     for (const Box* b = u.live_boxes; b != nullptr; b = b->list_next) position[b] = n++;
-    auto linked = [&](BoxLink link) { return link == no_link ? nullptr : u.list_slots[link]; };
+    auto linked = [](BoxLink link) { return linked_box(link); };
     auto index = [&](const Box* b) {
         if (b == nullptr) return -1;
         auto it = position.find(b);

@@ -17,19 +17,27 @@ void expect_lists_consistent() {
         EXPECT_EQ(find_box(b->x, b->y), b);
     }
     EXPECT_EQ(n, universe.box_count);
-    // The slots, last to first, are the list.
-    const Box* listed = universe.live_boxes;
-    for (size_t i = universe.list_slots.size(); i-- > 0;) {
-        const Box* b = universe.list_slots[i];
-        if (b == nullptr) continue;
-        EXPECT_EQ(b, listed);
-        EXPECT_EQ(b->list_slot, i);
-        EXPECT_EQ(universe.arrays.origins[b->entry], b->x | static_cast<uint64_t>(b->y) << 32);
-        EXPECT_EQ(universe.arrays.slots[b->entry], i);
-        if (listed != nullptr) listed = listed->list_next;
+    // Each box has its place in the arrays, and the list is the places by
+    // falling serial; a free place holds no box.
+    const BoxArrays& a = universe.arrays;
+    uint32_t placed = 0;
+    for (BoxLink id : a.ids) placed += id != no_link;
+    EXPECT_EQ(placed, universe.box_count);
+    for (uint32_t e : a.free_places) EXPECT_EQ(a.ids[e], no_link);
+    const Box* newer = nullptr;
+    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) {
+        EXPECT_EQ(linked_box(link_to(b)), b);
+        ASSERT_LT(b->entry, a.ids.size());
+        EXPECT_EQ(a.ids[b->entry], b->id);
+        EXPECT_EQ(a.origins[b->entry], b->x | static_cast<uint64_t>(b->y) << 32);
+        if (newer != nullptr) {
+            EXPECT_LT(a.serials[b->entry], a.serials[newer->entry]);
+        }
+        newer = b;
     }
-    EXPECT_EQ(listed, nullptr);
-    EXPECT_EQ(universe.arrays.origins.size(), universe.arrays.slots.size());
+    for (const auto* column : {&a.cells, &a.previous, &a.origins})
+        EXPECT_EQ(column->size(), a.ids.size());
+    EXPECT_EQ(a.serials.size(), a.ids.size());
     uint32_t chained = 0;
     for (size_t i = 0; i < universe.hash_table.size(); i++) {
         const Box* prev = nullptr;
@@ -213,11 +221,9 @@ TEST_F(BoxStore, FreeingHeadMiddleAndTailKeepsBothListsConsistent) {
     }
 }
 
-// Squeezing out the freed slots moves each box's origin in the arrays
-// with it.
 // A third of the boxes freed: squeezed out when they are enough to pay, and
 // every box keeps its origin, links and order either way.
-TEST_F(BoxStore, CompactingTheSlotsKeepsEveryOriginWithItsBox) {
+TEST_F(BoxStore, CompactingTheArraysKeepsEveryOriginWithItsBox) {
     struct Case {
         uint32_t boxes;
         bool squeezed;
@@ -230,10 +236,45 @@ TEST_F(BoxStore, CompactingTheSlotsKeepsEveryOriginWithItsBox) {
             boxes.push_back(find_box(0x1000 + 8 * i, 0x2000 + 16 * i));
         }
         for (size_t i = 0; i < boxes.size(); i += 3) free_box(boxes[i]);
-        compact_list_slots();
-        EXPECT_EQ(universe.list_slots.size(), c.squeezed ? universe.box_count : c.boxes) << c.boxes;
+        compact_box_arrays();
+        EXPECT_EQ(universe.arrays.ids.size() - 1, c.squeezed ? universe.box_count : c.boxes) << c.boxes;
         expect_lists_consistent();
     }
+}
+
+// In a set that fits in the cache new boxes take the places of freed ones,
+// the last freed first, and still come first in the list.
+TEST_F(BoxStore, NewBoxesTakeFreedPlacesAndKeepTheListOrder) {
+    std::vector<Box*> boxes;
+    for (WorldCoord i = 0; i < 40; i++) {
+        set_cell(0x1000 + 8 * i, 0x2000);
+        boxes.push_back(find_box(0x1000 + 8 * i, 0x2000));
+    }
+    const uint32_t freed_first = boxes[5]->entry, freed_last = boxes[30]->entry;
+    free_box(boxes[5]);
+    free_box(boxes[30]);
+    set_cell(0x9000, 0x9000);
+    set_cell(0x9008, 0x9000);
+    set_cell(0x9010, 0x9000);
+    EXPECT_EQ(find_box(0x9000, 0x9000)->entry, freed_last);
+    EXPECT_EQ(find_box(0x9008, 0x9000)->entry, freed_first);
+    EXPECT_EQ(universe.arrays.ids.size(), 42u);  // the third one came at the end
+    EXPECT_EQ(universe.live_boxes, find_box(0x9010, 0x9000));
+    expect_lists_consistent();
+}
+
+// Serials run out after 2^32 boxes: they are numbered again, in order.
+TEST_F(BoxStore, SerialsNumberedAgainKeepTheListOrder) {
+    for (WorldCoord i = 0; i < 6; i++) set_cell(0x1000 + 8 * i, 0x2000);
+    free_box(find_box(0x1008, 0x2000));
+    universe.arrays.next_serial = 0xFFFFFFFEu;
+    for (WorldCoord i = 0; i < 3; i++) set_cell(0x5000 + 8 * i, 0x2000);
+    EXPECT_LT(universe.arrays.next_serial, 16u);
+    expect_lists_consistent();
+    // The first pass serves lacking boxes by serial, newest first: the
+    // order of the boxes it creates shows the serials still follow the list.
+    next_generation();
+    expect_lists_consistent();
 }
 
 TEST_F(BoxStore, FreeingNullsTheNeighboursLinks) {

@@ -23,25 +23,25 @@ inline bool column_live(const Box* p, int column, int r) { return (row_of(p, r) 
 inline void ensure_up(Box* p, Box*& u) {
     if (u == nullptr) {
         u = find_or_create_box(p->x, p->y - 8);
-        u->down = p->list_slot;
+        u->down = link_to(p);
     }
 }
 inline void ensure_down(Box* p, Box*& d) {
     if (d == nullptr) {
         d = find_or_create_box(p->x, p->y + 8);
-        d->up = p->list_slot;
+        d->up = link_to(p);
     }
 }
 inline void ensure_left(Box* p, Box*& l) {
     if (l == nullptr) {
         l = find_or_create_box(p->x - 8, p->y);
-        l->right = p->list_slot;
+        l->right = link_to(p);
     }
 }
 inline void ensure_right(Box* p, Box*& r) {
     if (r == nullptr) {
         r = find_or_create_box(p->x + 8, p->y);
-        r->left = p->list_slot;
+        r->left = link_to(p);
     }
 }
 
@@ -80,7 +80,7 @@ inline void first_pass() {
                 add_to_words(l, one, 0, 1);
                 if (l->up == no_link) l->up = link_to(find_or_create_box(p->x - 8, p->y - 8));
                 linked_box(l->up)->count[7] += one;
-                linked_box(l->up)->down = l->list_slot;
+                linked_box(l->up)->down = link_to(l);
             }
             if (column_live(p, 0, 1)) add_to_words(l, one, 0, 2);
             if (column_live(p, 0, 2)) add_to_words(l, one, 1, 3);
@@ -97,7 +97,7 @@ inline void first_pass() {
                 add_to_words(l, one, 6, 7);
                 if (l->down == no_link) l->down = link_to(find_or_create_box(p->x - 8, p->y + 8));
                 linked_box(l->down)->count[0] += one;
-                linked_box(l->down)->up = l->list_slot;
+                linked_box(l->down)->up = link_to(l);
             }
         }
         // 5. right edge, rows 0-3
@@ -108,7 +108,7 @@ inline void first_pass() {
                 add_to_words(r, one, 0, 1);
                 if (r->up == no_link) r->up = link_to(find_or_create_box(p->x + 8, p->y - 8));
                 linked_box(r->up)->count[7] += one;
-                linked_box(r->up)->down = r->list_slot;
+                linked_box(r->up)->down = link_to(r);
             }
             if (column_live(p, 7, 1)) add_to_words(r, one, 0, 2);
             if (column_live(p, 7, 2)) add_to_words(r, one, 1, 3);
@@ -125,7 +125,7 @@ inline void first_pass() {
                 add_to_words(r, one, 6, 7);
                 if (r->down == no_link) r->down = link_to(find_or_create_box(p->x + 8, p->y + 8));
                 linked_box(r->down)->count[0] += one;
-                linked_box(r->down)->up = r->list_slot;
+                linked_box(r->down)->up = link_to(r);
             }
         }
         // 7. inner rows
@@ -190,8 +190,8 @@ inline void next_generation() {
     first_pass();
     second_pass();
     // Store housekeeping, not part of the step: the freed places of the
-    // box list's slots are squeezed out as the production step does.
-    compact_list_slots();
+    // arrays are squeezed out as the production step does.
+    compact_box_arrays();
 }
 
 }  // namespace reference
