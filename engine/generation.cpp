@@ -315,6 +315,36 @@ void free_doomed_boxes() {
     }
 }
 
+// The cells around boxes `first` .. `first` + kernel_lanes - 1 (the missing
+// box past entry n), through the links. The rows above and below lie far
+// away in the arrays of a wide universe: they are fetched two blocks ahead.
+// A small set's lie in the nearest cache already, where the hints only cost.
+void gather_block(Neighbourhoods& block, const BoxCells* cells, const EntryLinks* links, uint32_t first, uint32_t n) {
+    for (uint32_t j = first + gather_ahead; n >= boxes_fetched_ahead && j < first + gather_ahead + kernel_lanes && j <= n;
+         j++) {
+        const EntryLinks& l = links[j];
+        __builtin_prefetch(&links[l.up]);
+        __builtin_prefetch(&links[l.down]);
+        __builtin_prefetch(&cells[l.up]);
+        __builtin_prefetch(&cells[l.down]);
+    }
+    for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++) {
+        const uint32_t i = first + k <= n ? first + k : missing_entry;
+        const EntryLinks& l = links[i];
+        const EntryLinks& above = links[l.up];
+        const EntryLinks& below = links[l.down];
+        block.centre[k] = cells[i];
+        block.up[k] = cells[l.up];
+        block.down[k] = cells[l.down];
+        block.left[k] = cells[l.left];
+        block.right[k] = cells[l.right];
+        block.up_left[k] = cells[above.left];
+        block.up_right[k] = cells[above.right];
+        block.down_left[k] = cells[below.left];
+        block.down_right[k] = cells[below.right];
+    }
+}
+
 // The second pass: the new cells of every box, kernel_lanes boxes at a
 // time. After the first pass every box whose cells touch a box B is linked
 // to it, and a corner box to B's upper or lower neighbour; a box not linked
@@ -329,33 +359,8 @@ void step_boxes(const RuleForm& rule) {
     const EntryLinks* links = a.links.data();
     Neighbourhoods block;
     doomed_ids.clear();
-    const bool fetch_ahead = n >= boxes_fetched_ahead;
     for (uint32_t first = 1; first <= n; first += kernel_lanes) {
-        // The rows above and below lie far away in the arrays of a wide
-        // universe: they are fetched two blocks ahead. A small set's lie in
-        // the nearest cache already, where the hints only cost.
-        for (uint32_t j = first + gather_ahead; fetch_ahead && j < first + gather_ahead + kernel_lanes && j <= n; j++) {
-            const EntryLinks& l = links[j];
-            __builtin_prefetch(&links[l.up]);
-            __builtin_prefetch(&links[l.down]);
-            __builtin_prefetch(&cells[l.up]);
-            __builtin_prefetch(&cells[l.down]);
-        }
-        for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++) {
-            const uint32_t i = first + k <= n ? first + k : missing_entry;
-            const EntryLinks& l = links[i];
-            const EntryLinks& above = links[l.up];
-            const EntryLinks& below = links[l.down];
-            block.centre[k] = cells[i];
-            block.up[k] = cells[l.up];
-            block.down[k] = cells[l.down];
-            block.left[k] = cells[l.left];
-            block.right[k] = cells[l.right];
-            block.up_left[k] = cells[above.left];
-            block.up_right[k] = cells[above.right];
-            block.down_left[k] = cells[below.left];
-            block.down_right[k] = cells[below.right];
-        }
+        gather_block(block, cells, links, first, n);
         const uint32_t end = first + kernel_lanes <= n + 1 ? first + kernel_lanes : n + 1;
         const uint32_t doomed =
             end - first == kernel_lanes
