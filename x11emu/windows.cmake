@@ -68,10 +68,11 @@ foreach(src ${WINDOWS_TEST_SOURCES})
   set_target_properties(${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/windows-tests)
 endforeach()
 # The generation step of the Windows build against its literal reference,
-# once for each kernel variant the processor runs.
-add_executable(engine_reference_test ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/engine_reference_test.cpp
-               $<TARGET_OBJECTS:tamso_engine>)
-target_include_directories(engine_reference_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
-                           ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit)
-target_link_libraries(engine_reference_test PRIVATE gtest gtest_main)
-set_target_properties(engine_reference_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/windows-tests)
+# and its kernel against a cell-by-cell model, once for each kernel variant
+# the processor runs.
+foreach(area engine_reference_test engine_kernel_test)
+  add_executable(${area} ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/${area}.cpp $<TARGET_OBJECTS:tamso_engine>)
+  target_include_directories(${area} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit)
+  target_link_libraries(${area} PRIVATE gtest gtest_main)
+  set_target_properties(${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/windows-tests)
+endforeach()
