@@ -254,7 +254,6 @@ std::vector<BoxLink> doomed_ids;
 std::vector<Box*> doomed_boxes;
 
 constexpr uint32_t gather_ahead = 2 * kernel_lanes;
-constexpr uint32_t boxes_fetched_ahead = 4096;
 
 // The books of boxes `first` .. `end` - 1 after the kernel put their new
 // cells and idle counts into the arrays, the records left behind: the
@@ -320,7 +319,7 @@ void free_doomed_boxes() {
 // away in the arrays of a wide universe: they are fetched two blocks ahead.
 // A small set's lie in the nearest cache already, where the hints only cost.
 void gather_block(Neighbourhoods& block, const BoxCells* cells, const EntryLinks* links, uint32_t first, uint32_t n) {
-    for (uint32_t j = first + gather_ahead; n >= boxes_fetched_ahead && j < first + gather_ahead + kernel_lanes && j <= n;
+    for (uint32_t j = first + gather_ahead; n >= boxes_in_cache && j < first + gather_ahead + kernel_lanes && j <= n;
          j++) {
         const EntryLinks& l = links[j];
         __builtin_prefetch(&links[l.up]);
