@@ -155,10 +155,17 @@ inline uint64_t eight_bytes(const uint8_t* bytes) {
     return word;
 }
 
-// A box that may lack a link: its place in the list order and its entry.
+// A box that may lack a link: its place in the list order and its entry;
+// its cells and TouchBits, which the pass leaves as they are; and for
+// fetching ahead its origin, id and the links it lacked when noted.
 struct Lacking {
+    uint64_t origin;
+    BoxCells cells;
     uint32_t serial;
     uint32_t entry;
+    BoxLink id;
+    uint8_t touched;
+    uint8_t missing;
 };
 std::vector<Lacking> lacking;
 
@@ -169,17 +176,19 @@ struct Offset {
 };
 constexpr Offset touched_offsets[8] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
-// Starts fetching, in stage 0 or 1, the record of the box and the chains of
-// the boxes it lacks links to (see prefetch_chain).
+// Starts fetching, in stage 0 or 1, what serving the box reads: its links
+// and link bits, its record and the chains of the boxes it lacks links to
+// (see prefetch_chain).
 void prefetch_links_of(const Lacking& box, int stage) {
     const BoxArrays& a = universe.arrays;
-    if (stage == 0)
-        __builtin_prefetch(&a.ids[box.entry]);
-    else
-        __builtin_prefetch(linked_box(a.ids[box.entry]), 1);
-    const uint64_t origin = a.origins[box.entry];
-    const WorldCoord x = static_cast<WorldCoord>(origin), y = static_cast<WorldCoord>(origin >> 32);
-    for (uint32_t missing = a.touched[box.entry] & ~a.link_bits[box.entry]; missing != 0; missing &= missing - 1) {
+    if (stage == 0) {
+        __builtin_prefetch(&a.links[box.entry]);
+        __builtin_prefetch(&a.link_bits[box.entry]);
+    } else {
+        __builtin_prefetch(linked_box(box.id), 1);
+    }
+    const WorldCoord x = static_cast<WorldCoord>(box.origin), y = static_cast<WorldCoord>(box.origin >> 32);
+    for (uint32_t missing = box.missing; missing != 0; missing &= missing - 1) {
         const Offset& o = touched_offsets[__builtin_ctz(missing)];
         prefetch_chain(x + static_cast<WorldCoord>(8 * o.dx), y + static_cast<WorldCoord>(8 * o.dy), stage);
     }
@@ -220,7 +229,9 @@ void link_neighbours() {
     for (; p <= n && lacking.size() <= most_noted; p += 8) {
         if (p + 7 <= n && (eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p])) == 0) continue;
         for (uint32_t q = p; q < p + 8 && q <= n; q++)
-            if (lacks_links(a, q, a.touched[q])) lacking.push_back({a.serials[q], q});
+            if (lacks_links(a, q, a.touched[q]))
+                lacking.push_back({a.origins[q], a.cells[q], a.serials[q], q, a.ids[q], a.touched[q],
+                                   static_cast<uint8_t>(a.touched[q] & ~a.link_bits[q])});
     }
     if (lacking.size() > most_noted) {
         link_every_box_in_list_order();
@@ -237,9 +248,9 @@ void link_neighbours() {
     for (size_t k = 0; k < count; k++) {
         if (fetch_ahead && k + heads_ahead < count) prefetch_links_of(lacking[k + heads_ahead], 0);
         if (fetch_ahead && k + boxes_ahead < count) prefetch_links_of(lacking[k + boxes_ahead], 1);
-        const uint32_t e = lacking[k].entry;
+        const Lacking& box = lacking[k];
         // Vectors move when boxes are created.
-        if (lacks_links(universe.arrays, e, universe.arrays.touched[e])) ensure_neighbours(e, universe.arrays.cells[e]);
+        if (lacks_links(universe.arrays, box.entry, box.touched)) ensure_neighbours(box.entry, box.cells);
     }
 }
 

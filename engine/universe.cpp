@@ -17,7 +17,7 @@ namespace {
 
 // Arrays holding only the missing box.
 BoxArrays empty_arrays() {
-    return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}, {no_link}, {0}, {}, 0, 0};
+    return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}, {no_link}, {0}, 0, {}, {}, 0, 0, 0};
 }
 
 }  // namespace
@@ -149,21 +149,88 @@ void renumber_serials(BoxArrays& a) {
     a.next_serial = static_cast<uint32_t>(order.size());
 }
 
-// The place of a new box, its record's `entry`: one freed before in a set
-// that fits in the cache (what order its places are in does not matter
-// there, and squeezing them would), else a new place at the end.
+inline bool beyond_cache(const BoxArrays& a) { return a.ids.size() - 1 >= boxes_in_cache; }
+
+inline size_t vacated_slot(uint64_t origin, size_t size) {
+    return static_cast<size_t>((origin * 0x9E3779B97F4A7C15ull) >> (64 - __builtin_ctzll(size)));
+}
+
+void insert_vacated(BoxArrays& a, uint64_t origin, uint32_t e) {
+    const size_t mask = a.vacated.size() - 1;
+    size_t i = vacated_slot(origin, a.vacated.size());
+    while (a.vacated[i].entry != missing_entry) i = (i + 1) & mask;
+    a.vacated[i] = {origin, e};
+    a.vacated_entries++;
+}
+
+// A table with room for four times the places still free, at least 1024
+// slots; the slots of places taken again are left behind.
+void rehash_vacated(BoxArrays& a) {
+    std::vector<VacatedPlace> old;
+    old.swap(a.vacated);
+    size_t still_free = 0;
+    for (const VacatedPlace& v : old) still_free += v.entry != missing_entry && v.entry != taken_again;
+    size_t size = 1024;
+    while (size < 4 * still_free) size *= 2;
+    a.vacated.assign(size, VacatedPlace{0, missing_entry});
+    a.vacated_entries = 0;
+    for (const VacatedPlace& v : old)
+        if (v.entry != missing_entry && v.entry != taken_again) insert_vacated(a, v.origin, v.entry);
+}
+
+void note_vacated(BoxArrays& a, uint64_t origin, uint32_t e) {
+    if (2 * (a.vacated_entries + 1) > a.vacated.size()) rehash_vacated(a);
+    insert_vacated(a, origin, e);
+}
+
+// The place a box of `origin` was freed from, marked taken; or
+// missing_entry. (Places get into the table only while the set is beyond
+// the cache and leave it only through here or a squeeze, so a place found
+// is free.)
+uint32_t take_vacated(BoxArrays& a, uint64_t origin) {
+    if (a.vacated.empty()) return missing_entry;
+    const size_t mask = a.vacated.size() - 1;
+    for (size_t i = vacated_slot(origin, a.vacated.size());; i = (i + 1) & mask) {
+        VacatedPlace& v = a.vacated[i];
+        if (v.entry == missing_entry) return missing_entry;
+        if (v.origin == origin && v.entry != taken_again) {
+            const uint32_t e = v.entry;
+            v.entry = taken_again;
+            return e;
+        }
+    }
+}
+
+// A freed place for a new box at `origin`, or missing_entry: in a set that
+// fits in the cache the last one freed (what order its places are in does
+// not matter there, and squeezing them would); in a larger one only the
+// place a box of this origin left, which keeps the lay-out (a box beside a
+// live edge is freed and created again over and over).
+uint32_t reusable_place(BoxArrays& a, uint64_t origin) {
+    if (beyond_cache(a)) return take_vacated(a, origin);
+    while (!a.free_places.empty()) {
+        const uint32_t e = a.free_places.back();
+        a.free_places.pop_back();
+        if (a.ids[e] == no_link) return e;
+    }
+    return missing_entry;
+}
+
+// The place of a new box, its record's `entry`: a freed one (see
+// reusable_place), else a new place at the end.
 void add_entry(BoxArrays& a, Box* box) {
     if (a.next_serial == UINT32_MAX) renumber_serials(a);
     const uint64_t origin = box->x | static_cast<uint64_t>(box->y) << 32;
-    if (!a.free_places.empty() && a.ids.size() - 1 < boxes_in_cache) {
-        const uint32_t e = a.free_places.back();
-        a.free_places.pop_back();
+    const uint32_t e = reusable_place(a, origin);
+    if (e != missing_entry) {
         // The steps since have counted its idle steps up.
         a.idle[e] = 0;
+        a.cells[e] = a.previous[e] = 0;
+        if (a.origins[e] != origin && e <= a.laid_out) a.laid_out = e - 1;
         a.origins[e] = origin;
         a.ids[e] = box->id;
         a.serials[e] = a.next_serial++;
-        if (e <= a.laid_out) a.laid_out = e - 1;
+        a.free_place_count--;
         box->entry = e;
         return;
     }
@@ -191,14 +258,20 @@ void add_entry(BoxArrays& a, Box* box) {
     a.serials.push_back(a.next_serial++);
 }
 
-void clear_entry(BoxArrays& a, uint32_t entry) {
+// Makes the place of a box being freed a missing box's.
+void clear_entry(BoxArrays& a, const Box* box) {
+    const uint32_t entry = box->entry;
     a.cells[entry] = a.previous[entry] = 0;
     a.links[entry] = EntryLinks{};
     a.idle[entry] = 0;
     a.link_bits[entry] = 0;
     a.touched[entry] = 0;
     a.ids[entry] = no_link;
-    a.free_places.push_back(entry);
+    a.free_place_count++;
+    if (beyond_cache(a))
+        note_vacated(a, box->x | static_cast<uint64_t>(box->y) << 32, entry);
+    else
+        a.free_places.push_back(entry);
 }
 
 void refresh_link_bits(BoxArrays& a, uint32_t entry) {
@@ -372,7 +445,7 @@ void free_box(Box* box) {
         drop(a.links[d].left, touches_up_right);
         drop(a.links[d].right, touches_up_left);
     }
-    clear_entry(a, box->entry);
+    clear_entry(a, box);
 
     box->list_next = universe.free_boxes;
     universe.free_boxes = box;
@@ -661,6 +734,9 @@ void squeeze(const Placing& p) {
     resize_and_trim(a.ids, places + 1);
     resize_and_trim(a.serials, places + 1);
     resize_and_trim(a.free_places, 0);
+    a.free_place_count = 0;
+    a.vacated = std::vector<VacatedPlace>();
+    a.vacated_entries = 0;
 }
 
 // Freed places are squeezed out once they are an eighth of the places, and
@@ -670,7 +746,7 @@ void squeeze(const Placing& p) {
 constexpr uint32_t fewest_squeezed = 16;
 
 bool worth_squeezing() {
-    const size_t freed = universe.arrays.free_places.size();
+    const size_t freed = universe.arrays.free_place_count;
     return freed >= fewest_squeezed && freed >= (universe.arrays.ids.size() - 1) / 8;
 }
 

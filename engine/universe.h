@@ -82,14 +82,24 @@ struct EntryLinks {
 };
 constexpr uint32_t missing_entry = 0;
 
+// A slot of BoxArrays::vacated: a freed place and the origin of the box it
+// held; entry missing_entry for an unused slot, taken_again for one whose
+// place holds a box again.
+struct VacatedPlace {
+    uint64_t origin;
+    uint32_t entry;
+};
+constexpr uint32_t taken_again = 0xFFFFFFFFu;
+
 // A set's boxes as arrays, what the generation step reads and writes: the
 // box's `entry` is its place, entry 0 stands for every missing box (no
 // cells, links to itself), a freed place holds a missing box until a new
 // box takes it or compaction squeezes it out. The places follow no list
 // order: in a set that fits in the cache a new box takes the place freed
-// last, else the next place at the end, and the step lays the places of a
-// larger set out again by origin, row by row, when it squeezes them (so
-// that the boxes above and below lie a row of boxes away, not anywhere).
+// last; in a larger one the place a box of its origin was freed from, else
+// the next place at the end, and the step lays the places of a larger set
+// out again by origin, row by row, when it squeezes them (so that the boxes
+// above and below lie a row of boxes away, not anywhere).
 // The Box records hold the same links always, and the same cells, previous
 // cells and idle counts unless `records_behind`; the store's functions keep
 // the two alike, so nothing else may write those fields of a box. Cells
@@ -112,7 +122,15 @@ struct BoxArrays {
     // The box list's order: a box created later has a larger serial, so the
     // list, newest first, is the boxes by falling serial.
     std::vector<uint32_t> serials;
-    std::vector<uint32_t> free_places;  // freed places not taken again yet, the last freed last
+    uint32_t free_place_count;       // places that hold no box
+    // Freed places, the last freed last, for a set that fits in the cache;
+    // some may have been taken again since.
+    std::vector<uint32_t> free_places;
+    // Freed places of a larger set, by origin: a hash table, open
+    // addressing; `vacated_entries` of its slots are in use, a place taken
+    // again among them.
+    std::vector<VacatedPlace> vacated;
+    uint32_t vacated_entries;
     uint32_t next_serial;
     uint32_t laid_out;               // entries 1 .. laid_out are in the order of their origins
 };

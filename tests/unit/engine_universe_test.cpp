@@ -23,7 +23,7 @@ void expect_lists_consistent() {
     uint32_t placed = 0;
     for (BoxLink id : a.ids) placed += id != no_link;
     EXPECT_EQ(placed, universe.box_count);
-    for (uint32_t e : a.free_places) EXPECT_EQ(a.ids[e], no_link);
+    EXPECT_EQ(placed + a.free_place_count, a.ids.size() - 1);
     const Box* newer = nullptr;
     for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) {
         EXPECT_EQ(linked_box(link_to(b)), b);
@@ -260,6 +260,29 @@ TEST_F(BoxStore, NewBoxesTakeFreedPlacesAndKeepTheListOrder) {
     EXPECT_EQ(find_box(0x9008, 0x9000)->entry, freed_first);
     EXPECT_EQ(universe.arrays.ids.size(), 42u);  // the third one came at the end
     EXPECT_EQ(universe.live_boxes, find_box(0x9010, 0x9000));
+    expect_lists_consistent();
+}
+
+// In a larger set a box created where one was freed takes its place, which
+// keeps the places in the order of their origins; any other new box comes
+// at the end.
+TEST_F(BoxStore, BeyondTheCacheABoxCreatedAgainTakesItsOldPlace) {
+    const uint32_t n = boxes_in_cache + 8;
+    for (uint32_t i = 0; i < n; i++) set_cell(8 * i, 0x100);
+    ASSERT_EQ(universe.arrays.laid_out, n);
+    Box* first = find_box(8 * 100, 0x100);
+    Box* second = find_box(8 * 200, 0x100);
+    const uint32_t first_place = first->entry, second_place = second->entry;
+    free_box(first);
+    free_box(second);
+    set_cell(8 * 500000, 0x100);  // nowhere freed
+    set_cell(8 * 200, 0x100);
+    set_cell(8 * 100, 0x100);
+    EXPECT_EQ(find_box(8 * 100, 0x100)->entry, first_place);
+    EXPECT_EQ(find_box(8 * 200, 0x100)->entry, second_place);
+    EXPECT_EQ(find_box(8 * 500000, 0x100)->entry, n + 1);
+    EXPECT_EQ(universe.arrays.laid_out, n + 1);
+    EXPECT_EQ(universe.live_boxes, find_box(8 * 100, 0x100));
     expect_lists_consistent();
 }
 
