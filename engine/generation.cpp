@@ -90,30 +90,20 @@ uint32_t neighbour_entry(uint32_t entry, int dx, int dy) {
     return find_or_create_box(x + static_cast<WorldCoord>(8 * dx), y + static_cast<WorldCoord>(8 * dy))->entry;
 }
 
-// One of the four ways a link goes, with the link that comes back.
+// One of the four ways a link goes.
 struct Direction {
     int dx, dy;
-    uint32_t EntryLinks::*entry_to;
-    uint32_t EntryLinks::*entry_back;
-    BoxLink Box::*box_to;
-    BoxLink Box::*box_back;
 };
-constexpr Direction up_side{0, -1, &EntryLinks::up, &EntryLinks::down, &Box::up, &Box::down};
-constexpr Direction down_side{0, 1, &EntryLinks::down, &EntryLinks::up, &Box::down, &Box::up};
-constexpr Direction left_side{-1, 0, &EntryLinks::left, &EntryLinks::right, &Box::left, &Box::right};
-constexpr Direction right_side{1, 0, &EntryLinks::right, &EntryLinks::left, &Box::right, &Box::left};
+constexpr Direction up_side{0, -1};
+constexpr Direction down_side{0, 1};
+constexpr Direction left_side{-1, 0};
+constexpr Direction right_side{1, 0};
 
 // Links the box in entry `p` to its neighbour in direction `d`, which is
-// looked up or created, both ways, in the arrays and in the boxes.
+// looked up or created, both ways.
 void link_towards(uint32_t p, const Direction& d) {
     const uint32_t n = neighbour_entry(p, d.dx, d.dy);
-    BoxArrays& a = universe.arrays;  // creation may have moved its vectors
-    a.links[n].*d.entry_back = p;
-    a.links[p].*d.entry_to = n;
-    linked_box(a.ids[n])->*d.box_back = a.ids[p];
-    linked_box(a.ids[p])->*d.box_to = a.ids[n];
-    refresh_link_bits_around(a, p);
-    refresh_link_bits_around(a, n);
+    link_entries(universe.arrays, p, n, d.dx, d.dy);  // creation may have moved its vectors
 }
 
 constexpr BoxCells top_left = 1ull;
@@ -157,13 +147,12 @@ inline uint64_t eight_bytes(const uint8_t* bytes) {
 
 // A box that may lack a link: its place in the list order and its entry;
 // its cells and TouchBits, which the pass leaves as they are; and for
-// fetching ahead its origin, id and the links it lacked when noted.
+// fetching ahead its origin and the links it lacked when noted.
 struct Lacking {
     uint64_t origin;
     BoxCells cells;
     uint32_t serial;
     uint32_t entry;
-    BoxLink id;
     uint8_t touched;
     uint8_t missing;
 };
@@ -177,15 +166,13 @@ struct Offset {
 constexpr Offset touched_offsets[8] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
 // Starts fetching, in stage 0 or 1, what serving the box reads: its links
-// and link bits, its record and the chains of the boxes it lacks links to
-// (see prefetch_chain).
+// and link bits and the chains of the boxes it lacks links to (see
+// prefetch_chain).
 void prefetch_links_of(const Lacking& box, int stage) {
     const BoxArrays& a = universe.arrays;
     if (stage == 0) {
         __builtin_prefetch(&a.links[box.entry]);
         __builtin_prefetch(&a.link_bits[box.entry]);
-    } else {
-        __builtin_prefetch(linked_box(box.id), 1);
     }
     const WorldCoord x = static_cast<WorldCoord>(box.origin), y = static_cast<WorldCoord>(box.origin >> 32);
     for (uint32_t missing = box.missing; missing != 0; missing &= missing - 1) {
@@ -230,7 +217,7 @@ void link_neighbours() {
         if (p + 7 <= n && (eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p])) == 0) continue;
         for (uint32_t q = p; q < p + 8 && q <= n; q++)
             if (lacks_links(a, q, a.touched[q]))
-                lacking.push_back({a.origins[q], a.cells[q], a.serials[q], q, a.ids[q], a.touched[q],
+                lacking.push_back({a.origins[q], a.cells[q], a.serials[q], q, a.touched[q],
                                    static_cast<uint8_t>(a.touched[q] & ~a.link_bits[q])});
     }
     if (lacking.size() > most_noted) {
@@ -386,6 +373,8 @@ void next_generation() {
     universe.cell_count = 0;
     universe.change_count = 0;
     universe.generation++;
+    // From here on the step keeps the arrays only.
+    universe.arrays.records_behind = true;
     link_neighbours();
     step_boxes(current_rule_form());
     compact_and_lay_out();

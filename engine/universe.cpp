@@ -274,18 +274,7 @@ void clear_entry(BoxArrays& a, const Box* box) {
         a.free_places.push_back(entry);
 }
 
-void refresh_link_bits(BoxArrays& a, uint32_t entry) {
-    if (entry == missing_entry) return;
-    const EntryLinks* links = a.links.data();
-    const EntryLinks& l = links[entry];
-    a.link_bits[entry] = static_cast<uint8_t>(
-        (l.up != missing_entry ? touches_up : 0) | (l.down != missing_entry ? touches_down : 0) |
-        (l.left != missing_entry ? touches_left : 0) | (l.right != missing_entry ? touches_right : 0) |
-        (links[l.left].up != missing_entry ? touches_up_left : 0) |
-        (links[l.left].down != missing_entry ? touches_down_left : 0) |
-        (links[l.right].up != missing_entry ? touches_up_right : 0) |
-        (links[l.right].down != missing_entry ? touches_down_right : 0));
-}
+
 
 
 }  // namespace
@@ -398,6 +387,17 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     return box;
 }
 
+namespace {
+
+void unlink_records(const Box* box) {
+    if (Box* right = linked_box(box->right)) right->left = no_link;
+    if (Box* left = linked_box(box->left)) left->right = no_link;
+    if (Box* up = linked_box(box->up)) up->down = no_link;
+    if (Box* down = linked_box(box->down)) down->up = no_link;
+}
+
+}  // namespace
+
 void free_box(Box* box) {
     if (box == universe.live_boxes)
         universe.live_boxes = box->list_next;
@@ -412,39 +412,34 @@ void free_box(Box* box) {
         box->hash_prev->hash_next = box->hash_next;
     if (box->hash_next != nullptr) box->hash_next->hash_prev = box->hash_prev;
 
-    // The links of the box itself decide, as every reader sees them. The
-    // partners lose the link bits of their links to it, and the boxes whose
-    // corner bits follow an up or down partner's link to it lose those.
+    // The partners lose the link bits of their links to it, and the boxes
+    // whose corner bits follow an up or down partner's link to it lose those.
     BoxArrays& a = universe.arrays;
+    const EntryLinks l = a.links[box->entry];
     auto drop = [&a](uint32_t entry, int bits) { a.link_bits[entry] &= static_cast<uint8_t>(~bits); };
-    if (Box* right = linked_box(box->right)) {
-        const uint32_t r = right->entry;
-        right->left = no_link;
-        a.links[r].left = missing_entry;
-        drop(r, touches_left | touches_up_left | touches_down_left);
+    if (l.right != missing_entry) {
+        a.links[l.right].left = missing_entry;
+        drop(l.right, touches_left | touches_up_left | touches_down_left);
     }
-    if (Box* left = linked_box(box->left)) {
-        const uint32_t l = left->entry;
-        left->right = no_link;
-        a.links[l].right = missing_entry;
-        drop(l, touches_right | touches_up_right | touches_down_right);
+    if (l.left != missing_entry) {
+        a.links[l.left].right = missing_entry;
+        drop(l.left, touches_right | touches_up_right | touches_down_right);
     }
-    if (Box* up = linked_box(box->up)) {
-        const uint32_t u = up->entry;
-        up->down = no_link;
-        a.links[u].down = missing_entry;
-        drop(u, touches_down);
-        drop(a.links[u].left, touches_down_right);
-        drop(a.links[u].right, touches_down_left);
+    if (l.up != missing_entry) {
+        a.links[l.up].down = missing_entry;
+        drop(l.up, touches_down);
+        drop(a.links[l.up].left, touches_down_right);
+        drop(a.links[l.up].right, touches_down_left);
     }
-    if (Box* down = linked_box(box->down)) {
-        const uint32_t d = down->entry;
-        down->up = no_link;
-        a.links[d].up = missing_entry;
-        drop(d, touches_up);
-        drop(a.links[d].left, touches_up_right);
-        drop(a.links[d].right, touches_up_left);
+    if (l.down != missing_entry) {
+        a.links[l.down].up = missing_entry;
+        drop(l.down, touches_up);
+        drop(a.links[l.down].left, touches_up_right);
+        drop(a.links[l.down].right, touches_up_left);
     }
+    // Records that hold the links still (no step since they were written,
+    // or a set only the plain step has worked on) keep them right too.
+    if (!a.records_behind) unlink_records(box);
     clear_entry(a, box);
 
     box->list_next = universe.free_boxes;
@@ -470,6 +465,11 @@ void sync_records(BoxArrays& a) {
         box->prev_lo = static_cast<uint32_t>(a.previous[e]);
         box->prev_hi = static_cast<uint32_t>(a.previous[e] >> 32);
         box->idle_generations = a.idle[e];
+        const EntryLinks& l = a.links[e];
+        box->up = a.ids[l.up];  // a missing box's id is no_link
+        box->down = a.ids[l.down];
+        box->left = a.ids[l.left];
+        box->right = a.ids[l.right];
     }
     a.records_behind = false;
 }
@@ -500,8 +500,7 @@ void prefetch_for_free(const Box* box) {
     __builtin_prefetch(&universe.hash_table[box_hash(box->x, box->y)]);
     for (const Box* other : {box->list_prev, box->list_next, box->hash_prev, box->hash_next})
         if (other != nullptr) __builtin_prefetch(other, 1);
-    for (BoxLink link : {box->up, box->down, box->left, box->right})
-        if (link != no_link) __builtin_prefetch(linked_box(link), 1);
+    __builtin_prefetch(&universe.arrays.links[box->entry]);
 }
 
 void prefetch_chain(WorldCoord x, WorldCoord y, int stage) {
@@ -524,11 +523,41 @@ uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin, World
     return box_cell(box, dx, dy);
 }
 
-void refresh_link_bits_around(BoxArrays& a, uint32_t entry) {
-    if (entry == missing_entry) return;
-    refresh_link_bits(a, entry);
-    refresh_link_bits(a, a.links[entry].left);
-    refresh_link_bits(a, a.links[entry].right);
+namespace {
+
+inline void add_link_bits(BoxArrays& a, uint32_t entry, int bits) {
+    if (entry != missing_entry) a.link_bits[entry] |= static_cast<uint8_t>(bits);
+}
+
+}  // namespace
+
+// A link only adds link bits: to the two boxes, and for an up or down link
+// to the boxes beside the lower and the upper one, whose corner bits follow
+// it.
+void link_entries(BoxArrays& a, uint32_t from, uint32_t to, int dx, int dy) {
+    if (dy != 0) {
+        const uint32_t upper = dy < 0 ? to : from, lower = dy < 0 ? from : to;
+        a.links[lower].up = upper;
+        a.links[upper].down = lower;
+        add_link_bits(a, lower, touches_up);
+        add_link_bits(a, upper, touches_down);
+        add_link_bits(a, a.links[lower].right, touches_up_left);
+        add_link_bits(a, a.links[lower].left, touches_up_right);
+        add_link_bits(a, a.links[upper].right, touches_down_left);
+        add_link_bits(a, a.links[upper].left, touches_down_right);
+        return;
+    }
+    const uint32_t left = dx < 0 ? to : from, right = dx < 0 ? from : to;
+    a.links[right].left = left;
+    a.links[left].right = right;
+    const EntryLinks& l = a.links[left];
+    const EntryLinks& r = a.links[right];
+    add_link_bits(a, right,
+                  touches_left | (l.up != missing_entry ? touches_up_left : 0) |
+                      (l.down != missing_entry ? touches_down_left : 0));
+    add_link_bits(a, left,
+                  touches_right | (r.up != missing_entry ? touches_up_right : 0) |
+                      (r.down != missing_entry ? touches_down_right : 0));
 }
 
 namespace {

@@ -25,10 +25,11 @@ constexpr BoxLink no_link = 0xFFFFFFFFu;
 // lookup reads (origin, chain) and what squeezing the store rewrites; the
 // second the list links and the count words.
 //
-// The generation step keeps cells, previous cells and idle counts in the
-// set's BoxArrays and leaves those fields of the record behind; read them
-// through box_cells, box_previous_cells and box_idle_generations, or call
-// sync_box_records first (which writes them all).
+// The generation step keeps cells, previous cells, idle counts and
+// neighbour links in the set's BoxArrays and leaves those fields of the
+// record behind; read them through box_cells, box_previous_cells and
+// box_idle_generations, or call sync_box_records first (which writes them
+// all).
 //
 // Cell (dx, dy) is bit 8*dy + dx of live_lo for dy <= 3 and bit 8*(dy-4) + dx
 // of live_hi for dy >= 4: each byte is one row (byte 0 of live_lo is row 0,
@@ -100,10 +101,10 @@ constexpr uint32_t taken_again = 0xFFFFFFFFu;
 // the next place at the end, and the step lays the places of a larger set
 // out again by origin, row by row, when it squeezes them (so that the boxes
 // above and below lie a row of boxes away, not anywhere).
-// The Box records hold the same links always, and the same cells, previous
-// cells and idle counts unless `records_behind`; the store's functions keep
-// the two alike, so nothing else may write those fields of a box. Cells
-// are one word, bit 8*dy + dx for cell (dx, dy).
+// The Box records hold the same cells, previous cells, idle counts and
+// links unless `records_behind`; the store's functions keep the two alike,
+// so nothing else may write those fields of a box. Cells are one word, bit
+// 8*dy + dx for cell (dx, dy).
 struct BoxArrays {
     std::vector<uint64_t> cells;     // live_lo/live_hi
     std::vector<uint64_t> previous;  // prev_lo/prev_hi; the step's new cells while it works
@@ -135,10 +136,10 @@ struct BoxArrays {
     uint32_t laid_out;               // entries 1 .. laid_out are in the order of their origins
 };
 
-// Works out the link_bits of `entry` again, and of the boxes whose link_bits
-// follow its links (its left and right neighbours): called for both boxes
-// of a link that was made or undone.
-void refresh_link_bits_around(BoxArrays& a, uint32_t entry);
+// Links the boxes in entries `from` and `to` of the arrays both ways, `to`
+// lying (dx, dy) boxes from `from` (one step up, down, left or right), and
+// adds the link bits the links give. The records are left behind.
+void link_entries(BoxArrays& a, uint32_t from, uint32_t to, int dx, int dy);
 
 // The chain heads of a fresh table; it doubles whenever the set it serves
 // holds more than two boxes a head (chains of two on average cost a lookup
@@ -244,8 +245,9 @@ uint64_t box_cells(const Box* box);
 uint64_t box_previous_cells(const Box* box);
 uint32_t box_idle_generations(const Box* box);
 
-// Writes the cells, previous cells and idle counts of every box of both sets
-// into their records, for readers that read the fields themselves.
+// Writes the cells, previous cells, idle counts and links of every box of
+// both sets into their records, for readers that read the fields
+// themselves.
 void sync_box_records();
 
 // Starts fetching into the cache what free_box of the box will touch

@@ -317,6 +317,55 @@ TEST_F(BoxStore, FreeingNullsTheNeighboursLinks) {
     expect_lists_consistent();
 }
 
+// The link bits of every box as its links and its neighbours' links give
+// them, and the links the records show once written.
+void expect_link_bits_and_records_follow_the_links() {
+    const BoxArrays& a = universe.arrays;
+    auto has = [](uint32_t entry) { return entry != missing_entry; };
+    for (uint32_t e = 1; e < a.ids.size(); e++) {
+        if (a.ids[e] == no_link) continue;
+        const EntryLinks& l = a.links[e];
+        const int bits = (has(l.up) ? touches_up : 0) | (has(l.down) ? touches_down : 0) |
+                         (has(l.left) ? touches_left : 0) | (has(l.right) ? touches_right : 0) |
+                         (has(a.links[l.left].up) ? touches_up_left : 0) |
+                         (has(a.links[l.left].down) ? touches_down_left : 0) |
+                         (has(a.links[l.right].up) ? touches_up_right : 0) |
+                         (has(a.links[l.right].down) ? touches_down_right : 0);
+        ASSERT_EQ(a.link_bits[e], bits) << "entry " << e;
+    }
+    sync_box_records();
+    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) {
+        const EntryLinks& l = a.links[b->entry];
+        ASSERT_EQ(b->up, a.ids[l.up]);
+        ASSERT_EQ(b->down, a.ids[l.down]);
+        ASSERT_EQ(b->left, a.ids[l.left]);
+        ASSERT_EQ(b->right, a.ids[l.right]);
+        if (Box* up = linked_box(b->up)) {
+            ASSERT_EQ(up->down, b->id);
+        }
+        if (Box* right = linked_box(b->right)) {
+            ASSERT_EQ(right->left, b->id);
+        }
+    }
+}
+
+// A soup whose boxes come and go: links made and undone keep the link bits
+// and, once written, the records right.
+TEST_F(BoxStore, LinkBitsAndRecordsFollowTheLinks) {
+    uint32_t state = 12345;
+    for (WorldCoord y = 0; y < 48; y++)
+        for (WorldCoord x = 0; x < 48; x++) {
+            state = state * 1103515245u + 12345u;
+            if ((state >> 16) % 100 < 40) set_cell(0xFFFFFFE8 + x, 0xFFFFFFE8 + y);
+        }
+    for (int g = 0; g < 80; g++) {
+        next_generation();
+        expect_link_bits_and_records_follow_the_links();
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_NE(universe.free_boxes, nullptr);
+}
+
 TEST_F(BoxStore, ClearUniverseZeroesCountersAndKeepsTheFreeListForReuse) {
     // A lone cell whose box retires, beside a block that stays.
     set_cell(0x24, 0x24);
