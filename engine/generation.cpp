@@ -292,6 +292,12 @@ void free_doomed_boxes() {
     std::vector<Box*>& doomed = doomed_boxes;
     doomed.clear();
     for (BoxLink id : doomed_ids) doomed.push_back(linked_box(id));
+    // A set this small has its records in the nearest caches.
+    constexpr size_t boxes_fetched_ahead = 2048;
+    if (universe.box_count < boxes_fetched_ahead) {
+        for (Box* box : doomed) free_box(box);
+        return;
+    }
     constexpr size_t records_ahead = 16, neighbourhoods_ahead = 8;
     for (size_t k = 0; k < doomed.size() && k < records_ahead; k++) __builtin_prefetch(doomed[k], 1);
     for (size_t k = 0; k < doomed.size() && k < neighbourhoods_ahead; k++) prefetch_for_free(doomed[k]);

@@ -26,6 +26,8 @@ std::vector<Box*> box_slabs;
 
 Universe universe{std::vector<Box*>(start_hash_table_size),
                   std::vector<Box*>(start_hash_table_size),
+                  std::vector<uint16_t>(start_hash_table_size),
+                  std::vector<uint16_t>(start_hash_table_size),
                   empty_arrays(),
                   empty_arrays(),
                   nullptr,
@@ -303,6 +305,8 @@ void init_universe() {
     // Fresh vectors, so that the memory of a large universe goes back.
     universe.hash_table = std::vector<Box*>(start_hash_table_size);
     universe.spare_hash_table = std::vector<Box*>(start_hash_table_size);
+    universe.chain_prints = std::vector<uint16_t>(start_hash_table_size);
+    universe.spare_chain_prints = std::vector<uint16_t>(start_hash_table_size);
     universe.arrays = empty_arrays();
     universe.spare_arrays = empty_arrays();
     universe.live_boxes = universe.free_boxes = nullptr;
@@ -323,19 +327,36 @@ inline uint32_t chain_of(WorldCoord x, WorldCoord y, size_t size) {
     return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
 }
 
-void push_on_chain(std::vector<Box*>& table, Box* box) {
-    Box*& chain = table[chain_of(box->x, box->y, table.size())];
+// The print of an origin: one bit of sixteen, from bits of the product of
+// chain_of below those that choose the chain (and above those the row alone
+// decides).
+inline uint16_t print_of(WorldCoord x, WorldCoord y) {
+    const uint64_t key = static_cast<uint64_t>(x >> 3) << 32 | (y >> 3);
+    return static_cast<uint16_t>(1u << ((key * 0x9E3779B97F4A7C15ull) >> 40 & 15));
+}
+
+void push_on_chain(Box* box) {
+    const uint32_t c = chain_of(box->x, box->y, universe.hash_table.size());
+    Box*& chain = universe.hash_table[c];
     box->hash_prev = nullptr;
     box->hash_next = chain;
     if (chain != nullptr) chain->hash_prev = box;
     chain = box;
+    universe.chain_prints[c] |= print_of(box->x, box->y);
 }
 
 // A table with twice the heads, every box of the active set chained again.
 void grow_hash_table() {
     universe.hash_table.assign(universe.hash_table.size() * 2, nullptr);
+    universe.chain_prints.assign(universe.hash_table.size(), 0);
     for (BoxLink id : universe.arrays.ids)
-        if (id != no_link) push_on_chain(universe.hash_table, linked_box(id));
+        if (id != no_link) push_on_chain(linked_box(id));
+}
+
+// The chain that may hold the box with origin (x, y), or null.
+inline Box* chain_to_walk(WorldCoord x, WorldCoord y) {
+    const uint32_t c = chain_of(x, y, universe.hash_table.size());
+    return (universe.chain_prints[c] & print_of(x, y)) != 0 ? universe.hash_table[c] : nullptr;
 }
 
 }  // namespace
@@ -345,7 +366,7 @@ uint32_t box_hash(WorldCoord x, WorldCoord y) { return chain_of(x, y, universe.h
 Box* find_box(WorldCoord x, WorldCoord y) {
     x &= ~7u;
     y &= ~7u;
-    for (Box* box = universe.hash_table[box_hash(x, y)]; box != nullptr; box = box->hash_next)
+    for (Box* box = chain_to_walk(x, y); box != nullptr; box = box->hash_next)
         if (box->x == x && box->y == y) return box;
     return nullptr;
 }
@@ -353,7 +374,7 @@ Box* find_box(WorldCoord x, WorldCoord y) {
 Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     x &= ~7u;
     y &= ~7u;
-    for (Box* box = universe.hash_table[box_hash(x, y)]; box != nullptr; box = box->hash_next)
+    for (Box* box = chain_to_walk(x, y); box != nullptr; box = box->hash_next)
         if (box->x == x && box->y == y) return box;
 
     Box* box = universe.free_boxes;
@@ -383,7 +404,7 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     if (universe.box_count > 2 * universe.hash_table.size())
         grow_hash_table();
     else
-        push_on_chain(universe.hash_table, box);
+        push_on_chain(box);
     return box;
 }
 
@@ -405,12 +426,16 @@ void free_box(Box* box) {
         box->list_prev->list_next = box->list_next;
     if (box->list_next != nullptr) box->list_next->list_prev = box->list_prev;
 
-    Box*& chain = universe.hash_table[box_hash(box->x, box->y)];
+    const uint32_t c = box_hash(box->x, box->y);
+    Box*& chain = universe.hash_table[c];
     if (box == chain)
         chain = box->hash_next;
     else
         box->hash_prev->hash_next = box->hash_next;
     if (box->hash_next != nullptr) box->hash_next->hash_prev = box->hash_prev;
+    uint16_t prints = 0;
+    for (const Box* other = chain; other != nullptr; other = other->hash_next) prints |= print_of(other->x, other->y);
+    universe.chain_prints[c] = prints;
 
     // The partners lose the link bits of their links to it, and the boxes
     // whose corner bits follow an up or down partner's link to it lose those.
@@ -497,18 +522,24 @@ void sync_box_records() {
 }
 
 void prefetch_for_free(const Box* box) {
-    __builtin_prefetch(&universe.hash_table[box_hash(box->x, box->y)]);
+    const uint32_t c = box_hash(box->x, box->y);
+    __builtin_prefetch(&universe.hash_table[c]);
+    __builtin_prefetch(&universe.chain_prints[c], 1);
     for (const Box* other : {box->list_prev, box->list_next, box->hash_prev, box->hash_next})
         if (other != nullptr) __builtin_prefetch(other, 1);
     __builtin_prefetch(&universe.arrays.links[box->entry]);
 }
 
 void prefetch_chain(WorldCoord x, WorldCoord y, int stage) {
-    Box* const* head = &universe.hash_table[box_hash(x & ~7u, y & ~7u)];
-    if (stage == 0)
-        __builtin_prefetch(head);
-    else if (*head != nullptr)
-        __builtin_prefetch(*head, 1);
+    x &= ~7u;
+    y &= ~7u;
+    const uint32_t c = box_hash(x, y);
+    if (stage == 0) {
+        __builtin_prefetch(&universe.hash_table[c]);
+        __builtin_prefetch(&universe.chain_prints[c]);
+    } else if (Box* head = chain_to_walk(x, y)) {
+        __builtin_prefetch(head, 1);
+    }
 }
 
 uint32_t box_cell(const Box* box, int dx, int dy) {
@@ -609,10 +640,14 @@ void forget_previous_state(Box* box) {
     if (BoxArrays* a = arrays_of(box)) a->previous[box->entry] = 0;
 }
 
-void clear_hash_table() { universe.hash_table = std::vector<Box*>(start_hash_table_size); }
+void clear_hash_table() {
+    universe.hash_table = std::vector<Box*>(start_hash_table_size);
+    universe.chain_prints = std::vector<uint16_t>(start_hash_table_size);
+}
 
 void swap_hash_tables() {
     std::swap(universe.hash_table, universe.spare_hash_table);
+    std::swap(universe.chain_prints, universe.spare_chain_prints);
     std::swap(universe.arrays, universe.spare_arrays);
 }
 
@@ -808,6 +843,7 @@ void clear_universe() {
     universe.arrays = empty_arrays();
     // The pattern's chains and arrays would point at released boxes.
     universe.spare_hash_table.assign(start_hash_table_size, nullptr);
+    universe.spare_chain_prints.assign(start_hash_table_size, 0);
     universe.spare_arrays = empty_arrays();
     release_list(universe.live_boxes);
     release_list(loaded_pattern.live_boxes);
@@ -859,6 +895,7 @@ void release_pattern_boxes() {
     // The pattern's chains would otherwise point at released boxes the next
     // time the pattern set is entered.
     universe.spare_hash_table.assign(start_hash_table_size, nullptr);
+    universe.spare_chain_prints.assign(start_hash_table_size, 0);
     universe.spare_arrays = empty_arrays();
 }
 

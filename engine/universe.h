@@ -152,6 +152,11 @@ constexpr uint32_t start_hash_table_size = 16384;
 struct Universe {
     std::vector<Box*> hash_table;        // chain heads of the active set
     std::vector<Box*> spare_hash_table;  // chain heads of the inactive set
+    // Per chain, one bit of sixteen for each of its boxes, chosen by the
+    // box's origin, or-ed together: a lookup of a box that is not there
+    // seldom walks the chain.
+    std::vector<uint16_t> chain_prints;
+    std::vector<uint16_t> spare_chain_prints;
     BoxArrays arrays;                    // the active set's boxes, entry by entry
     BoxArrays spare_arrays;              // the inactive set's
     Box* live_boxes;    // box list of the active set, newest first

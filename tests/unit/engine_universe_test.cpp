@@ -4,6 +4,20 @@ namespace {
 
 class BoxStore : public EngineTest {};
 
+// The print bit of a box in its chain, found as the store looks boxes up:
+// the one bit a lookup of its origin tests.
+uint16_t chain_print(const Box* b) {
+    const uint32_t chain = box_hash(b->x, b->y);
+    const uint16_t all = universe.chain_prints[chain];
+    for (int bit = 0; bit < 16; bit++) {
+        universe.chain_prints[chain] = static_cast<uint16_t>(1u << bit);
+        const bool found = find_box(b->x, b->y) == b;
+        universe.chain_prints[chain] = all;
+        if (found) return static_cast<uint16_t>(1u << bit);
+    }
+    return 0;
+}
+
 // Both lists of the active set are consistent: every back link points to the
 // member before, every box sits in the chain of its hash, box_count agrees.
 void expect_lists_consistent() {
@@ -39,8 +53,13 @@ void expect_lists_consistent() {
         EXPECT_EQ(column->size(), a.ids.size());
     EXPECT_EQ(a.serials.size(), a.ids.size());
     uint32_t chained = 0;
+    ASSERT_EQ(universe.chain_prints.size(), universe.hash_table.size());
     for (size_t i = 0; i < universe.hash_table.size(); i++) {
         const Box* prev = nullptr;
+        // Each chain's print bits are those of its boxes, no more.
+        uint16_t prints = 0;
+        for (const Box* b = universe.hash_table[i]; b != nullptr; b = b->hash_next) prints |= chain_print(b);
+        EXPECT_EQ(universe.chain_prints[i], prints) << "chain " << i;
         for (const Box* b = universe.hash_table[i]; b != nullptr; b = b->hash_next, chained++) {
             EXPECT_EQ(box_hash(b->x, b->y), static_cast<uint32_t>(i));
             if (prev != nullptr) {
