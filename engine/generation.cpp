@@ -117,7 +117,7 @@ constexpr BoxCells bottom_right = 1ull << 63;
 // of the box list. Links come in pairs, so a link that is set already has
 // its partner; what is missing is created or looked up.
 [[gnu::noinline]] void ensure_neighbours(uint32_t p, BoxCells cells) {
-    const std::vector<EntryLinks>& links = universe.arrays.links;
+    const PlaceColumn<EntryLinks>& links = universe.arrays.links;
     if ((cells & 0xFF) != 0 && links[p].up == missing_entry) link_towards(p, up_side);
     if ((cells >> 56) != 0 && links[p].down == missing_entry) link_towards(p, down_side);
     if ((cells & column_0) != 0) {
@@ -222,7 +222,9 @@ void link_neighbours() {
     }
     if (lacking.size() > most_noted) {
         link_every_box_in_list_order();
-        lacking.clear();
+        // Its room, a sixteenth of a large set, goes back: it is seldom
+        // needed again.
+        std::vector<Lacking>().swap(lacking);
         return;
     }
     std::sort(lacking.begin(), lacking.end(), [](const Lacking& x, const Lacking& y) { return x.serial > y.serial; });

@@ -22,6 +22,12 @@ BoxArrays empty_arrays() {
 
 }  // namespace
 
+void out_of_box_memory() {
+    errno = ENOMEM;
+    std::perror("create: malloc error: ");
+    std::exit(-1);
+}
+
 std::vector<Box*> box_slabs;
 
 Universe universe{std::vector<Box*>(start_hash_table_size),
@@ -85,11 +91,7 @@ SlabHeader* slab_of(const Box* box) {
 Box* allocate_box() {
     if (next_slot == slab_slots) {
         void* memory = ::operator new(slab_bytes, slab_alignment, std::nothrow);
-        if (memory == nullptr) {
-            errno = ENOMEM;
-            std::perror("create: malloc error: ");
-            std::exit(-1);
-        }
+        if (memory == nullptr) out_of_box_memory();
         uint32_t number = static_cast<uint32_t>(box_slabs.size());
         if (!free_slab_numbers.empty()) {
             number = free_slab_numbers.back();
@@ -132,11 +134,10 @@ void release_list(Box* box) {
 
 inline uint64_t cells_of(const Box* box) { return box->live_lo | static_cast<uint64_t>(box->live_hi) << 32; }
 
-// Room for one more element, growing by a quarter rather than doubling: at
-// a quarter of a million boxes the arrays take 54 bytes a box, and
-// each growth holds the old block and the new one at once.
-template <typename T>
-void make_room(std::vector<T>& v) {
+// Room for one more element, growing by a quarter rather than doubling, so
+// that a large set's arrays end in little room it never uses.
+template <typename Column>
+void make_room(Column& v) {
     if (v.size() == v.capacity()) v.reserve(v.size() + v.size() / 4 + 64);
 }
 
@@ -153,20 +154,26 @@ void renumber_serials(BoxArrays& a) {
 
 inline bool beyond_cache(const BoxArrays& a) { return a.ids.size() - 1 >= boxes_in_cache; }
 
-inline size_t vacated_slot(uint64_t origin, size_t size) {
-    return static_cast<size_t>((origin * 0x9E3779B97F4A7C15ull) >> (64 - __builtin_ctzll(size)));
+inline uint64_t vacated_key(uint64_t origin) { return origin * 0x9E3779B97F4A7C15ull; }
+
+inline size_t vacated_slot(uint64_t key, size_t size) {
+    return static_cast<size_t>(key >> (64 - __builtin_ctzll(size)));
 }
 
+inline uint32_t vacated_tag(uint64_t key) { return static_cast<uint32_t>(key); }
+
 void insert_vacated(BoxArrays& a, uint64_t origin, uint32_t e) {
+    const uint64_t key = vacated_key(origin);
     const size_t mask = a.vacated.size() - 1;
-    size_t i = vacated_slot(origin, a.vacated.size());
+    size_t i = vacated_slot(key, a.vacated.size());
     while (a.vacated[i].entry != missing_entry) i = (i + 1) & mask;
-    a.vacated[i] = {origin, e};
+    a.vacated[i] = {vacated_tag(key), e};
     a.vacated_entries++;
 }
 
 // A table with room for four times the places still free, at least 1024
-// slots; the slots of places taken again are left behind.
+// slots; the slots of places taken again are left behind. (A free place
+// keeps the origin of the box it held.)
 void rehash_vacated(BoxArrays& a) {
     std::vector<VacatedPlace> old;
     old.swap(a.vacated);
@@ -177,7 +184,7 @@ void rehash_vacated(BoxArrays& a) {
     a.vacated.assign(size, VacatedPlace{0, missing_entry});
     a.vacated_entries = 0;
     for (const VacatedPlace& v : old)
-        if (v.entry != missing_entry && v.entry != taken_again) insert_vacated(a, v.origin, v.entry);
+        if (v.entry != missing_entry && v.entry != taken_again) insert_vacated(a, a.origins[v.entry], v.entry);
 }
 
 void note_vacated(BoxArrays& a, uint64_t origin, uint32_t e) {
@@ -191,11 +198,13 @@ void note_vacated(BoxArrays& a, uint64_t origin, uint32_t e) {
 // is free.)
 uint32_t take_vacated(BoxArrays& a, uint64_t origin) {
     if (a.vacated.empty()) return missing_entry;
+    const uint64_t key = vacated_key(origin);
+    const uint32_t tag = vacated_tag(key);
     const size_t mask = a.vacated.size() - 1;
-    for (size_t i = vacated_slot(origin, a.vacated.size());; i = (i + 1) & mask) {
+    for (size_t i = vacated_slot(key, a.vacated.size());; i = (i + 1) & mask) {
         VacatedPlace& v = a.vacated[i];
         if (v.entry == missing_entry) return missing_entry;
-        if (v.origin == origin && v.entry != taken_again) {
+        if (v.tag == tag && v.entry != taken_again && a.origins[v.entry] == origin) {
             const uint32_t e = v.entry;
             v.entry = taken_again;
             return e;
@@ -401,7 +410,7 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     add_entry(universe.arrays, box);
 
     universe.box_count++;
-    if (universe.box_count > 2 * universe.hash_table.size())
+    if (universe.box_count > 3 * universe.hash_table.size())
         grow_hash_table();
     else
         push_on_chain(box);
@@ -653,8 +662,8 @@ void swap_hash_tables() {
 
 namespace {
 
-template <typename T>
-void resize_and_trim(std::vector<T>& v, size_t size) {
+template <typename Column>
+void resize_and_trim(Column& v, size_t size) {
     v.resize(size);
     // Memory kept from a much larger set goes back.
     if (v.capacity() > 2 * size + 4096) v.shrink_to_fit();

@@ -4,7 +4,12 @@
 // pattern; enter_pattern_set/leave_pattern_set make it the active set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 #include "engine/step_kernel.h"
@@ -83,11 +88,85 @@ struct EntryLinks {
 };
 constexpr uint32_t missing_entry = 0;
 
-// A slot of BoxArrays::vacated: a freed place and the origin of the box it
-// held; entry missing_entry for an unused slot, taken_again for one whose
-// place holds a box again.
+// Exits with "create: malloc error: " (the store's one failure).
+[[noreturn]] void out_of_box_memory();
+
+// One array of BoxArrays: elements that copy as bytes, in one block of the C
+// heap. Growing it reallocates the block, which for a large one moves its
+// pages rather than copying them, so that the old block and the new are not
+// both held at the peak (as they are while a std::vector grows).
+template <typename T>
+class PlaceColumn {
+    static_assert(std::is_trivially_copyable<T>::value, "elements move as bytes");
+
+public:
+    PlaceColumn() = default;
+    PlaceColumn(std::initializer_list<T> values) {
+        reserve(values.size());
+        for (const T& v : values) push_back(v);
+    }
+    PlaceColumn(const PlaceColumn& other) {
+        reserve(other.count);
+        if (other.count != 0) std::memcpy(static_cast<void*>(items), other.items, other.count * sizeof(T));
+        count = other.count;
+    }
+    PlaceColumn(PlaceColumn&& other) noexcept { swap(other); }
+    PlaceColumn& operator=(PlaceColumn other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~PlaceColumn() { std::free(items); }
+
+    void swap(PlaceColumn& other) noexcept {
+        std::swap(items, other.items);
+        std::swap(count, other.count);
+        std::swap(room, other.room);
+    }
+
+    T* data() { return items; }
+    const T* data() const { return items; }
+    size_t size() const { return count; }
+    size_t capacity() const { return room; }
+    bool empty() const { return count == 0; }
+    T& operator[](size_t i) { return items[i]; }
+    const T& operator[](size_t i) const { return items[i]; }
+    const T* begin() const { return items; }
+    const T* end() const { return items + count; }
+
+    void reserve(size_t n) {
+        if (n > room) reallocate(n);
+    }
+    void push_back(const T& value) {
+        if (count == room) reserve(2 * room + 16);
+        items[count++] = value;
+    }
+    void resize(size_t n) {
+        reserve(n);
+        for (size_t i = count; i < n; i++) items[i] = T{};
+        count = n;
+    }
+    void shrink_to_fit() {
+        if (count != 0 && count < room) reallocate(count);
+    }
+
+private:
+    void reallocate(size_t n) {
+        void* block = std::realloc(static_cast<void*>(items), n * sizeof(T));
+        if (block == nullptr) out_of_box_memory();
+        items = static_cast<T*>(block);
+        room = n;
+    }
+
+    T* items = nullptr;
+    size_t count = 0;
+    size_t room = 0;
+};
+
+// A slot of BoxArrays::vacated: a freed place and a tag of the origin of
+// the box it held (what picks the slot, in other bits); entry missing_entry
+// for an unused slot, taken_again for one whose place holds a box again.
 struct VacatedPlace {
-    uint64_t origin;
+    uint32_t tag;
     uint32_t entry;
 };
 constexpr uint32_t taken_again = 0xFFFFFFFFu;
@@ -106,23 +185,23 @@ constexpr uint32_t taken_again = 0xFFFFFFFFu;
 // so nothing else may write those fields of a box. Cells are one word, bit
 // 8*dy + dx for cell (dx, dy).
 struct BoxArrays {
-    std::vector<uint64_t> cells;     // live_lo/live_hi
-    std::vector<uint64_t> previous;  // prev_lo/prev_hi; the step's new cells while it works
-    std::vector<EntryLinks> links;   // up/down/left/right
-    std::vector<uint32_t> idle;      // idle_generations
+    PlaceColumn<uint64_t> cells;     // live_lo/live_hi
+    PlaceColumn<uint64_t> previous;  // prev_lo/prev_hi; the step's new cells while it works
+    PlaceColumn<EntryLinks> links;   // up/down/left/right
+    PlaceColumn<uint32_t> idle;      // idle_generations
     // Which links the first pass may need a box has, as TouchBits: bit
     // touches_up when it has its up link, ..., touches_up_left when its left
     // neighbour has an up link, and so on; following `links`.
-    std::vector<uint8_t> link_bits;
+    PlaceColumn<uint8_t> link_bits;
     // The TouchBits of `cells`, unless check_every_box.
-    std::vector<uint8_t> touched;
+    PlaceColumn<uint8_t> touched;
     bool check_every_box;
     bool records_behind;             // the steps since the last sync_box_records left the records as they were
-    std::vector<uint64_t> origins;   // x | y << 32, for readers that look at many boxes' places
-    std::vector<BoxLink> ids;        // the box's id, no_link for a free place
+    PlaceColumn<uint64_t> origins;   // x | y << 32, for readers that look at many boxes' places
+    PlaceColumn<BoxLink> ids;        // the box's id, no_link for a free place
     // The box list's order: a box created later has a larger serial, so the
     // list, newest first, is the boxes by falling serial.
-    std::vector<uint32_t> serials;
+    PlaceColumn<uint32_t> serials;
     uint32_t free_place_count;       // places that hold no box
     // Freed places, the last freed last, for a set that fits in the cache;
     // some may have been taken again since.
@@ -142,8 +221,9 @@ struct BoxArrays {
 void link_entries(BoxArrays& a, uint32_t from, uint32_t to, int dx, int dy);
 
 // The chain heads of a fresh table; it doubles whenever the set it serves
-// holds more than two boxes a head (chains of two on average cost a lookup
-// little, and a table of a quarter of a million boxes 2 MB instead of 4).
+// holds more than three boxes a head (a lookup seldom walks a chain of a
+// box that is not there, and walks a short one to a box that is; a table of
+// a quarter of a million boxes takes 1 MB instead of 4).
 constexpr uint32_t start_hash_table_size = 16384;
 
 // The store as a whole. The box list is linked through list_next/list_prev

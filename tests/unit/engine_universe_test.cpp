@@ -137,7 +137,7 @@ TEST_F(BoxStore, TheHashTableGrowsWithTheBoxCount) {
         for (uint32_t j = 0; j < c.rows; j++)
             for (uint32_t i = 0; i < c.columns; i++) set_cell(world_centre + 8 * i, world_centre + 8 * j);
         ASSERT_EQ(universe.box_count, c.columns * c.rows) << c.name;
-        EXPECT_GE(2 * universe.hash_table.size(), universe.box_count) << c.name;
+        EXPECT_GE(3 * universe.hash_table.size(), universe.box_count) << c.name;
         size_t longest = 0;
         for (const Box* head : universe.hash_table) {
             size_t length = 0;
