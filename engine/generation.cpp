@@ -254,6 +254,7 @@ std::vector<BoxLink> doomed_ids;
 std::vector<Box*> doomed_boxes;
 
 constexpr uint32_t gather_ahead = 2 * kernel_lanes;
+constexpr uint32_t boxes_fetched_ahead = 4096;
 
 // The new cells of boxes `first` to `end` - 1 go into the arrays, with the
 // idle counts; the records are left behind. A box to be freed is noted in
@@ -268,7 +269,7 @@ void store_new_cells(BoxArrays& a, uint32_t first, uint32_t end, const KernelRes
     bool freeing = false;
     for (uint32_t i = first; i < end; i++) {
         const BoxCells now = results.cells[i - first];
-        touched[i] = static_cast<uint8_t>(results.touched[i - first]);
+        touched[i] = results.touched[i - first];
         next[i] = now;
         if (books.count_changes) changes += cells_in(now ^ cells[i]);
         if (books.count_cells) live += cells_in(now);
@@ -325,10 +326,12 @@ void step_boxes(const RuleForm& rule) {
     Neighbourhoods block;
     KernelResults results;
     doomed_ids.clear();
+    const bool fetch_ahead = n >= boxes_fetched_ahead;
     for (uint32_t first = 1; first <= n; first += kernel_lanes) {
         // The rows above and below lie far away in the arrays of a wide
-        // universe: they are fetched two blocks ahead.
-        for (uint32_t j = first + gather_ahead; j < first + gather_ahead + kernel_lanes && j <= n; j++) {
+        // universe: they are fetched two blocks ahead. A small set's lie in
+        // the nearest cache already, where the hints only cost.
+        for (uint32_t j = first + gather_ahead; fetch_ahead && j < first + gather_ahead + kernel_lanes && j <= n; j++) {
             const EntryLinks& l = links[j];
             __builtin_prefetch(&links[l.up]);
             __builtin_prefetch(&links[l.down]);

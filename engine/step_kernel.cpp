@@ -69,7 +69,8 @@ bool kernel_available(KernelVariant variant) {
     __builtin_cpu_init();
     switch (variant) {
         case KernelVariant::Avx512:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                   __builtin_cpu_supports("avx512bw");
         case KernelVariant::Avx2:
             return __builtin_cpu_supports("avx2");
         case KernelVariant::Portable:

@@ -37,7 +37,7 @@ enum TouchBits : uint8_t {
 
 // The TouchBits of the cells, for one word or for a vector of them.
 template <typename W>
-inline W neighbours_touched(W cells) {
+constexpr W neighbours_touched(W cells) {
     const auto nonzero = [](W x) { return (x | (W{} - x)) >> 63; };
     return nonzero(cells & 0xFF) | nonzero(cells >> 56) << 1 | nonzero(cells & column_0) << 2 |
            nonzero(cells & column_7) << 3 | (cells & 1) << 4 | (cells >> 56 & 1) << 5 | (cells >> 7 & 1) << 6 |
@@ -97,7 +97,7 @@ void use_kernel(KernelVariant variant);
 // neighbours they touch (TouchBits).
 struct KernelResults {
     BoxCells cells[kernel_lanes];
-    uint64_t touched[kernel_lanes];
+    uint8_t touched[kernel_lanes];
 };
 
 // The new cells of the kernel_lanes boxes of `in`.

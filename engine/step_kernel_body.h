@@ -3,11 +3,10 @@
 // its own word type. Everything here has internal linkage, so code compiled
 // for one instruction set is never shared with another file.
 //
-// For each cell the eight neighbours are summed as bit planes: the left and
-// right neighbours in the row (w, e), the sum of three across the row
-// (h = w + x + e) taken from the row above and the row below, and the pair
-// w + e of the row itself. The boxes around supply the cells beyond the
-// edges and corners.
+// For each cell the eight neighbours are summed as bit planes: the sums of
+// three down the columns to its west and to its east (w, e), and the pair
+// above and below it in its own column (p). The boxes around supply the
+// cells beyond the edges and corners.
 #pragma once
 
 #include <cstdint>
@@ -31,40 +30,47 @@ struct Counts {
     W four_or_more;  // t2 | t3
 };
 
+// Cells of `inside` with column 0 taken from `edge` instead.
+template <typename W>
+inline W splice_column_0(W inside, W edge) {
+    return (inside & ~column_0) | (edge & column_0);
+}
+
 template <typename W>
 inline Counts<W> count_neighbours(W x, W u, W d, W l, W r, W ul, W ur, W dl, W dr) {
-    const W w = ((x << 1) & ~column_0) | ((l >> 7) & column_0);
-    const W e = ((x >> 1) & ~column_7) | ((r << 7) & column_7);
-    const W h0 = w ^ x ^ e;
-    const W h1 = majority(w, x, e);
-    const W p0 = w ^ e;
-    const W p1 = w & e;
+    // Each cell's column: the cell above (row 7 of the box above for row 0)
+    // and the cell below.
+    const W n = (x << 8) | (u >> 56);
+    const W s = (x >> 8) | (d << 56);
+    const W v0 = n ^ x ^ s;  // n + x + s
+    const W v1 = majority(n, x, s);
+    const W p0 = n ^ s;  // n + s
+    const W p1 = n & s;
 
-    // Row 7 of the box above, with the corners beside it, as row -1.
-    const W above = u >> 56;
-    const W above_w = ((above << 1) & 0xFE) | (ul >> 63);
-    const W above_e = (above >> 1) | ((ur >> 49) & 0x80);
-    // Row 0 of the box below as row 8.
-    const W below = d & 0xFF;
-    const W below_w = ((below << 1) & 0xFE) | ((dl >> 7) & 1);
-    const W below_e = (below >> 1) | ((dr << 7) & 0x80);
+    // The same sums of three for the columns beyond the edges: column 7 of
+    // the left box and column 0 of the right box share one word, where no
+    // bit of one meets a bit of the other, with the corner boxes' cells
+    // above and below them.
+    const W side = splice_column_0(l, r);
+    const W side_n = (side << 8) | (splice_column_0(ul, ur) >> 56);
+    const W side_s = (side >> 8) | (splice_column_0(dl, dr) << 56);
+    const W o0 = side_n ^ side ^ side_s;
+    const W o1 = majority(side_n, side, side_s);
 
-    // The three-sums of the row above and of the row below each row.
-    const W a0 = (h0 << 8) | (above_w ^ above ^ above_e);
-    const W a1 = (h1 << 8) | majority(above_w, above, above_e);
-    const W b0 = (h0 >> 8) | ((below_w ^ below ^ below_e) << 56);
-    const W b1 = (h1 >> 8) | (majority(below_w, below, below_e) << 56);
+    // The columns to the west and to the east of each cell.
+    const W w0 = splice_column_0(v0 << 1, o0 >> 7);
+    const W w1 = splice_column_0(v1 << 1, o1 >> 7);
+    const W e0 = ((v0 >> 1) & ~column_7) | ((o0 << 7) & column_7);
+    const W e1 = ((v1 >> 1) & ~column_7) | ((o1 << 7) & column_7);
 
-    // a + b (0 .. 6), then + p (0 .. 8).
-    const W s0 = a0 ^ b0;
-    const W k0 = a0 & b0;
-    const W q = a1 ^ b1;
-    const W s1 = q ^ k0;
-    const W s2 = (a1 & b1) | (q & k0);
-    const W m0 = s0 & p0;
-    const W v = s1 ^ p1;
-    const W m1 = (s1 & p1) | (v & m0);
-    return {s0 ^ p0, v ^ m0, s2 ^ m1, s2 & m1, s2 | m1};
+    // w + e (0 .. 6), then + p (0 .. 8).
+    const W a0 = w0 ^ e0;
+    const W k0 = w0 & e0;
+    const W a1 = w1 ^ e1 ^ k0;
+    const W a2 = majority(w1, e1, k0);
+    const W m0 = a0 & p0;
+    const W m1 = majority(a1, p1, m0);
+    return {a0 ^ p0, a1 ^ p1 ^ m0, a2 ^ m1, a2 & m1, a2 | m1};
 }
 
 template <typename W>
@@ -104,8 +110,54 @@ inline W load_lanes(const BoxCells* from) {
     return word;
 }
 
-// The kernel on every lane, `lanes` boxes per word of type W.
+// The TouchBits of up to eight boxes, a byte each, from three masks of their
+// rows, bit r of byte i for row r of box i: the rows that hold a live cell,
+// those with a live cell in column 0 and those with one in column 7. The
+// vector kernels get the masks from byte tests and leave the rest to the
+// integer units.
+constexpr uint64_t touched_from_rows(uint64_t rows, uint64_t west, uint64_t east) {
+    constexpr uint64_t row_0 = 0x0101010101010101ull;
+    constexpr uint64_t not_row_7 = 0x7F7F7F7F7F7F7F7Full;
+    const auto any_row = [](uint64_t bits) { return ((bits | ((bits & not_row_7) + not_row_7)) >> 7) & row_0; };
+    const auto last_row = [](uint64_t bits) { return (bits >> 7) & row_0; };
+    const auto as = [](uint64_t bits, TouchBits bit) { return bits << __builtin_ctz(bit); };
+    return as(rows & row_0, touches_up) | as(last_row(rows), touches_down) | as(any_row(west), touches_left) |
+           as(any_row(east), touches_right) | as(west & row_0, touches_up_left) |
+           as(last_row(west), touches_down_left) | as(east & row_0, touches_up_right) |
+           as(last_row(east), touches_down_right);
+}
+
+// The masks of touched_from_rows for one box.
+constexpr uint64_t row_mask(BoxCells cells, BoxCells column) {
+    uint64_t rows = 0;
+    for (int r = 0; r < 8; r++) rows |= static_cast<uint64_t>(((cells >> (8 * r)) & column & 0xFF) != 0) << r;
+    return rows;
+}
+
+constexpr bool touched_from_rows_agrees() {
+    for (int cell = 0; cell < 64; cell++) {
+        const BoxCells cells = 1ull << cell;
+        if (touched_from_rows(row_mask(cells, 0xFF), row_mask(cells, 0x01), row_mask(cells, 0x80)) !=
+            neighbours_touched(cells))
+            return false;
+    }
+    return true;
+}
+static_assert(touched_from_rows_agrees(), "touched_from_rows tells what neighbours_touched tells");
+
+// The TouchBits of the `lanes` boxes of a word, a byte each.
 template <typename W, int lanes>
+inline void touched_of_lanes(W cells, uint8_t* touched) {
+    const W bits = neighbours_touched(cells);
+    uint64_t each[lanes];
+    std::memcpy(each, &bits, sizeof bits);
+    for (int k = 0; k < lanes; k++) touched[k] = static_cast<uint8_t>(each[k]);
+}
+
+// The kernel on every lane, `lanes` boxes per word of type W; `touches`
+// writes the TouchBits of the new cells (touched_of_lanes, or what the
+// instruction set does faster).
+template <typename W, int lanes, void (*touches)(W, uint8_t*) = touched_of_lanes<W, lanes>>
 inline void kernel_on_lanes(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule) {
     static_assert(kernel_lanes % lanes == 0, "whole words per call");
     for (int i = 0; i < kernel_lanes; i += lanes) {
@@ -122,8 +174,7 @@ inline void kernel_on_lanes(const Neighbourhoods& in, KernelResults& out, const 
             if (rule.zero_counts_matter) next &= counted_groups(n);
         }
         std::memcpy(out.cells + i, &next, sizeof next);
-        const W touched = neighbours_touched(next);
-        std::memcpy(out.touched + i, &touched, sizeof touched);
+        touches(next, out.touched + i);
     }
 }
 
