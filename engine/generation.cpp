@@ -256,36 +256,46 @@ std::vector<Box*> doomed_boxes;
 constexpr uint32_t gather_ahead = 2 * kernel_lanes;
 constexpr uint32_t boxes_fetched_ahead = 4096;
 
-// The new cells of boxes `first` to `end` - 1 go into the arrays, with the
-// idle counts; the records are left behind. A box to be freed is noted in
-// doomed_ids, since its links still serve the boxes after it.
-void store_new_cells(BoxArrays& a, uint32_t first, uint32_t end, const KernelResults& results, const Books& books) {
-    const BoxCells* cells = a.cells.data();
-    BoxCells* next = a.previous.data();  // what it held is not needed again
-    uint32_t* idle = a.idle.data();
-    uint8_t* touched = a.touched.data();
-    uint32_t changes = 0;
-    uint32_t live = 0;
-    bool freeing = false;
-    for (uint32_t i = first; i < end; i++) {
-        const BoxCells now = results.cells[i - first];
-        touched[i] = results.touched[i - first];
-        next[i] = now;
-        if (books.count_changes) changes += cells_in(now ^ cells[i]);
-        if (books.count_cells) live += cells_in(now);
-        const uint32_t now_idle = now != 0 ? 0 : idle[i] + 1;
-        idle[i] = now_idle;
-        freeing |= now_idle > books.lifetime;
-    }
-    universe.change_count += changes;
-    universe.cell_count += live;
-    if (!freeing) return;
-    for (uint32_t i = first; i < end; i++)
-        if (idle[i] > books.lifetime) {
-            // A freed place counts up too, but has nothing to free.
-            if (a.ids[i] != no_link) doomed_ids.push_back(a.ids[i]);
-            idle[i] = 0;
+// The books of boxes `first` .. `end` - 1 after the kernel put their new
+// cells and idle counts into the arrays, the records left behind: the
+// counts when asked for, and the boxes to be freed (`doomed`, bit k for box
+// first + k) noted in doomed_ids, since their links still serve the boxes
+// after them.
+void store_new_cells(const BoxArrays& a, uint32_t first, uint32_t end, uint32_t doomed, const Books& books) {
+    if (books.count_changes || books.count_cells) {
+        const BoxCells* cells = a.cells.data();
+        const BoxCells* next = a.previous.data();
+        uint32_t changes = 0;
+        uint32_t live = 0;
+        for (uint32_t i = first; i < end; i++) {
+            changes += cells_in(next[i] ^ cells[i]);
+            live += cells_in(next[i]);
         }
+        if (books.count_changes) universe.change_count += changes;
+        if (books.count_cells) universe.cell_count += live;
+    }
+    for (; doomed != 0; doomed &= doomed - 1) {
+        const uint32_t i = first + static_cast<uint32_t>(__builtin_ctz(doomed));
+        // A freed place counts up too, but has nothing to free.
+        if (a.ids[i] != no_link) doomed_ids.push_back(a.ids[i]);
+    }
+}
+
+// The kernel on the block of boxes `first` .. `end` - 1 when it is short of
+// kernel_lanes: through room of a whole block, the lanes past the end left
+// out.
+uint32_t run_kernel_on_last_block(const Neighbourhoods& block, BoxArrays& a, uint32_t first, uint32_t end,
+                                  const RuleForm& rule, uint32_t lifetime) {
+    BoxCells next[kernel_lanes];
+    uint8_t touched[kernel_lanes];
+    uint32_t idle[kernel_lanes] = {};
+    const uint32_t count = end - first;
+    std::copy(&a.idle[first], &a.idle[first] + count, idle);
+    const uint32_t doomed = run_kernel(block, {next, touched, idle, lifetime}, rule) & ((1u << count) - 1);
+    std::copy(next, next + count, &a.previous[first]);
+    std::copy(touched, touched + count, &a.touched[first]);
+    std::copy(idle, idle + count, &a.idle[first]);
+    return doomed;
 }
 
 // Frees the boxes of doomed_ids (the order they go on free_boxes in is
@@ -311,6 +321,36 @@ void free_doomed_boxes() {
     }
 }
 
+// The cells around boxes `first` .. `first` + kernel_lanes - 1 (the missing
+// box past entry n), through the links. The rows above and below lie far
+// away in the arrays of a wide universe: they are fetched two blocks ahead.
+// A small set's lie in the nearest cache already, where the hints only cost.
+void gather_block(Neighbourhoods& block, const BoxCells* cells, const EntryLinks* links, uint32_t first, uint32_t n) {
+    for (uint32_t j = first + gather_ahead; n >= boxes_fetched_ahead && j < first + gather_ahead + kernel_lanes && j <= n;
+         j++) {
+        const EntryLinks& l = links[j];
+        __builtin_prefetch(&links[l.up]);
+        __builtin_prefetch(&links[l.down]);
+        __builtin_prefetch(&cells[l.up]);
+        __builtin_prefetch(&cells[l.down]);
+    }
+    for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++) {
+        const uint32_t i = first + k <= n ? first + k : missing_entry;
+        const EntryLinks& l = links[i];
+        const EntryLinks& above = links[l.up];
+        const EntryLinks& below = links[l.down];
+        block.centre[k] = cells[i];
+        block.up[k] = cells[l.up];
+        block.down[k] = cells[l.down];
+        block.left[k] = cells[l.left];
+        block.right[k] = cells[l.right];
+        block.up_left[k] = cells[above.left];
+        block.up_right[k] = cells[above.right];
+        block.down_left[k] = cells[below.left];
+        block.down_right[k] = cells[below.right];
+    }
+}
+
 // The second pass: the new cells of every box, kernel_lanes boxes at a
 // time. After the first pass every box whose cells touch a box B is linked
 // to it, and a corner box to B's upper or lower neighbour; a box not linked
@@ -324,38 +364,15 @@ void step_boxes(const RuleForm& rule) {
     const BoxCells* cells = a.cells.data();
     const EntryLinks* links = a.links.data();
     Neighbourhoods block;
-    KernelResults results;
     doomed_ids.clear();
-    const bool fetch_ahead = n >= boxes_fetched_ahead;
     for (uint32_t first = 1; first <= n; first += kernel_lanes) {
-        // The rows above and below lie far away in the arrays of a wide
-        // universe: they are fetched two blocks ahead. A small set's lie in
-        // the nearest cache already, where the hints only cost.
-        for (uint32_t j = first + gather_ahead; fetch_ahead && j < first + gather_ahead + kernel_lanes && j <= n; j++) {
-            const EntryLinks& l = links[j];
-            __builtin_prefetch(&links[l.up]);
-            __builtin_prefetch(&links[l.down]);
-            __builtin_prefetch(&cells[l.up]);
-            __builtin_prefetch(&cells[l.down]);
-        }
-        for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++) {
-            const uint32_t i = first + k <= n ? first + k : missing_entry;
-            const EntryLinks& l = links[i];
-            const EntryLinks& above = links[l.up];
-            const EntryLinks& below = links[l.down];
-            block.centre[k] = cells[i];
-            block.up[k] = cells[l.up];
-            block.down[k] = cells[l.down];
-            block.left[k] = cells[l.left];
-            block.right[k] = cells[l.right];
-            block.up_left[k] = cells[above.left];
-            block.up_right[k] = cells[above.right];
-            block.down_left[k] = cells[below.left];
-            block.down_right[k] = cells[below.right];
-        }
-        run_kernel(block, results, rule);
+        gather_block(block, cells, links, first, n);
         const uint32_t end = first + kernel_lanes <= n + 1 ? first + kernel_lanes : n + 1;
-        store_new_cells(a, first, end, results, books);
+        const uint32_t doomed =
+            end - first == kernel_lanes
+                ? run_kernel(block, {&a.previous[first], &a.touched[first], &a.idle[first], books.lifetime}, rule)
+                : run_kernel_on_last_block(block, a, first, end, rule, books.lifetime);
+        store_new_cells(a, first, end, doomed, books);
     }
     std::swap(a.previous, a.cells);
     a.records_behind = true;

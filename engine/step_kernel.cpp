@@ -19,7 +19,7 @@ RuleForm compile_rule_form(uint32_t survival_mask, uint32_t birth_mask) {
 
 namespace {
 
-using Kernel = void (*)(const Neighbourhoods&, KernelResults&, const RuleForm&);
+using Kernel = uint32_t (*)(const Neighbourhoods&, const KernelOutput&, const RuleForm&);
 
 Kernel kernel_of(KernelVariant variant) {
     switch (variant) {
@@ -93,7 +93,7 @@ void use_kernel(KernelVariant variant) {
     chosen = true;
 }
 
-void run_kernel(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule) {
+uint32_t run_kernel(const Neighbourhoods& in, const KernelOutput& out, const RuleForm& rule) {
     if (!chosen) active_kernel();
-    active_function(in, out, rule);
+    return active_function(in, out, rule);
 }

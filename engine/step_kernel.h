@@ -93,17 +93,23 @@ KernelVariant active_kernel();
 // Forces a variant, which must be available.
 void use_kernel(KernelVariant variant);
 
-// What the kernel works out for each of its boxes: the new cells and the
-// neighbours they touch (TouchBits).
-struct KernelResults {
-    BoxCells cells[kernel_lanes];
-    uint8_t touched[kernel_lanes];
+// Where the kernel leaves what it works out for the kernel_lanes boxes of a
+// block, lane k at index k: the new cells, the neighbours they touch
+// (TouchBits), and the idle counts, which it reads and writes: 0 for a box
+// with live cells, one more for an empty one, and 0 again once past
+// `lifetime`, when the box is to be freed.
+struct KernelOutput {
+    BoxCells* next;
+    uint8_t* touched;
+    uint32_t* idle;
+    uint32_t lifetime;
 };
 
-// The new cells of the kernel_lanes boxes of `in`.
-void run_kernel(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule);
+// The new cells of the kernel_lanes boxes of `in`; returns the lanes whose
+// idle count passed the lifetime, bit k for lane k.
+uint32_t run_kernel(const Neighbourhoods& in, const KernelOutput& out, const RuleForm& rule);
 
 // The variants themselves, each in a file compiled for its instruction set.
-void kernel_portable(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule);
-void kernel_avx2(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule);
-void kernel_avx512(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule);
+uint32_t kernel_portable(const Neighbourhoods& in, const KernelOutput& out, const RuleForm& rule);
+uint32_t kernel_avx2(const Neighbourhoods& in, const KernelOutput& out, const RuleForm& rule);
+uint32_t kernel_avx512(const Neighbourhoods& in, const KernelOutput& out, const RuleForm& rule);

@@ -17,8 +17,19 @@ void touched_by_rows(Lanes cells, uint8_t* touched) {
     const uint64_t bytes = touched_from_rows(rows, west, east);
     std::memcpy(touched, &bytes, sizeof bytes);
 }
+// The idle counts of eight boxes, with a mask of the empty ones and one of
+// those past the lifetime.
+uint32_t idle_by_masks(Lanes cells, uint32_t* idle, uint32_t lifetime) {
+    const __m512i c = reinterpret_cast<__m512i>(cells);
+    const __mmask8 empty = _mm512_testn_epi64_mask(c, c);
+    const __m256i counted = _mm256_maskz_add_epi32(empty, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(idle)),
+                                                   _mm256_set1_epi32(1));
+    const __mmask8 doomed = _mm256_cmpgt_epu32_mask(counted, _mm256_set1_epi32(static_cast<int>(lifetime)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(idle), _mm256_maskz_mov_epi32(static_cast<__mmask8>(~doomed), counted));
+    return doomed;
+}
 }  // namespace
 
-void kernel_avx512(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule) {
-    kernel_on_lanes<Lanes, 64 / 8, touched_by_rows>(in, out, rule);
+uint32_t kernel_avx512(const Neighbourhoods& in, const KernelOutput& out, const RuleForm& rule) {
+    return kernel_on_lanes<Lanes, 64 / 8, touched_by_rows, idle_by_masks>(in, out, rule);
 }

@@ -154,12 +154,29 @@ inline void touched_of_lanes(W cells, uint8_t* touched) {
     for (int k = 0; k < lanes; k++) touched[k] = static_cast<uint8_t>(each[k]);
 }
 
-// The kernel on every lane, `lanes` boxes per word of type W; `touches`
-// writes the TouchBits of the new cells (touched_of_lanes, or what the
-// instruction set does faster).
-template <typename W, int lanes, void (*touches)(W, uint8_t*) = touched_of_lanes<W, lanes>>
-inline void kernel_on_lanes(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule) {
-    static_assert(kernel_lanes % lanes == 0, "whole words per call");
+// The idle counts of the `lanes` boxes of a word (see KernelOutput), and the
+// mask of those past the lifetime.
+template <typename W, int lanes>
+inline uint32_t idle_of_lanes(W cells, uint32_t* idle, uint32_t lifetime) {
+    uint64_t each[lanes];
+    std::memcpy(each, &cells, sizeof cells);
+    uint32_t doomed = 0;
+    for (int k = 0; k < lanes; k++) {
+        const uint32_t counted = each[k] != 0 ? 0 : idle[k] + 1;
+        doomed |= static_cast<uint32_t>(counted > lifetime) << k;
+        idle[k] = counted > lifetime ? 0 : counted;
+    }
+    return doomed;
+}
+
+// The kernel on every lane, `lanes` boxes per word of type W; `touches` and
+// `count_idle` keep the books of a word of new cells (touched_of_lanes and
+// idle_of_lanes, or what the instruction set does faster).
+template <typename W, int lanes, void (*touches)(W, uint8_t*) = touched_of_lanes<W, lanes>,
+          uint32_t (*count_idle)(W, uint32_t*, uint32_t) = idle_of_lanes<W, lanes>>
+inline uint32_t kernel_on_lanes(const Neighbourhoods& in, const KernelOutput& out, const RuleForm& rule) {
+    static_assert(kernel_lanes % lanes == 0 && kernel_lanes <= 32, "whole words per call, a bit per lane");
+    uint32_t doomed = 0;
     for (int i = 0; i < kernel_lanes; i += lanes) {
         const W x = load_lanes<W>(in.centre + i);
         const Counts<W> n = count_neighbours(x, load_lanes<W>(in.up + i), load_lanes<W>(in.down + i),
@@ -173,9 +190,11 @@ inline void kernel_on_lanes(const Neighbourhoods& in, KernelResults& out, const 
             next = apply_rule(n, x, rule);
             if (rule.zero_counts_matter) next &= counted_groups(n);
         }
-        std::memcpy(out.cells + i, &next, sizeof next);
+        std::memcpy(out.next + i, &next, sizeof next);
         touches(next, out.touched + i);
+        doomed |= count_idle(next, out.idle + i, out.lifetime) << i;
     }
+    return doomed;
 }
 
 }  // namespace

@@ -2,6 +2,6 @@
 // processor.
 #include "engine/step_kernel_body.h"
 
-void kernel_portable(const Neighbourhoods& in, KernelResults& out, const RuleForm& rule) {
-    kernel_on_lanes<uint64_t, 1>(in, out, rule);
+uint32_t kernel_portable(const Neighbourhoods& in, const KernelOutput& out, const RuleForm& rule) {
+    return kernel_on_lanes<uint64_t, 1>(in, out, rule);
 }
