@@ -90,30 +90,20 @@ uint32_t neighbour_entry(uint32_t entry, int dx, int dy) {
     return find_or_create_box(x + static_cast<WorldCoord>(8 * dx), y + static_cast<WorldCoord>(8 * dy))->entry;
 }
 
-// One of the four ways a link goes, with the link that comes back.
+// One of the four ways a link goes.
 struct Direction {
     int dx, dy;
-    uint32_t EntryLinks::*entry_to;
-    uint32_t EntryLinks::*entry_back;
-    BoxLink Box::*box_to;
-    BoxLink Box::*box_back;
 };
-constexpr Direction up_side{0, -1, &EntryLinks::up, &EntryLinks::down, &Box::up, &Box::down};
-constexpr Direction down_side{0, 1, &EntryLinks::down, &EntryLinks::up, &Box::down, &Box::up};
-constexpr Direction left_side{-1, 0, &EntryLinks::left, &EntryLinks::right, &Box::left, &Box::right};
-constexpr Direction right_side{1, 0, &EntryLinks::right, &EntryLinks::left, &Box::right, &Box::left};
+constexpr Direction up_side{0, -1};
+constexpr Direction down_side{0, 1};
+constexpr Direction left_side{-1, 0};
+constexpr Direction right_side{1, 0};
 
 // Links the box in entry `p` to its neighbour in direction `d`, which is
-// looked up or created, both ways, in the arrays and in the boxes.
+// looked up or created, both ways.
 void link_towards(uint32_t p, const Direction& d) {
     const uint32_t n = neighbour_entry(p, d.dx, d.dy);
-    BoxArrays& a = universe.arrays;  // creation may have moved its vectors
-    a.links[n].*d.entry_back = p;
-    a.links[p].*d.entry_to = n;
-    linked_box(a.ids[n])->*d.box_back = a.ids[p];
-    linked_box(a.ids[p])->*d.box_to = a.ids[n];
-    refresh_link_bits_around(a, p);
-    refresh_link_bits_around(a, n);
+    link_entries(universe.arrays, p, n, d.dx, d.dy);  // creation may have moved its vectors
 }
 
 constexpr BoxCells top_left = 1ull;
@@ -127,7 +117,7 @@ constexpr BoxCells bottom_right = 1ull << 63;
 // of the box list. Links come in pairs, so a link that is set already has
 // its partner; what is missing is created or looked up.
 [[gnu::noinline]] void ensure_neighbours(uint32_t p, BoxCells cells) {
-    const std::vector<EntryLinks>& links = universe.arrays.links;
+    const PlaceColumn<EntryLinks>& links = universe.arrays.links;
     if ((cells & 0xFF) != 0 && links[p].up == missing_entry) link_towards(p, up_side);
     if ((cells >> 56) != 0 && links[p].down == missing_entry) link_towards(p, down_side);
     if ((cells & column_0) != 0) {
@@ -155,10 +145,16 @@ inline uint64_t eight_bytes(const uint8_t* bytes) {
     return word;
 }
 
-// A box that may lack a link: its place in the list order and its entry.
+// A box that may lack a link: its place in the list order and its entry;
+// its cells and TouchBits, which the pass leaves as they are; and for
+// fetching ahead its origin and the links it lacked when noted.
 struct Lacking {
+    uint64_t origin;
+    BoxCells cells;
     uint32_t serial;
     uint32_t entry;
+    uint8_t touched;
+    uint8_t missing;
 };
 std::vector<Lacking> lacking;
 
@@ -169,17 +165,17 @@ struct Offset {
 };
 constexpr Offset touched_offsets[8] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
-// Starts fetching, in stage 0 or 1, the record of the box and the chains of
-// the boxes it lacks links to (see prefetch_chain).
+// Starts fetching, in stage 0 or 1, what serving the box reads: its links
+// and link bits and the chains of the boxes it lacks links to (see
+// prefetch_chain).
 void prefetch_links_of(const Lacking& box, int stage) {
     const BoxArrays& a = universe.arrays;
-    if (stage == 0)
-        __builtin_prefetch(&a.ids[box.entry]);
-    else
-        __builtin_prefetch(linked_box(a.ids[box.entry]), 1);
-    const uint64_t origin = a.origins[box.entry];
-    const WorldCoord x = static_cast<WorldCoord>(origin), y = static_cast<WorldCoord>(origin >> 32);
-    for (uint32_t missing = a.touched[box.entry] & ~a.link_bits[box.entry]; missing != 0; missing &= missing - 1) {
+    if (stage == 0) {
+        __builtin_prefetch(&a.links[box.entry]);
+        __builtin_prefetch(&a.link_bits[box.entry]);
+    }
+    const WorldCoord x = static_cast<WorldCoord>(box.origin), y = static_cast<WorldCoord>(box.origin >> 32);
+    for (uint32_t missing = box.missing; missing != 0; missing &= missing - 1) {
         const Offset& o = touched_offsets[__builtin_ctz(missing)];
         prefetch_chain(x + static_cast<WorldCoord>(8 * o.dx), y + static_cast<WorldCoord>(8 * o.dy), stage);
     }
@@ -220,11 +216,15 @@ void link_neighbours() {
     for (; p <= n && lacking.size() <= most_noted; p += 8) {
         if (p + 7 <= n && (eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p])) == 0) continue;
         for (uint32_t q = p; q < p + 8 && q <= n; q++)
-            if (lacks_links(a, q, a.touched[q])) lacking.push_back({a.serials[q], q});
+            if (lacks_links(a, q, a.touched[q]))
+                lacking.push_back({a.origins[q], a.cells[q], a.serials[q], q, a.touched[q],
+                                   static_cast<uint8_t>(a.touched[q] & ~a.link_bits[q])});
     }
     if (lacking.size() > most_noted) {
         link_every_box_in_list_order();
-        lacking.clear();
+        // Its room, a sixteenth of a large set, goes back: it is seldom
+        // needed again.
+        std::vector<Lacking>().swap(lacking);
         return;
     }
     std::sort(lacking.begin(), lacking.end(), [](const Lacking& x, const Lacking& y) { return x.serial > y.serial; });
@@ -237,9 +237,9 @@ void link_neighbours() {
     for (size_t k = 0; k < count; k++) {
         if (fetch_ahead && k + heads_ahead < count) prefetch_links_of(lacking[k + heads_ahead], 0);
         if (fetch_ahead && k + boxes_ahead < count) prefetch_links_of(lacking[k + boxes_ahead], 1);
-        const uint32_t e = lacking[k].entry;
+        const Lacking& box = lacking[k];
         // Vectors move when boxes are created.
-        if (lacks_links(universe.arrays, e, universe.arrays.touched[e])) ensure_neighbours(e, universe.arrays.cells[e]);
+        if (lacks_links(universe.arrays, box.entry, box.touched)) ensure_neighbours(box.entry, box.cells);
     }
 }
 
@@ -304,6 +304,12 @@ void free_doomed_boxes() {
     std::vector<Box*>& doomed = doomed_boxes;
     doomed.clear();
     for (BoxLink id : doomed_ids) doomed.push_back(linked_box(id));
+    // A set this small has its records in the nearest caches.
+    constexpr size_t boxes_fetched_ahead = 2048;
+    if (universe.box_count < boxes_fetched_ahead) {
+        for (Box* box : doomed) free_box(box);
+        return;
+    }
     constexpr size_t records_ahead = 16, neighbourhoods_ahead = 8;
     for (size_t k = 0; k < doomed.size() && k < records_ahead; k++) __builtin_prefetch(doomed[k], 1);
     for (size_t k = 0; k < doomed.size() && k < neighbourhoods_ahead; k++) prefetch_for_free(doomed[k]);
@@ -394,6 +400,8 @@ void next_generation() {
     universe.cell_count = 0;
     universe.change_count = 0;
     universe.generation++;
+    // From here on the step keeps the arrays only.
+    universe.arrays.records_behind = true;
     link_neighbours();
     step_boxes(current_rule_form());
     compact_and_lay_out();

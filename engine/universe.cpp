@@ -17,15 +17,23 @@ namespace {
 
 // Arrays holding only the missing box.
 BoxArrays empty_arrays() {
-    return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}, {no_link}, {0}, {}, 0, 0};
+    return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}, {no_link}, {0}, 0, {}, {}, 0, 0, 0};
 }
 
 }  // namespace
+
+void out_of_box_memory() {
+    errno = ENOMEM;
+    std::perror("create: malloc error: ");
+    std::exit(-1);
+}
 
 std::vector<Box*> box_slabs;
 
 Universe universe{std::vector<Box*>(start_hash_table_size),
                   std::vector<Box*>(start_hash_table_size),
+                  std::vector<uint16_t>(start_hash_table_size),
+                  std::vector<uint16_t>(start_hash_table_size),
                   empty_arrays(),
                   empty_arrays(),
                   nullptr,
@@ -83,11 +91,7 @@ SlabHeader* slab_of(const Box* box) {
 Box* allocate_box() {
     if (next_slot == slab_slots) {
         void* memory = ::operator new(slab_bytes, slab_alignment, std::nothrow);
-        if (memory == nullptr) {
-            errno = ENOMEM;
-            std::perror("create: malloc error: ");
-            std::exit(-1);
-        }
+        if (memory == nullptr) out_of_box_memory();
         uint32_t number = static_cast<uint32_t>(box_slabs.size());
         if (!free_slab_numbers.empty()) {
             number = free_slab_numbers.back();
@@ -130,11 +134,10 @@ void release_list(Box* box) {
 
 inline uint64_t cells_of(const Box* box) { return box->live_lo | static_cast<uint64_t>(box->live_hi) << 32; }
 
-// Room for one more element, growing by a quarter rather than doubling: at
-// a quarter of a million boxes the arrays take 54 bytes a box, and
-// each growth holds the old block and the new one at once.
-template <typename T>
-void make_room(std::vector<T>& v) {
+// Room for one more element, growing by a quarter rather than doubling, so
+// that a large set's arrays end in little room it never uses.
+template <typename Column>
+void make_room(Column& v) {
     if (v.size() == v.capacity()) v.reserve(v.size() + v.size() / 4 + 64);
 }
 
@@ -149,21 +152,96 @@ void renumber_serials(BoxArrays& a) {
     a.next_serial = static_cast<uint32_t>(order.size());
 }
 
-// The place of a new box, its record's `entry`: one freed before in a set
-// that fits in the cache (what order its places are in does not matter
-// there, and squeezing them would), else a new place at the end.
+inline bool beyond_cache(const BoxArrays& a) { return a.ids.size() - 1 >= boxes_in_cache; }
+
+inline uint64_t vacated_key(uint64_t origin) { return origin * 0x9E3779B97F4A7C15ull; }
+
+inline size_t vacated_slot(uint64_t key, size_t size) {
+    return static_cast<size_t>(key >> (64 - __builtin_ctzll(size)));
+}
+
+inline uint32_t vacated_tag(uint64_t key) { return static_cast<uint32_t>(key); }
+
+void insert_vacated(BoxArrays& a, uint64_t origin, uint32_t e) {
+    const uint64_t key = vacated_key(origin);
+    const size_t mask = a.vacated.size() - 1;
+    size_t i = vacated_slot(key, a.vacated.size());
+    while (a.vacated[i].entry != missing_entry) i = (i + 1) & mask;
+    a.vacated[i] = {vacated_tag(key), e};
+    a.vacated_entries++;
+}
+
+// A table with room for four times the places still free, at least 1024
+// slots; the slots of places taken again are left behind. (A free place
+// keeps the origin of the box it held.)
+void rehash_vacated(BoxArrays& a) {
+    std::vector<VacatedPlace> old;
+    old.swap(a.vacated);
+    size_t still_free = 0;
+    for (const VacatedPlace& v : old) still_free += v.entry != missing_entry && v.entry != taken_again;
+    size_t size = 1024;
+    while (size < 4 * still_free) size *= 2;
+    a.vacated.assign(size, VacatedPlace{0, missing_entry});
+    a.vacated_entries = 0;
+    for (const VacatedPlace& v : old)
+        if (v.entry != missing_entry && v.entry != taken_again) insert_vacated(a, a.origins[v.entry], v.entry);
+}
+
+void note_vacated(BoxArrays& a, uint64_t origin, uint32_t e) {
+    if (2 * (a.vacated_entries + 1) > a.vacated.size()) rehash_vacated(a);
+    insert_vacated(a, origin, e);
+}
+
+// The place a box of `origin` was freed from, marked taken; or
+// missing_entry. (Places get into the table only while the set is beyond
+// the cache and leave it only through here or a squeeze, so a place found
+// is free.)
+uint32_t take_vacated(BoxArrays& a, uint64_t origin) {
+    if (a.vacated.empty()) return missing_entry;
+    const uint64_t key = vacated_key(origin);
+    const uint32_t tag = vacated_tag(key);
+    const size_t mask = a.vacated.size() - 1;
+    for (size_t i = vacated_slot(key, a.vacated.size());; i = (i + 1) & mask) {
+        VacatedPlace& v = a.vacated[i];
+        if (v.entry == missing_entry) return missing_entry;
+        if (v.tag == tag && v.entry != taken_again && a.origins[v.entry] == origin) {
+            const uint32_t e = v.entry;
+            v.entry = taken_again;
+            return e;
+        }
+    }
+}
+
+// A freed place for a new box at `origin`, or missing_entry: in a set that
+// fits in the cache the last one freed (what order its places are in does
+// not matter there, and squeezing them would); in a larger one only the
+// place a box of this origin left, which keeps the lay-out (a box beside a
+// live edge is freed and created again over and over).
+uint32_t reusable_place(BoxArrays& a, uint64_t origin) {
+    if (beyond_cache(a)) return take_vacated(a, origin);
+    while (!a.free_places.empty()) {
+        const uint32_t e = a.free_places.back();
+        a.free_places.pop_back();
+        if (a.ids[e] == no_link) return e;
+    }
+    return missing_entry;
+}
+
+// The place of a new box, its record's `entry`: a freed one (see
+// reusable_place), else a new place at the end.
 void add_entry(BoxArrays& a, Box* box) {
     if (a.next_serial == UINT32_MAX) renumber_serials(a);
     const uint64_t origin = box->x | static_cast<uint64_t>(box->y) << 32;
-    if (!a.free_places.empty() && a.ids.size() - 1 < boxes_in_cache) {
-        const uint32_t e = a.free_places.back();
-        a.free_places.pop_back();
+    const uint32_t e = reusable_place(a, origin);
+    if (e != missing_entry) {
         // The steps since have counted its idle steps up.
         a.idle[e] = 0;
+        a.cells[e] = a.previous[e] = 0;
+        if (a.origins[e] != origin && e <= a.laid_out) a.laid_out = e - 1;
         a.origins[e] = origin;
         a.ids[e] = box->id;
         a.serials[e] = a.next_serial++;
-        if (e <= a.laid_out) a.laid_out = e - 1;
+        a.free_place_count--;
         box->entry = e;
         return;
     }
@@ -191,28 +269,23 @@ void add_entry(BoxArrays& a, Box* box) {
     a.serials.push_back(a.next_serial++);
 }
 
-void clear_entry(BoxArrays& a, uint32_t entry) {
+// Makes the place of a box being freed a missing box's.
+void clear_entry(BoxArrays& a, const Box* box) {
+    const uint32_t entry = box->entry;
     a.cells[entry] = a.previous[entry] = 0;
     a.links[entry] = EntryLinks{};
     a.idle[entry] = 0;
     a.link_bits[entry] = 0;
     a.touched[entry] = 0;
     a.ids[entry] = no_link;
-    a.free_places.push_back(entry);
+    a.free_place_count++;
+    if (beyond_cache(a))
+        note_vacated(a, box->x | static_cast<uint64_t>(box->y) << 32, entry);
+    else
+        a.free_places.push_back(entry);
 }
 
-void refresh_link_bits(BoxArrays& a, uint32_t entry) {
-    if (entry == missing_entry) return;
-    const EntryLinks* links = a.links.data();
-    const EntryLinks& l = links[entry];
-    a.link_bits[entry] = static_cast<uint8_t>(
-        (l.up != missing_entry ? touches_up : 0) | (l.down != missing_entry ? touches_down : 0) |
-        (l.left != missing_entry ? touches_left : 0) | (l.right != missing_entry ? touches_right : 0) |
-        (links[l.left].up != missing_entry ? touches_up_left : 0) |
-        (links[l.left].down != missing_entry ? touches_down_left : 0) |
-        (links[l.right].up != missing_entry ? touches_up_right : 0) |
-        (links[l.right].down != missing_entry ? touches_down_right : 0));
-}
+
 
 
 }  // namespace
@@ -241,6 +314,8 @@ void init_universe() {
     // Fresh vectors, so that the memory of a large universe goes back.
     universe.hash_table = std::vector<Box*>(start_hash_table_size);
     universe.spare_hash_table = std::vector<Box*>(start_hash_table_size);
+    universe.chain_prints = std::vector<uint16_t>(start_hash_table_size);
+    universe.spare_chain_prints = std::vector<uint16_t>(start_hash_table_size);
     universe.arrays = empty_arrays();
     universe.spare_arrays = empty_arrays();
     universe.live_boxes = universe.free_boxes = nullptr;
@@ -261,19 +336,36 @@ inline uint32_t chain_of(WorldCoord x, WorldCoord y, size_t size) {
     return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
 }
 
-void push_on_chain(std::vector<Box*>& table, Box* box) {
-    Box*& chain = table[chain_of(box->x, box->y, table.size())];
+// The print of an origin: one bit of sixteen, from bits of the product of
+// chain_of below those that choose the chain (and above those the row alone
+// decides).
+inline uint16_t print_of(WorldCoord x, WorldCoord y) {
+    const uint64_t key = static_cast<uint64_t>(x >> 3) << 32 | (y >> 3);
+    return static_cast<uint16_t>(1u << ((key * 0x9E3779B97F4A7C15ull) >> 40 & 15));
+}
+
+void push_on_chain(Box* box) {
+    const uint32_t c = chain_of(box->x, box->y, universe.hash_table.size());
+    Box*& chain = universe.hash_table[c];
     box->hash_prev = nullptr;
     box->hash_next = chain;
     if (chain != nullptr) chain->hash_prev = box;
     chain = box;
+    universe.chain_prints[c] |= print_of(box->x, box->y);
 }
 
 // A table with twice the heads, every box of the active set chained again.
 void grow_hash_table() {
     universe.hash_table.assign(universe.hash_table.size() * 2, nullptr);
+    universe.chain_prints.assign(universe.hash_table.size(), 0);
     for (BoxLink id : universe.arrays.ids)
-        if (id != no_link) push_on_chain(universe.hash_table, linked_box(id));
+        if (id != no_link) push_on_chain(linked_box(id));
+}
+
+// The chain that may hold the box with origin (x, y), or null.
+inline Box* chain_to_walk(WorldCoord x, WorldCoord y) {
+    const uint32_t c = chain_of(x, y, universe.hash_table.size());
+    return (universe.chain_prints[c] & print_of(x, y)) != 0 ? universe.hash_table[c] : nullptr;
 }
 
 }  // namespace
@@ -283,7 +375,7 @@ uint32_t box_hash(WorldCoord x, WorldCoord y) { return chain_of(x, y, universe.h
 Box* find_box(WorldCoord x, WorldCoord y) {
     x &= ~7u;
     y &= ~7u;
-    for (Box* box = universe.hash_table[box_hash(x, y)]; box != nullptr; box = box->hash_next)
+    for (Box* box = chain_to_walk(x, y); box != nullptr; box = box->hash_next)
         if (box->x == x && box->y == y) return box;
     return nullptr;
 }
@@ -291,7 +383,7 @@ Box* find_box(WorldCoord x, WorldCoord y) {
 Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     x &= ~7u;
     y &= ~7u;
-    for (Box* box = universe.hash_table[box_hash(x, y)]; box != nullptr; box = box->hash_next)
+    for (Box* box = chain_to_walk(x, y); box != nullptr; box = box->hash_next)
         if (box->x == x && box->y == y) return box;
 
     Box* box = universe.free_boxes;
@@ -318,12 +410,23 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     add_entry(universe.arrays, box);
 
     universe.box_count++;
-    if (universe.box_count > 2 * universe.hash_table.size())
+    if (universe.box_count > 3 * universe.hash_table.size())
         grow_hash_table();
     else
-        push_on_chain(universe.hash_table, box);
+        push_on_chain(box);
     return box;
 }
+
+namespace {
+
+void unlink_records(const Box* box) {
+    if (Box* right = linked_box(box->right)) right->left = no_link;
+    if (Box* left = linked_box(box->left)) left->right = no_link;
+    if (Box* up = linked_box(box->up)) up->down = no_link;
+    if (Box* down = linked_box(box->down)) down->up = no_link;
+}
+
+}  // namespace
 
 void free_box(Box* box) {
     if (box == universe.live_boxes)
@@ -332,47 +435,46 @@ void free_box(Box* box) {
         box->list_prev->list_next = box->list_next;
     if (box->list_next != nullptr) box->list_next->list_prev = box->list_prev;
 
-    Box*& chain = universe.hash_table[box_hash(box->x, box->y)];
+    const uint32_t c = box_hash(box->x, box->y);
+    Box*& chain = universe.hash_table[c];
     if (box == chain)
         chain = box->hash_next;
     else
         box->hash_prev->hash_next = box->hash_next;
     if (box->hash_next != nullptr) box->hash_next->hash_prev = box->hash_prev;
+    uint16_t prints = 0;
+    for (const Box* other = chain; other != nullptr; other = other->hash_next) prints |= print_of(other->x, other->y);
+    universe.chain_prints[c] = prints;
 
-    // The links of the box itself decide, as every reader sees them. The
-    // partners lose the link bits of their links to it, and the boxes whose
-    // corner bits follow an up or down partner's link to it lose those.
+    // The partners lose the link bits of their links to it, and the boxes
+    // whose corner bits follow an up or down partner's link to it lose those.
     BoxArrays& a = universe.arrays;
+    const EntryLinks l = a.links[box->entry];
     auto drop = [&a](uint32_t entry, int bits) { a.link_bits[entry] &= static_cast<uint8_t>(~bits); };
-    if (Box* right = linked_box(box->right)) {
-        const uint32_t r = right->entry;
-        right->left = no_link;
-        a.links[r].left = missing_entry;
-        drop(r, touches_left | touches_up_left | touches_down_left);
+    if (l.right != missing_entry) {
+        a.links[l.right].left = missing_entry;
+        drop(l.right, touches_left | touches_up_left | touches_down_left);
     }
-    if (Box* left = linked_box(box->left)) {
-        const uint32_t l = left->entry;
-        left->right = no_link;
-        a.links[l].right = missing_entry;
-        drop(l, touches_right | touches_up_right | touches_down_right);
+    if (l.left != missing_entry) {
+        a.links[l.left].right = missing_entry;
+        drop(l.left, touches_right | touches_up_right | touches_down_right);
     }
-    if (Box* up = linked_box(box->up)) {
-        const uint32_t u = up->entry;
-        up->down = no_link;
-        a.links[u].down = missing_entry;
-        drop(u, touches_down);
-        drop(a.links[u].left, touches_down_right);
-        drop(a.links[u].right, touches_down_left);
+    if (l.up != missing_entry) {
+        a.links[l.up].down = missing_entry;
+        drop(l.up, touches_down);
+        drop(a.links[l.up].left, touches_down_right);
+        drop(a.links[l.up].right, touches_down_left);
     }
-    if (Box* down = linked_box(box->down)) {
-        const uint32_t d = down->entry;
-        down->up = no_link;
-        a.links[d].up = missing_entry;
-        drop(d, touches_up);
-        drop(a.links[d].left, touches_up_right);
-        drop(a.links[d].right, touches_up_left);
+    if (l.down != missing_entry) {
+        a.links[l.down].up = missing_entry;
+        drop(l.down, touches_up);
+        drop(a.links[l.down].left, touches_up_right);
+        drop(a.links[l.down].right, touches_up_left);
     }
-    clear_entry(a, box->entry);
+    // Records that hold the links still (no step since they were written,
+    // or a set only the plain step has worked on) keep them right too.
+    if (!a.records_behind) unlink_records(box);
+    clear_entry(a, box);
 
     box->list_next = universe.free_boxes;
     universe.free_boxes = box;
@@ -397,6 +499,11 @@ void sync_records(BoxArrays& a) {
         box->prev_lo = static_cast<uint32_t>(a.previous[e]);
         box->prev_hi = static_cast<uint32_t>(a.previous[e] >> 32);
         box->idle_generations = a.idle[e];
+        const EntryLinks& l = a.links[e];
+        box->up = a.ids[l.up];  // a missing box's id is no_link
+        box->down = a.ids[l.down];
+        box->left = a.ids[l.left];
+        box->right = a.ids[l.right];
     }
     a.records_behind = false;
 }
@@ -424,19 +531,24 @@ void sync_box_records() {
 }
 
 void prefetch_for_free(const Box* box) {
-    __builtin_prefetch(&universe.hash_table[box_hash(box->x, box->y)]);
+    const uint32_t c = box_hash(box->x, box->y);
+    __builtin_prefetch(&universe.hash_table[c]);
+    __builtin_prefetch(&universe.chain_prints[c], 1);
     for (const Box* other : {box->list_prev, box->list_next, box->hash_prev, box->hash_next})
         if (other != nullptr) __builtin_prefetch(other, 1);
-    for (BoxLink link : {box->up, box->down, box->left, box->right})
-        if (link != no_link) __builtin_prefetch(linked_box(link), 1);
+    __builtin_prefetch(&universe.arrays.links[box->entry]);
 }
 
 void prefetch_chain(WorldCoord x, WorldCoord y, int stage) {
-    Box* const* head = &universe.hash_table[box_hash(x & ~7u, y & ~7u)];
-    if (stage == 0)
-        __builtin_prefetch(head);
-    else if (*head != nullptr)
-        __builtin_prefetch(*head, 1);
+    x &= ~7u;
+    y &= ~7u;
+    const uint32_t c = box_hash(x, y);
+    if (stage == 0) {
+        __builtin_prefetch(&universe.hash_table[c]);
+        __builtin_prefetch(&universe.chain_prints[c]);
+    } else if (Box* head = chain_to_walk(x, y)) {
+        __builtin_prefetch(head, 1);
+    }
 }
 
 uint32_t box_cell(const Box* box, int dx, int dy) {
@@ -451,11 +563,41 @@ uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin, World
     return box_cell(box, dx, dy);
 }
 
-void refresh_link_bits_around(BoxArrays& a, uint32_t entry) {
-    if (entry == missing_entry) return;
-    refresh_link_bits(a, entry);
-    refresh_link_bits(a, a.links[entry].left);
-    refresh_link_bits(a, a.links[entry].right);
+namespace {
+
+inline void add_link_bits(BoxArrays& a, uint32_t entry, int bits) {
+    if (entry != missing_entry) a.link_bits[entry] |= static_cast<uint8_t>(bits);
+}
+
+}  // namespace
+
+// A link only adds link bits: to the two boxes, and for an up or down link
+// to the boxes beside the lower and the upper one, whose corner bits follow
+// it.
+void link_entries(BoxArrays& a, uint32_t from, uint32_t to, int dx, int dy) {
+    if (dy != 0) {
+        const uint32_t upper = dy < 0 ? to : from, lower = dy < 0 ? from : to;
+        a.links[lower].up = upper;
+        a.links[upper].down = lower;
+        add_link_bits(a, lower, touches_up);
+        add_link_bits(a, upper, touches_down);
+        add_link_bits(a, a.links[lower].right, touches_up_left);
+        add_link_bits(a, a.links[lower].left, touches_up_right);
+        add_link_bits(a, a.links[upper].right, touches_down_left);
+        add_link_bits(a, a.links[upper].left, touches_down_right);
+        return;
+    }
+    const uint32_t left = dx < 0 ? to : from, right = dx < 0 ? from : to;
+    a.links[right].left = left;
+    a.links[left].right = right;
+    const EntryLinks& l = a.links[left];
+    const EntryLinks& r = a.links[right];
+    add_link_bits(a, right,
+                  touches_left | (l.up != missing_entry ? touches_up_left : 0) |
+                      (l.down != missing_entry ? touches_down_left : 0));
+    add_link_bits(a, left,
+                  touches_right | (r.up != missing_entry ? touches_up_right : 0) |
+                      (r.down != missing_entry ? touches_down_right : 0));
 }
 
 namespace {
@@ -507,17 +649,21 @@ void forget_previous_state(Box* box) {
     if (BoxArrays* a = arrays_of(box)) a->previous[box->entry] = 0;
 }
 
-void clear_hash_table() { universe.hash_table = std::vector<Box*>(start_hash_table_size); }
+void clear_hash_table() {
+    universe.hash_table = std::vector<Box*>(start_hash_table_size);
+    universe.chain_prints = std::vector<uint16_t>(start_hash_table_size);
+}
 
 void swap_hash_tables() {
     std::swap(universe.hash_table, universe.spare_hash_table);
+    std::swap(universe.chain_prints, universe.spare_chain_prints);
     std::swap(universe.arrays, universe.spare_arrays);
 }
 
 namespace {
 
-template <typename T>
-void resize_and_trim(std::vector<T>& v, size_t size) {
+template <typename Column>
+void resize_and_trim(Column& v, size_t size) {
     v.resize(size);
     // Memory kept from a much larger set goes back.
     if (v.capacity() > 2 * size + 4096) v.shrink_to_fit();
@@ -661,6 +807,9 @@ void squeeze(const Placing& p) {
     resize_and_trim(a.ids, places + 1);
     resize_and_trim(a.serials, places + 1);
     resize_and_trim(a.free_places, 0);
+    a.free_place_count = 0;
+    a.vacated = std::vector<VacatedPlace>();
+    a.vacated_entries = 0;
 }
 
 // Freed places are squeezed out once they are an eighth of the places, and
@@ -670,7 +819,7 @@ void squeeze(const Placing& p) {
 constexpr uint32_t fewest_squeezed = 16;
 
 bool worth_squeezing() {
-    const size_t freed = universe.arrays.free_places.size();
+    const size_t freed = universe.arrays.free_place_count;
     return freed >= fewest_squeezed && freed >= (universe.arrays.ids.size() - 1) / 8;
 }
 
@@ -703,6 +852,7 @@ void clear_universe() {
     universe.arrays = empty_arrays();
     // The pattern's chains and arrays would point at released boxes.
     universe.spare_hash_table.assign(start_hash_table_size, nullptr);
+    universe.spare_chain_prints.assign(start_hash_table_size, 0);
     universe.spare_arrays = empty_arrays();
     release_list(universe.live_boxes);
     release_list(loaded_pattern.live_boxes);
@@ -754,6 +904,7 @@ void release_pattern_boxes() {
     // The pattern's chains would otherwise point at released boxes the next
     // time the pattern set is entered.
     universe.spare_hash_table.assign(start_hash_table_size, nullptr);
+    universe.spare_chain_prints.assign(start_hash_table_size, 0);
     universe.spare_arrays = empty_arrays();
 }
 

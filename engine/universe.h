@@ -4,7 +4,12 @@
 // pattern; enter_pattern_set/leave_pattern_set make it the active set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 #include "engine/step_kernel.h"
@@ -25,10 +30,11 @@ constexpr BoxLink no_link = 0xFFFFFFFFu;
 // lookup reads (origin, chain) and what squeezing the store rewrites; the
 // second the list links and the count words.
 //
-// The generation step keeps cells, previous cells and idle counts in the
-// set's BoxArrays and leaves those fields of the record behind; read them
-// through box_cells, box_previous_cells and box_idle_generations, or call
-// sync_box_records first (which writes them all).
+// The generation step keeps cells, previous cells, idle counts and
+// neighbour links in the set's BoxArrays and leaves those fields of the
+// record behind; read them through box_cells, box_previous_cells and
+// box_idle_generations, or call sync_box_records first (which writes them
+// all).
 //
 // Cell (dx, dy) is bit 8*dy + dx of live_lo for dy <= 3 and bit 8*(dy-4) + dx
 // of live_hi for dy >= 4: each byte is one row (byte 0 of live_lo is row 0,
@@ -82,49 +88,142 @@ struct EntryLinks {
 };
 constexpr uint32_t missing_entry = 0;
 
+// Exits with "create: malloc error: " (the store's one failure).
+[[noreturn]] void out_of_box_memory();
+
+// One array of BoxArrays: elements that copy as bytes, in one block of the C
+// heap. Growing it reallocates the block, which for a large one moves its
+// pages rather than copying them, so that the old block and the new are not
+// both held at the peak (as they are while a std::vector grows).
+template <typename T>
+class PlaceColumn {
+    static_assert(std::is_trivially_copyable<T>::value, "elements move as bytes");
+
+public:
+    PlaceColumn() = default;
+    PlaceColumn(std::initializer_list<T> values) {
+        reserve(values.size());
+        for (const T& v : values) push_back(v);
+    }
+    PlaceColumn(const PlaceColumn& other) {
+        reserve(other.count);
+        if (other.count != 0) std::memcpy(static_cast<void*>(items), other.items, other.count * sizeof(T));
+        count = other.count;
+    }
+    PlaceColumn(PlaceColumn&& other) noexcept { swap(other); }
+    PlaceColumn& operator=(PlaceColumn other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~PlaceColumn() { std::free(items); }
+
+    void swap(PlaceColumn& other) noexcept {
+        std::swap(items, other.items);
+        std::swap(count, other.count);
+        std::swap(room, other.room);
+    }
+
+    T* data() { return items; }
+    const T* data() const { return items; }
+    size_t size() const { return count; }
+    size_t capacity() const { return room; }
+    bool empty() const { return count == 0; }
+    T& operator[](size_t i) { return items[i]; }
+    const T& operator[](size_t i) const { return items[i]; }
+    const T* begin() const { return items; }
+    const T* end() const { return items + count; }
+
+    void reserve(size_t n) {
+        if (n > room) reallocate(n);
+    }
+    void push_back(const T& value) {
+        if (count == room) reserve(2 * room + 16);
+        items[count++] = value;
+    }
+    void resize(size_t n) {
+        reserve(n);
+        for (size_t i = count; i < n; i++) items[i] = T{};
+        count = n;
+    }
+    void shrink_to_fit() {
+        if (count != 0 && count < room) reallocate(count);
+    }
+
+private:
+    void reallocate(size_t n) {
+        void* block = std::realloc(static_cast<void*>(items), n * sizeof(T));
+        if (block == nullptr) out_of_box_memory();
+        items = static_cast<T*>(block);
+        room = n;
+    }
+
+    T* items = nullptr;
+    size_t count = 0;
+    size_t room = 0;
+};
+
+// A slot of BoxArrays::vacated: a freed place and a tag of the origin of
+// the box it held (what picks the slot, in other bits); entry missing_entry
+// for an unused slot, taken_again for one whose place holds a box again.
+struct VacatedPlace {
+    uint32_t tag;
+    uint32_t entry;
+};
+constexpr uint32_t taken_again = 0xFFFFFFFFu;
+
 // A set's boxes as arrays, what the generation step reads and writes: the
 // box's `entry` is its place, entry 0 stands for every missing box (no
 // cells, links to itself), a freed place holds a missing box until a new
 // box takes it or compaction squeezes it out. The places follow no list
 // order: in a set that fits in the cache a new box takes the place freed
-// last, else the next place at the end, and the step lays the places of a
-// larger set out again by origin, row by row, when it squeezes them (so
-// that the boxes above and below lie a row of boxes away, not anywhere).
-// The Box records hold the same links always, and the same cells, previous
-// cells and idle counts unless `records_behind`; the store's functions keep
-// the two alike, so nothing else may write those fields of a box. Cells
-// are one word, bit 8*dy + dx for cell (dx, dy).
+// last; in a larger one the place a box of its origin was freed from, else
+// the next place at the end, and the step lays the places of a larger set
+// out again by origin, row by row, when it squeezes them (so that the boxes
+// above and below lie a row of boxes away, not anywhere).
+// The Box records hold the same cells, previous cells, idle counts and
+// links unless `records_behind`; the store's functions keep the two alike,
+// so nothing else may write those fields of a box. Cells are one word, bit
+// 8*dy + dx for cell (dx, dy).
 struct BoxArrays {
-    std::vector<uint64_t> cells;     // live_lo/live_hi
-    std::vector<uint64_t> previous;  // prev_lo/prev_hi; the step's new cells while it works
-    std::vector<EntryLinks> links;   // up/down/left/right
-    std::vector<uint32_t> idle;      // idle_generations
+    PlaceColumn<uint64_t> cells;     // live_lo/live_hi
+    PlaceColumn<uint64_t> previous;  // prev_lo/prev_hi; the step's new cells while it works
+    PlaceColumn<EntryLinks> links;   // up/down/left/right
+    PlaceColumn<uint32_t> idle;      // idle_generations
     // Which links the first pass may need a box has, as TouchBits: bit
     // touches_up when it has its up link, ..., touches_up_left when its left
     // neighbour has an up link, and so on; following `links`.
-    std::vector<uint8_t> link_bits;
+    PlaceColumn<uint8_t> link_bits;
     // The TouchBits of `cells`, unless check_every_box.
-    std::vector<uint8_t> touched;
+    PlaceColumn<uint8_t> touched;
     bool check_every_box;
     bool records_behind;             // the steps since the last sync_box_records left the records as they were
-    std::vector<uint64_t> origins;   // x | y << 32, for readers that look at many boxes' places
-    std::vector<BoxLink> ids;        // the box's id, no_link for a free place
+    PlaceColumn<uint64_t> origins;   // x | y << 32, for readers that look at many boxes' places
+    PlaceColumn<BoxLink> ids;        // the box's id, no_link for a free place
     // The box list's order: a box created later has a larger serial, so the
     // list, newest first, is the boxes by falling serial.
-    std::vector<uint32_t> serials;
-    std::vector<uint32_t> free_places;  // freed places not taken again yet, the last freed last
+    PlaceColumn<uint32_t> serials;
+    uint32_t free_place_count;       // places that hold no box
+    // Freed places, the last freed last, for a set that fits in the cache;
+    // some may have been taken again since.
+    std::vector<uint32_t> free_places;
+    // Freed places of a larger set, by origin: a hash table, open
+    // addressing; `vacated_entries` of its slots are in use, a place taken
+    // again among them.
+    std::vector<VacatedPlace> vacated;
+    uint32_t vacated_entries;
     uint32_t next_serial;
     uint32_t laid_out;               // entries 1 .. laid_out are in the order of their origins
 };
 
-// Works out the link_bits of `entry` again, and of the boxes whose link_bits
-// follow its links (its left and right neighbours): called for both boxes
-// of a link that was made or undone.
-void refresh_link_bits_around(BoxArrays& a, uint32_t entry);
+// Links the boxes in entries `from` and `to` of the arrays both ways, `to`
+// lying (dx, dy) boxes from `from` (one step up, down, left or right), and
+// adds the link bits the links give. The records are left behind.
+void link_entries(BoxArrays& a, uint32_t from, uint32_t to, int dx, int dy);
 
 // The chain heads of a fresh table; it doubles whenever the set it serves
-// holds more than two boxes a head (chains of two on average cost a lookup
-// little, and a table of a quarter of a million boxes 2 MB instead of 4).
+// holds more than three boxes a head (a lookup seldom walks a chain of a
+// box that is not there, and walks a short one to a box that is; a table of
+// a quarter of a million boxes takes 1 MB instead of 4).
 constexpr uint32_t start_hash_table_size = 16384;
 
 // The store as a whole. The box list is linked through list_next/list_prev
@@ -133,6 +232,11 @@ constexpr uint32_t start_hash_table_size = 16384;
 struct Universe {
     std::vector<Box*> hash_table;        // chain heads of the active set
     std::vector<Box*> spare_hash_table;  // chain heads of the inactive set
+    // Per chain, one bit of sixteen for each of its boxes, chosen by the
+    // box's origin, or-ed together: a lookup of a box that is not there
+    // seldom walks the chain.
+    std::vector<uint16_t> chain_prints;
+    std::vector<uint16_t> spare_chain_prints;
     BoxArrays arrays;                    // the active set's boxes, entry by entry
     BoxArrays spare_arrays;              // the inactive set's
     Box* live_boxes;    // box list of the active set, newest first
@@ -226,8 +330,9 @@ uint64_t box_cells(const Box* box);
 uint64_t box_previous_cells(const Box* box);
 uint32_t box_idle_generations(const Box* box);
 
-// Writes the cells, previous cells and idle counts of every box of both sets
-// into their records, for readers that read the fields themselves.
+// Writes the cells, previous cells, idle counts and links of every box of
+// both sets into their records, for readers that read the fields
+// themselves.
 void sync_box_records();
 
 // Starts fetching into the cache what free_box of the box will touch

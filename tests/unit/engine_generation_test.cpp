@@ -88,6 +88,7 @@ TEST_F(GenerationStep, NeighbourBoxesAreCreatedInTheOrderUpDownLeftRightWithThei
 TEST_F(GenerationStep, TheFirstPassLinksNeighboursInPairs) {
     place({{0x100, 0x100}, {0x107, 0x107}});
     next_generation();
+    sync_box_records();  // the links as the records hold them
     const Box* home = find_box(0x100, 0x100);
     auto box_of = [](BoxLink link) { return linked_box(link); };
     EXPECT_EQ(box_of(home->up), find_box(0x100, 0xF8));

@@ -4,6 +4,20 @@ namespace {
 
 class BoxStore : public EngineTest {};
 
+// The print bit of a box in its chain, found as the store looks boxes up:
+// the one bit a lookup of its origin tests.
+uint16_t chain_print(const Box* b) {
+    const uint32_t chain = box_hash(b->x, b->y);
+    const uint16_t all = universe.chain_prints[chain];
+    for (int bit = 0; bit < 16; bit++) {
+        universe.chain_prints[chain] = static_cast<uint16_t>(1u << bit);
+        const bool found = find_box(b->x, b->y) == b;
+        universe.chain_prints[chain] = all;
+        if (found) return static_cast<uint16_t>(1u << bit);
+    }
+    return 0;
+}
+
 // Both lists of the active set are consistent: every back link points to the
 // member before, every box sits in the chain of its hash, box_count agrees.
 void expect_lists_consistent() {
@@ -23,7 +37,7 @@ void expect_lists_consistent() {
     uint32_t placed = 0;
     for (BoxLink id : a.ids) placed += id != no_link;
     EXPECT_EQ(placed, universe.box_count);
-    for (uint32_t e : a.free_places) EXPECT_EQ(a.ids[e], no_link);
+    EXPECT_EQ(placed + a.free_place_count, a.ids.size() - 1);
     const Box* newer = nullptr;
     for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) {
         EXPECT_EQ(linked_box(link_to(b)), b);
@@ -39,8 +53,13 @@ void expect_lists_consistent() {
         EXPECT_EQ(column->size(), a.ids.size());
     EXPECT_EQ(a.serials.size(), a.ids.size());
     uint32_t chained = 0;
+    ASSERT_EQ(universe.chain_prints.size(), universe.hash_table.size());
     for (size_t i = 0; i < universe.hash_table.size(); i++) {
         const Box* prev = nullptr;
+        // Each chain's print bits are those of its boxes, no more.
+        uint16_t prints = 0;
+        for (const Box* b = universe.hash_table[i]; b != nullptr; b = b->hash_next) prints |= chain_print(b);
+        EXPECT_EQ(universe.chain_prints[i], prints) << "chain " << i;
         for (const Box* b = universe.hash_table[i]; b != nullptr; b = b->hash_next, chained++) {
             EXPECT_EQ(box_hash(b->x, b->y), static_cast<uint32_t>(i));
             if (prev != nullptr) {
@@ -118,7 +137,7 @@ TEST_F(BoxStore, TheHashTableGrowsWithTheBoxCount) {
         for (uint32_t j = 0; j < c.rows; j++)
             for (uint32_t i = 0; i < c.columns; i++) set_cell(world_centre + 8 * i, world_centre + 8 * j);
         ASSERT_EQ(universe.box_count, c.columns * c.rows) << c.name;
-        EXPECT_GE(2 * universe.hash_table.size(), universe.box_count) << c.name;
+        EXPECT_GE(3 * universe.hash_table.size(), universe.box_count) << c.name;
         size_t longest = 0;
         for (const Box* head : universe.hash_table) {
             size_t length = 0;
@@ -263,6 +282,29 @@ TEST_F(BoxStore, NewBoxesTakeFreedPlacesAndKeepTheListOrder) {
     expect_lists_consistent();
 }
 
+// In a larger set a box created where one was freed takes its place, which
+// keeps the places in the order of their origins; any other new box comes
+// at the end.
+TEST_F(BoxStore, BeyondTheCacheABoxCreatedAgainTakesItsOldPlace) {
+    const uint32_t n = boxes_in_cache + 8;
+    for (uint32_t i = 0; i < n; i++) set_cell(8 * i, 0x100);
+    ASSERT_EQ(universe.arrays.laid_out, n);
+    Box* first = find_box(8 * 100, 0x100);
+    Box* second = find_box(8 * 200, 0x100);
+    const uint32_t first_place = first->entry, second_place = second->entry;
+    free_box(first);
+    free_box(second);
+    set_cell(8 * 500000, 0x100);  // nowhere freed
+    set_cell(8 * 200, 0x100);
+    set_cell(8 * 100, 0x100);
+    EXPECT_EQ(find_box(8 * 100, 0x100)->entry, first_place);
+    EXPECT_EQ(find_box(8 * 200, 0x100)->entry, second_place);
+    EXPECT_EQ(find_box(8 * 500000, 0x100)->entry, n + 1);
+    EXPECT_EQ(universe.arrays.laid_out, n + 1);
+    EXPECT_EQ(universe.live_boxes, find_box(8 * 100, 0x100));
+    expect_lists_consistent();
+}
+
 // Serials run out after 2^32 boxes: they are numbered again, in order.
 TEST_F(BoxStore, SerialsNumberedAgainKeepTheListOrder) {
     for (WorldCoord i = 0; i < 6; i++) set_cell(0x1000 + 8 * i, 0x2000);
@@ -292,6 +334,55 @@ TEST_F(BoxStore, FreeingNullsTheNeighboursLinks) {
     EXPECT_EQ(u->down, no_link);
     EXPECT_EQ(d->up, no_link);
     expect_lists_consistent();
+}
+
+// The link bits of every box as its links and its neighbours' links give
+// them, and the links the records show once written.
+void expect_link_bits_and_records_follow_the_links() {
+    const BoxArrays& a = universe.arrays;
+    auto has = [](uint32_t entry) { return entry != missing_entry; };
+    for (uint32_t e = 1; e < a.ids.size(); e++) {
+        if (a.ids[e] == no_link) continue;
+        const EntryLinks& l = a.links[e];
+        const int bits = (has(l.up) ? touches_up : 0) | (has(l.down) ? touches_down : 0) |
+                         (has(l.left) ? touches_left : 0) | (has(l.right) ? touches_right : 0) |
+                         (has(a.links[l.left].up) ? touches_up_left : 0) |
+                         (has(a.links[l.left].down) ? touches_down_left : 0) |
+                         (has(a.links[l.right].up) ? touches_up_right : 0) |
+                         (has(a.links[l.right].down) ? touches_down_right : 0);
+        ASSERT_EQ(a.link_bits[e], bits) << "entry " << e;
+    }
+    sync_box_records();
+    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) {
+        const EntryLinks& l = a.links[b->entry];
+        ASSERT_EQ(b->up, a.ids[l.up]);
+        ASSERT_EQ(b->down, a.ids[l.down]);
+        ASSERT_EQ(b->left, a.ids[l.left]);
+        ASSERT_EQ(b->right, a.ids[l.right]);
+        if (Box* up = linked_box(b->up)) {
+            ASSERT_EQ(up->down, b->id);
+        }
+        if (Box* right = linked_box(b->right)) {
+            ASSERT_EQ(right->left, b->id);
+        }
+    }
+}
+
+// A soup whose boxes come and go: links made and undone keep the link bits
+// and, once written, the records right.
+TEST_F(BoxStore, LinkBitsAndRecordsFollowTheLinks) {
+    uint32_t state = 12345;
+    for (WorldCoord y = 0; y < 48; y++)
+        for (WorldCoord x = 0; x < 48; x++) {
+            state = state * 1103515245u + 12345u;
+            if ((state >> 16) % 100 < 40) set_cell(0xFFFFFFE8 + x, 0xFFFFFFE8 + y);
+        }
+    for (int g = 0; g < 80; g++) {
+        next_generation();
+        expect_link_bits_and_records_follow_the_links();
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_NE(universe.free_boxes, nullptr);
 }
 
 TEST_F(BoxStore, ClearUniverseZeroesCountersAndKeepsTheFreeListForReuse) {
