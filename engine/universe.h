@@ -227,8 +227,9 @@ void link_entries(BoxArrays& a, uint32_t from, uint32_t to, int dx, int dy);
 constexpr uint32_t start_hash_table_size = 16384;
 
 // The store as a whole. The box list is linked through list_next/list_prev
-// for every reader; the generation step walks the boxes through `arrays`,
-// and writes the links of `arrays` and of the boxes alike.
+// for every reader; the generation step walks the boxes through `arrays`
+// and keeps the links there, leaving the records' links behind until
+// sync_box_records.
 struct Universe {
     std::vector<Box*> hash_table;        // chain heads of the active set
     std::vector<Box*> spare_hash_table;  // chain heads of the inactive set
