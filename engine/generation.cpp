@@ -365,6 +365,9 @@ void step_boxes(const RuleForm& rule) {
     Neighbourhoods block;
     doomed_ids.clear();
     for (uint32_t first = 1; first <= n; first += kernel_lanes) {
+        // store_new_cells reads the ids of the boxes that die, and nothing
+        // else in the pass reads them to bring their lines in.
+        if (n >= boxes_in_cache && first + gather_ahead <= n) __builtin_prefetch(&a.ids[first + gather_ahead]);
         gather_block(block, cells, links, first, n);
         const uint32_t end = first + kernel_lanes <= n + 1 ? first + kernel_lanes : n + 1;
         const uint32_t doomed =
