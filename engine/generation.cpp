@@ -78,16 +78,26 @@ uint32_t entry_around(const EntryLinks* links, uint32_t entry, int dx, int dy) {
     return found;
 }
 
-// The entry of the box `dx`, `dy` boxes from the box in `entry`, created
-// when missing (at the end of the arrays). Through the links of the boxes
+// A box's origin, x | y << 32, and the origin of the box `dx`, `dy` boxes
+// from it. The first pass carries the origins of the boxes it serves: read
+// from the arrays, they would cost a cache line for every creation.
+using Origin = uint64_t;
+
+inline Origin origin_beside(Origin origin, int dx, int dy) {
+    const WorldCoord x = static_cast<WorldCoord>(origin) + static_cast<WorldCoord>(8 * dx);
+    const WorldCoord y = static_cast<WorldCoord>(origin >> 32) + static_cast<WorldCoord>(8 * dy);
+    return x | static_cast<Origin>(y) << 32;
+}
+
+// The entry of the box `dx`, `dy` boxes from the box in `entry` (whose
+// origin is `origin`), created when missing. Through the links of the boxes
 // around when they lead there, else through the hash table: the same box
 // either way, since one origin has one box.
-uint32_t neighbour_entry(uint32_t entry, int dx, int dy) {
+uint32_t neighbour_entry(uint32_t entry, Origin origin, int dx, int dy) {
     const uint32_t around = entry_around(universe.arrays.links.data(), entry, dx, dy);
     if (around != missing_entry) return around;
-    const uint64_t origin = universe.arrays.origins[entry];
-    const WorldCoord x = static_cast<WorldCoord>(origin), y = static_cast<WorldCoord>(origin >> 32);
-    return find_or_create_box(x + static_cast<WorldCoord>(8 * dx), y + static_cast<WorldCoord>(8 * dy))->entry;
+    const Origin there = origin_beside(origin, dx, dy);
+    return find_or_create_box(static_cast<WorldCoord>(there), static_cast<WorldCoord>(there >> 32))->entry;
 }
 
 // One of the four ways a link goes.
@@ -99,10 +109,10 @@ constexpr Direction down_side{0, 1};
 constexpr Direction left_side{-1, 0};
 constexpr Direction right_side{1, 0};
 
-// Links the box in entry `p` to its neighbour in direction `d`, which is
-// looked up or created, both ways.
-void link_towards(uint32_t p, const Direction& d) {
-    const uint32_t n = neighbour_entry(p, d.dx, d.dy);
+// Links the box in entry `p` (at `origin`) to its neighbour in direction
+// `d`, which is looked up or created, both ways.
+void link_towards(uint32_t p, Origin origin, const Direction& d) {
+    const uint32_t n = neighbour_entry(p, origin, d.dx, d.dy);
     link_entries(universe.arrays, p, n, d.dx, d.dy);  // creation may have moved its vectors
 }
 
@@ -116,21 +126,23 @@ constexpr BoxCells bottom_right = 1ull << 63;
 // up-left, down-left, right, up-right, down-right, which decides the order
 // of the box list. Links come in pairs, so a link that is set already has
 // its partner; what is missing is created or looked up.
-[[gnu::noinline]] void ensure_neighbours(uint32_t p, BoxCells cells) {
+[[gnu::noinline]] void ensure_neighbours(uint32_t p, Origin origin, BoxCells cells) {
     const PlaceColumn<EntryLinks>& links = universe.arrays.links;
-    if ((cells & 0xFF) != 0 && links[p].up == missing_entry) link_towards(p, up_side);
-    if ((cells >> 56) != 0 && links[p].down == missing_entry) link_towards(p, down_side);
+    if ((cells & 0xFF) != 0 && links[p].up == missing_entry) link_towards(p, origin, up_side);
+    if ((cells >> 56) != 0 && links[p].down == missing_entry) link_towards(p, origin, down_side);
     if ((cells & column_0) != 0) {
-        if (links[p].left == missing_entry) link_towards(p, left_side);
+        if (links[p].left == missing_entry) link_towards(p, origin, left_side);
         const uint32_t l = links[p].left;
-        if ((cells & top_left) && links[l].up == missing_entry) link_towards(l, up_side);
-        if ((cells & bottom_left) && links[l].down == missing_entry) link_towards(l, down_side);
+        const Origin left_origin = origin_beside(origin, -1, 0);
+        if ((cells & top_left) && links[l].up == missing_entry) link_towards(l, left_origin, up_side);
+        if ((cells & bottom_left) && links[l].down == missing_entry) link_towards(l, left_origin, down_side);
     }
     if ((cells & column_7) != 0) {
-        if (links[p].right == missing_entry) link_towards(p, right_side);
+        if (links[p].right == missing_entry) link_towards(p, origin, right_side);
         const uint32_t r = links[p].right;
-        if ((cells & top_right) && links[r].up == missing_entry) link_towards(r, up_side);
-        if ((cells & bottom_right) && links[r].down == missing_entry) link_towards(r, down_side);
+        const Origin right_origin = origin_beside(origin, 1, 0);
+        if ((cells & top_right) && links[r].up == missing_entry) link_towards(r, right_origin, up_side);
+        if ((cells & bottom_right) && links[r].down == missing_entry) link_towards(r, right_origin, down_side);
     }
 }
 
@@ -145,11 +157,11 @@ inline uint64_t eight_bytes(const uint8_t* bytes) {
     return word;
 }
 
-// A box that may lack a link: its place in the list order and its entry;
-// its cells and TouchBits, which the pass leaves as they are; and for
-// fetching ahead its origin and the links it lacked when noted.
+// A box that may lack a link: its entry, TouchBits and the links it lacked
+// when noted, found by the scan; then its origin, cells and place in the
+// list order, which the pass leaves as they are.
 struct Lacking {
-    uint64_t origin;
+    Origin origin;
     BoxCells cells;
     uint32_t serial;
     uint32_t entry;
@@ -157,6 +169,44 @@ struct Lacking {
     uint8_t missing;
 };
 std::vector<Lacking> lacking;
+// The order the noted boxes are served in: ~serial << 32 | their index in
+// `lacking`, rising (so by falling serial).
+std::vector<uint64_t> serving_order;
+std::vector<uint64_t> sorting_room;
+
+// The word of a noted box in serving_order.
+inline uint64_t serving_word(uint32_t serial, size_t index) { return static_cast<uint64_t>(~serial) << 32 | index; }
+
+// Sorts the words by their high halves, rising: by eleven bits at a time of
+// those in which the high halves differ, each pass keeping the order of the
+// one before. The serials of the noted boxes span a small range, so two
+// passes over a few thousand words take the place of a comparison sort.
+void sort_by_high_half(std::vector<uint64_t>& words, std::vector<uint64_t>& room) {
+    if (words.size() < 2) return;
+    uint64_t low = words[0], high = words[0];
+    for (uint64_t w : words) {
+        low = std::min(low, w);
+        high = std::max(high, w);
+    }
+    const uint64_t differing = (low ^ high) >> 32;
+    if (differing == 0) return;
+    constexpr int digit_bits = 11;
+    constexpr size_t digits = size_t{1} << digit_bits;
+    const int top = 32 + 64 - __builtin_clzll(differing);
+    room.resize(words.size());
+    for (int shift = 32; shift < top; shift += digit_bits) {
+        size_t starts[digits] = {};
+        for (uint64_t w : words) starts[(w >> shift) & (digits - 1)]++;
+        size_t at = 0;
+        for (size_t& start : starts) {
+            const size_t count = start;
+            start = at;
+            at += count;
+        }
+        for (uint64_t w : words) room[starts[(w >> shift) & (digits - 1)]++] = w;
+        words.swap(room);
+    }
+}
 
 // The boxes a box lacking links may look up, as offsets in boxes, by
 // TouchBits bit.
@@ -188,7 +238,8 @@ void link_every_box_in_list_order() {
     for (const Box* box = universe.live_boxes; box != nullptr; box = box->list_next) {
         const uint32_t p = box->entry;
         // Vectors move when boxes are created.
-        if (lacks_links(universe.arrays, p, universe.arrays.touched[p])) ensure_neighbours(p, universe.arrays.cells[p]);
+        if (lacks_links(universe.arrays, p, universe.arrays.touched[p]))
+            ensure_neighbours(p, box->x | static_cast<Origin>(box->y) << 32, universe.arrays.cells[p]);
     }
 }
 
@@ -217,8 +268,7 @@ void link_neighbours() {
         if (p + 7 <= n && (eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p])) == 0) continue;
         for (uint32_t q = p; q < p + 8 && q <= n; q++)
             if (lacks_links(a, q, a.touched[q]))
-                lacking.push_back({a.origins[q], a.cells[q], a.serials[q], q, a.touched[q],
-                                   static_cast<uint8_t>(a.touched[q] & ~a.link_bits[q])});
+                lacking.push_back({0, 0, 0, q, a.touched[q], static_cast<uint8_t>(a.touched[q] & ~a.link_bits[q])});
     }
     if (lacking.size() > most_noted) {
         link_every_box_in_list_order();
@@ -227,19 +277,38 @@ void link_neighbours() {
         std::vector<Lacking>().swap(lacking);
         return;
     }
-    std::sort(lacking.begin(), lacking.end(), [](const Lacking& x, const Lacking& y) { return x.serial > y.serial; });
+    const size_t count = lacking.size();
+    const bool fetch_ahead = n >= boxes_in_cache;
+    // The rest of a noted box lies a cache line of its own away in each
+    // array of a large set, and the scan reads too few of them for the
+    // processor to see a stream: fetched a few boxes ahead.
+    constexpr size_t noted_ahead = 16;
+    serving_order.resize(count);
+    for (size_t k = 0; k < count; k++) {
+        if (fetch_ahead && k + noted_ahead < count) {
+            const uint32_t e = lacking[k + noted_ahead].entry;
+            __builtin_prefetch(&a.origins[e]);
+            __builtin_prefetch(&a.cells[e]);
+            __builtin_prefetch(&a.serials[e]);
+        }
+        Lacking& box = lacking[k];
+        box.origin = a.origins[box.entry];
+        box.cells = a.cells[box.entry];
+        box.serial = a.serials[box.entry];
+        serving_order[k] = serving_word(box.serial, k);
+    }
+    sort_by_high_half(serving_order, sorting_room);
     // What the lookups and links of a box read lies anywhere in the memory
     // of a large set: it is fetched a few boxes ahead, in two stages. A
     // small set's is in the cache already.
     constexpr size_t heads_ahead = 8, boxes_ahead = 4;
-    const size_t count = lacking.size();
-    const bool fetch_ahead = n >= boxes_in_cache;
+    auto served = [](size_t k) -> const Lacking& { return lacking[static_cast<uint32_t>(serving_order[k])]; };
     for (size_t k = 0; k < count; k++) {
-        if (fetch_ahead && k + heads_ahead < count) prefetch_links_of(lacking[k + heads_ahead], 0);
-        if (fetch_ahead && k + boxes_ahead < count) prefetch_links_of(lacking[k + boxes_ahead], 1);
-        const Lacking& box = lacking[k];
+        if (fetch_ahead && k + heads_ahead < count) prefetch_links_of(served(k + heads_ahead), 0);
+        if (fetch_ahead && k + boxes_ahead < count) prefetch_links_of(served(k + boxes_ahead), 1);
+        const Lacking& box = served(k);
         // Vectors move when boxes are created.
-        if (lacks_links(universe.arrays, box.entry, box.touched)) ensure_neighbours(box.entry, box.cells);
+        if (lacks_links(universe.arrays, box.entry, box.touched)) ensure_neighbours(box.entry, box.origin, box.cells);
     }
 }
 
@@ -311,10 +380,10 @@ void free_doomed_boxes() {
         return;
     }
     constexpr size_t records_ahead = 16, neighbourhoods_ahead = 8;
-    for (size_t k = 0; k < doomed.size() && k < records_ahead; k++) __builtin_prefetch(doomed[k], 1);
+    for (size_t k = 0; k < doomed.size() && k < records_ahead; k++) prefetch_record(doomed[k]);
     for (size_t k = 0; k < doomed.size() && k < neighbourhoods_ahead; k++) prefetch_for_free(doomed[k]);
     for (size_t k = 0; k < doomed.size(); k++) {
-        if (k + records_ahead < doomed.size()) __builtin_prefetch(doomed[k + records_ahead], 1);
+        if (k + records_ahead < doomed.size()) prefetch_record(doomed[k + records_ahead]);
         if (k + neighbourhoods_ahead < doomed.size()) prefetch_for_free(doomed[k + neighbourhoods_ahead]);
         free_box(doomed[k]);
     }

@@ -160,14 +160,11 @@ inline size_t vacated_slot(uint64_t key, size_t size) {
     return static_cast<size_t>(key >> (64 - __builtin_ctzll(size)));
 }
 
-inline uint32_t vacated_tag(uint64_t key) { return static_cast<uint32_t>(key); }
-
 void insert_vacated(BoxArrays& a, uint64_t origin, uint32_t e) {
-    const uint64_t key = vacated_key(origin);
     const size_t mask = a.vacated.size() - 1;
-    size_t i = vacated_slot(key, a.vacated.size());
+    size_t i = vacated_slot(vacated_key(origin), a.vacated.size());
     while (a.vacated[i].entry != missing_entry) i = (i + 1) & mask;
-    a.vacated[i] = {vacated_tag(key), e};
+    a.vacated[i] = {origin, e};
     a.vacated_entries++;
 }
 
@@ -184,7 +181,7 @@ void rehash_vacated(BoxArrays& a) {
     a.vacated.assign(size, VacatedPlace{0, missing_entry});
     a.vacated_entries = 0;
     for (const VacatedPlace& v : old)
-        if (v.entry != missing_entry && v.entry != taken_again) insert_vacated(a, a.origins[v.entry], v.entry);
+        if (v.entry != missing_entry && v.entry != taken_again) insert_vacated(a, v.origin, v.entry);
 }
 
 void note_vacated(BoxArrays& a, uint64_t origin, uint32_t e) {
@@ -198,18 +195,37 @@ void note_vacated(BoxArrays& a, uint64_t origin, uint32_t e) {
 // is free.)
 uint32_t take_vacated(BoxArrays& a, uint64_t origin) {
     if (a.vacated.empty()) return missing_entry;
-    const uint64_t key = vacated_key(origin);
-    const uint32_t tag = vacated_tag(key);
     const size_t mask = a.vacated.size() - 1;
-    for (size_t i = vacated_slot(key, a.vacated.size());; i = (i + 1) & mask) {
+    for (size_t i = vacated_slot(vacated_key(origin), a.vacated.size());; i = (i + 1) & mask) {
         VacatedPlace& v = a.vacated[i];
         if (v.entry == missing_entry) return missing_entry;
-        if (v.tag == tag && v.entry != taken_again && a.origins[v.entry] == origin) {
+        if (v.origin == origin && v.entry != taken_again) {
             const uint32_t e = v.entry;
             v.entry = taken_again;
             return e;
         }
     }
+}
+
+// Starts fetching what take_vacated of `origin` reads: its slot (stage 0);
+// then, once that has come, what add_entry writes at the place the slot
+// names, if it is the slot of `origin` (stage 1). Inlined by force: the
+// compiler counts a function that only fetches ahead as one without
+// effects, and drops the calls to it.
+[[gnu::always_inline]] inline void prefetch_vacated(const BoxArrays& a, uint64_t origin, int stage) {
+    if (a.vacated.empty()) return;
+    const VacatedPlace* v = &a.vacated[vacated_slot(vacated_key(origin), a.vacated.size())];
+    if (stage == 0) {
+        __builtin_prefetch(v);
+        return;
+    }
+    const uint32_t e = v->entry;
+    if (v->origin != origin || e == missing_entry || e == taken_again) return;
+    __builtin_prefetch(&a.cells[e], 1);
+    __builtin_prefetch(&a.previous[e], 1);
+    __builtin_prefetch(&a.idle[e], 1);
+    __builtin_prefetch(&a.ids[e], 1);
+    __builtin_prefetch(&a.serials[e], 1);
 }
 
 // A freed place for a new box at `origin`, or missing_entry: in a set that
@@ -237,8 +253,11 @@ void add_entry(BoxArrays& a, Box* box) {
         // The steps since have counted its idle steps up.
         a.idle[e] = 0;
         a.cells[e] = a.previous[e] = 0;
-        if (a.origins[e] != origin && e <= a.laid_out) a.laid_out = e - 1;
-        a.origins[e] = origin;
+        // A place taken back beyond the cache holds its origin already.
+        if (!beyond_cache(a)) {
+            if (a.origins[e] != origin && e <= a.laid_out) a.laid_out = e - 1;
+            a.origins[e] = origin;
+        }
         a.ids[e] = box->id;
         a.serials[e] = a.next_serial++;
         a.free_place_count--;
@@ -390,7 +409,7 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     if (box != nullptr) {
         universe.free_boxes = box->list_next;
         // The next creation starts with the next free record.
-        if (universe.free_boxes != nullptr) __builtin_prefetch(universe.free_boxes, 1);
+        if (universe.free_boxes != nullptr) prefetch_record(universe.free_boxes);
     } else if (drained_boxes != nullptr) {
         box = drained_boxes;
         drained_boxes = box->list_next;
@@ -537,6 +556,8 @@ void prefetch_for_free(const Box* box) {
     for (const Box* other : {box->list_prev, box->list_next, box->hash_prev, box->hash_next})
         if (other != nullptr) __builtin_prefetch(other, 1);
     __builtin_prefetch(&universe.arrays.links[box->entry]);
+    // Where its place goes in the table of freed places.
+    prefetch_vacated(universe.arrays, box->x | static_cast<uint64_t>(box->y) << 32, 0);
 }
 
 void prefetch_chain(WorldCoord x, WorldCoord y, int stage) {
@@ -546,8 +567,11 @@ void prefetch_chain(WorldCoord x, WorldCoord y, int stage) {
     if (stage == 0) {
         __builtin_prefetch(&universe.hash_table[c]);
         __builtin_prefetch(&universe.chain_prints[c]);
+        prefetch_vacated(universe.arrays, x | static_cast<uint64_t>(y) << 32, 0);
     } else if (Box* head = chain_to_walk(x, y)) {
         __builtin_prefetch(head, 1);
+    } else {
+        prefetch_vacated(universe.arrays, x | static_cast<uint64_t>(y) << 32, 1);
     }
 }
 

@@ -162,11 +162,12 @@ private:
     size_t room = 0;
 };
 
-// A slot of BoxArrays::vacated: a freed place and a tag of the origin of
-// the box it held (what picks the slot, in other bits); entry missing_entry
-// for an unused slot, taken_again for one whose place holds a box again.
+// A slot of BoxArrays::vacated: a freed place and the origin of the box it
+// held, x | y << 32 (a creation there then needs no line of the arrays to
+// tell it has found its place); entry missing_entry for an unused slot,
+// taken_again for one whose place holds a box again.
 struct VacatedPlace {
-    uint32_t tag;
+    uint64_t origin;
     uint32_t entry;
 };
 constexpr uint32_t taken_again = 0xFFFFFFFFu;
@@ -336,13 +337,22 @@ uint32_t box_idle_generations(const Box* box);
 // themselves.
 void sync_box_records();
 
+// Starts fetching both cache lines of the box's record, for writing; a
+// hint only.
+inline void prefetch_record(const Box* box) {
+    __builtin_prefetch(box, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(box) + 64, 1);
+}
+
 // Starts fetching into the cache what free_box of the box will touch
-// besides the box itself (which should be fetched first); a hint only.
+// besides the box itself (which should be fetched first, see
+// prefetch_record); a hint only.
 void prefetch_for_free(const Box* box);
 
 // Starts fetching what find_or_create_box at cell (x, y) reads first: the
-// head of its chain (stage 0), then, once that has come, the box it names
-// (stage 1). A hint only.
+// head of its chain and, in a set beyond the cache, the slot of a place
+// freed there (stage 0); then, once those have come, the box the head names
+// and the place (stage 1). A hint only.
 void prefetch_chain(WorldCoord x, WorldCoord y, int stage);
 
 // Nonzero when cell (dx, dy) of the box is live.
