@@ -32,8 +32,8 @@ std::vector<Box*> box_slabs;
 
 Universe universe{std::vector<Box*>(start_hash_table_size),
                   std::vector<Box*>(start_hash_table_size),
-                  std::vector<uint16_t>(start_hash_table_size),
-                  std::vector<uint16_t>(start_hash_table_size),
+                  std::vector<ChainPrints>(start_hash_table_size),
+                  std::vector<ChainPrints>(start_hash_table_size),
                   empty_arrays(),
                   empty_arrays(),
                   nullptr,
@@ -333,8 +333,8 @@ void init_universe() {
     // Fresh vectors, so that the memory of a large universe goes back.
     universe.hash_table = std::vector<Box*>(start_hash_table_size);
     universe.spare_hash_table = std::vector<Box*>(start_hash_table_size);
-    universe.chain_prints = std::vector<uint16_t>(start_hash_table_size);
-    universe.spare_chain_prints = std::vector<uint16_t>(start_hash_table_size);
+    universe.chain_prints = std::vector<ChainPrints>(start_hash_table_size);
+    universe.spare_chain_prints = std::vector<ChainPrints>(start_hash_table_size);
     universe.arrays = empty_arrays();
     universe.spare_arrays = empty_arrays();
     universe.live_boxes = universe.free_boxes = nullptr;
@@ -355,13 +355,17 @@ inline uint32_t chain_of(WorldCoord x, WorldCoord y, size_t size) {
     return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
 }
 
-// The print of an origin: one bit of sixteen, from bits of the product of
+// The print of an origin, one of sixteen, from bits of the product of
 // chain_of below those that choose the chain (and above those the row alone
-// decides).
-inline uint16_t print_of(WorldCoord x, WorldCoord y) {
+// decides); as the shift of its count in ChainPrints.
+inline int print_shift(WorldCoord x, WorldCoord y) {
     const uint64_t key = static_cast<uint64_t>(x >> 3) << 32 | (y >> 3);
-    return static_cast<uint16_t>(1u << ((key * 0x9E3779B97F4A7C15ull) >> 40 & 15));
+    return 2 * static_cast<int>((key * 0x9E3779B97F4A7C15ull) >> 40 & 15);
 }
+
+inline uint32_t print_count(ChainPrints prints, int shift) { return prints >> shift & 3; }
+
+constexpr uint32_t many_prints = 3;  // the count of three boxes or more
 
 void push_on_chain(Box* box) {
     const uint32_t c = chain_of(box->x, box->y, universe.hash_table.size());
@@ -370,7 +374,23 @@ void push_on_chain(Box* box) {
     box->hash_next = chain;
     if (chain != nullptr) chain->hash_prev = box;
     chain = box;
-    universe.chain_prints[c] |= print_of(box->x, box->y);
+    const int shift = print_shift(box->x, box->y);
+    if (print_count(universe.chain_prints[c], shift) != many_prints) universe.chain_prints[c] += 1u << shift;
+}
+
+// Takes a box leaving chain c off its print count. Only a count of three or
+// more walks the chain, which no longer holds the box, to count again.
+void uncount_print(uint32_t c, const Box* box) {
+    ChainPrints& prints = universe.chain_prints[c];
+    const int shift = print_shift(box->x, box->y);
+    if (print_count(prints, shift) != many_prints) {
+        prints -= 1u << shift;
+        return;
+    }
+    uint32_t left = 0;
+    for (const Box* other = universe.hash_table[c]; other != nullptr && left < many_prints; other = other->hash_next)
+        left += print_shift(other->x, other->y) == shift;
+    prints = (prints & ~(many_prints << shift)) | left << shift;
 }
 
 // A table with twice the heads, every box of the active set chained again.
@@ -384,7 +404,7 @@ void grow_hash_table() {
 // The chain that may hold the box with origin (x, y), or null.
 inline Box* chain_to_walk(WorldCoord x, WorldCoord y) {
     const uint32_t c = chain_of(x, y, universe.hash_table.size());
-    return (universe.chain_prints[c] & print_of(x, y)) != 0 ? universe.hash_table[c] : nullptr;
+    return print_count(universe.chain_prints[c], print_shift(x, y)) != 0 ? universe.hash_table[c] : nullptr;
 }
 
 }  // namespace
@@ -461,9 +481,7 @@ void free_box(Box* box) {
     else
         box->hash_prev->hash_next = box->hash_next;
     if (box->hash_next != nullptr) box->hash_next->hash_prev = box->hash_prev;
-    uint16_t prints = 0;
-    for (const Box* other = chain; other != nullptr; other = other->hash_next) prints |= print_of(other->x, other->y);
-    universe.chain_prints[c] = prints;
+    uncount_print(c, box);
 
     // The partners lose the link bits of their links to it, and the boxes
     // whose corner bits follow an up or down partner's link to it lose those.
@@ -675,7 +693,7 @@ void forget_previous_state(Box* box) {
 
 void clear_hash_table() {
     universe.hash_table = std::vector<Box*>(start_hash_table_size);
-    universe.chain_prints = std::vector<uint16_t>(start_hash_table_size);
+    universe.chain_prints = std::vector<ChainPrints>(start_hash_table_size);
 }
 
 void swap_hash_tables() {
@@ -704,6 +722,25 @@ struct Placing {
     bool in_order;        // every place moves down or stays
 };
 
+// Sorts places by origin. They mostly come nearly in order: a soup or a
+// file read row by row makes its boxes as their first cells come, so a box
+// whose top row is empty follows the rest of its row. The places that keep
+// the order of those before them are kept as they are; only the others are
+// sorted, then merged in.
+void sort_nearly_in_order(std::vector<uint32_t>& places, const uint64_t* origins) {
+    std::vector<uint32_t> in_order, others;
+    in_order.reserve(places.size());
+    for (uint32_t e : places) {
+        if (in_order.empty() || origins[in_order.back()] < origins[e])
+            in_order.push_back(e);
+        else
+            others.push_back(e);
+    }
+    auto by_origin = [origins](uint32_t e, uint32_t f) { return origins[e] < origins[f]; };
+    std::sort(others.begin(), others.end(), by_origin);
+    std::merge(in_order.begin(), in_order.end(), others.begin(), others.end(), places.begin(), by_origin);
+}
+
 Placing kept_places(const BoxArrays& a, bool by_origin) {
     const uint32_t n = static_cast<uint32_t>(a.ids.size());
     Placing p{std::vector<uint32_t>(n, missing_entry), 0, 0, !by_origin};
@@ -723,7 +760,7 @@ Placing kept_places(const BoxArrays& a, bool by_origin) {
         return p;
     }
     const uint64_t* origins = a.origins.data();
-    std::sort(later.begin(), later.end(), [origins](uint32_t e, uint32_t f) { return origins[e] < origins[f]; });
+    sort_nearly_in_order(later, origins);
     // Both runs in order of origin: merged by walking the first one.
     uint32_t next = 1;
     size_t k = 0;

@@ -221,6 +221,10 @@ struct BoxArrays {
 // adds the link bits the links give. The records are left behind.
 void link_entries(BoxArrays& a, uint32_t from, uint32_t to, int dx, int dy);
 
+// The print counts of a hash chain, two bits for each of sixteen prints
+// (see Universe::chain_prints): print i in bits 2i and 2i + 1.
+using ChainPrints = uint32_t;
+
 // The chain heads of a fresh table; it doubles whenever the set it serves
 // holds more than three boxes a head (a lookup seldom walks a chain of a
 // box that is not there, and walks a short one to a box that is; a table of
@@ -234,11 +238,12 @@ constexpr uint32_t start_hash_table_size = 16384;
 struct Universe {
     std::vector<Box*> hash_table;        // chain heads of the active set
     std::vector<Box*> spare_hash_table;  // chain heads of the inactive set
-    // Per chain, one bit of sixteen for each of its boxes, chosen by the
-    // box's origin, or-ed together: a lookup of a box that is not there
-    // seldom walks the chain.
-    std::vector<uint16_t> chain_prints;
-    std::vector<uint16_t> spare_chain_prints;
+    // Per chain, for each of sixteen prints (one of which a box's origin
+    // chooses), two bits: how many of its boxes have that print, 3 for three
+    // or more. A lookup of a box that is not there seldom walks the chain,
+    // and a box freed seldom makes the store walk it to count again.
+    std::vector<ChainPrints> chain_prints;
+    std::vector<ChainPrints> spare_chain_prints;
     BoxArrays arrays;                    // the active set's boxes, entry by entry
     BoxArrays spare_arrays;              // the inactive set's
     Box* live_boxes;    // box list of the active set, newest first

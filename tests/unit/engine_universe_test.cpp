@@ -4,18 +4,18 @@ namespace {
 
 class BoxStore : public EngineTest {};
 
-// The print bit of a box in its chain, found as the store looks boxes up:
-// the one bit a lookup of its origin tests.
-uint16_t chain_print(const Box* b) {
+// The print of a box in its chain (0 to 15), found as the store looks boxes
+// up: the one print whose count a lookup of its origin tests; -1 for none.
+int chain_print(const Box* b) {
     const uint32_t chain = box_hash(b->x, b->y);
-    const uint16_t all = universe.chain_prints[chain];
-    for (int bit = 0; bit < 16; bit++) {
-        universe.chain_prints[chain] = static_cast<uint16_t>(1u << bit);
+    const ChainPrints all = universe.chain_prints[chain];
+    for (int print = 0; print < 16; print++) {
+        universe.chain_prints[chain] = 1u << 2 * print;
         const bool found = find_box(b->x, b->y) == b;
         universe.chain_prints[chain] = all;
-        if (found) return static_cast<uint16_t>(1u << bit);
+        if (found) return print;
     }
-    return 0;
+    return -1;
 }
 
 // Both lists of the active set are consistent: every back link points to the
@@ -56,9 +56,15 @@ void expect_lists_consistent() {
     ASSERT_EQ(universe.chain_prints.size(), universe.hash_table.size());
     for (size_t i = 0; i < universe.hash_table.size(); i++) {
         const Box* prev = nullptr;
-        // Each chain's print bits are those of its boxes, no more.
-        uint16_t prints = 0;
-        for (const Box* b = universe.hash_table[i]; b != nullptr; b = b->hash_next) prints |= chain_print(b);
+        // Each chain's print counts are those of its boxes, up to three.
+        uint32_t counts[16] = {};
+        for (const Box* b = universe.hash_table[i]; b != nullptr; b = b->hash_next) {
+            const int print = chain_print(b);
+            ASSERT_GE(print, 0) << "chain " << i;
+            counts[print]++;
+        }
+        ChainPrints prints = 0;
+        for (int print = 0; print < 16; print++) prints |= std::min(counts[print], 3u) << 2 * print;
         EXPECT_EQ(universe.chain_prints[i], prints) << "chain " << i;
         for (const Box* b = universe.hash_table[i]; b != nullptr; b = b->hash_next, chained++) {
             EXPECT_EQ(box_hash(b->x, b->y), static_cast<uint32_t>(i));
@@ -236,6 +242,26 @@ TEST_F(BoxStore, FreeingHeadMiddleAndTailKeepsBothListsConsistent) {
         EXPECT_EQ(universe.box_count, 4u);
         EXPECT_EQ(universe.free_boxes, victim);
         EXPECT_EQ(find_box(victim->x, victim->y), nullptr);
+        expect_lists_consistent();
+    }
+}
+
+// A chain counts up to three boxes of one print; freeing one of more than
+// that counts them again, so the count stays exact down to none.
+TEST_F(BoxStore, FreeingBoxesOfACrowdedPrintCountsThemAgain) {
+    std::vector<Box*> by_print[16];
+    for (WorldCoord x : same_chain_columns(0x5000, 96)) {
+        set_cell(x, 0x5000);
+        Box* b = find_box(x, 0x5000);
+        by_print[chain_print(b)].push_back(b);
+    }
+    const std::vector<Box*>* crowded = &by_print[0];
+    for (const std::vector<Box*>& boxes : by_print)
+        if (boxes.size() > crowded->size()) crowded = &boxes;
+    ASSERT_GE(crowded->size(), 5u);
+    expect_lists_consistent();
+    for (Box* b : *crowded) {
+        free_box(b);
         expect_lists_consistent();
     }
 }
