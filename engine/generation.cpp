@@ -301,7 +301,7 @@ void link_neighbours() {
     // What the lookups and links of a box read lies anywhere in the memory
     // of a large set: it is fetched a few boxes ahead, in two stages. A
     // small set's is in the cache already.
-    constexpr size_t heads_ahead = 8, boxes_ahead = 4;
+    constexpr size_t heads_ahead = 16, boxes_ahead = 8;
     auto served = [](size_t k) -> const Lacking& { return lacking[static_cast<uint32_t>(serving_order[k])]; };
     for (size_t k = 0; k < count; k++) {
         if (fetch_ahead && k + heads_ahead < count) prefetch_links_of(served(k + heads_ahead), 0);

@@ -355,12 +355,17 @@ inline uint32_t chain_of(WorldCoord x, WorldCoord y, size_t size) {
     return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
 }
 
-// The print of an origin, one of sixteen, from bits of the product of
-// chain_of below those that choose the chain (and above those the row alone
-// decides); as the shift of its count in ChainPrints.
+// The print of an origin, one of sixteen, as the shift of its count in
+// ChainPrints: the top bits of chain_of's product mixed again. Bits taken
+// from that product itself follow the chain's: boxes laid out in a square
+// share a chain with boxes of their own print a third of the time, where
+// mixed bits make it as rare as chance would.
 inline int print_shift(WorldCoord x, WorldCoord y) {
     const uint64_t key = static_cast<uint64_t>(x >> 3) << 32 | (y >> 3);
-    return 2 * static_cast<int>((key * 0x9E3779B97F4A7C15ull) >> 40 & 15);
+    uint64_t mixed = key * 0x9E3779B97F4A7C15ull;
+    mixed ^= mixed >> 29;
+    mixed *= 0xBF58476D1CE4E5B9ull;
+    return 2 * static_cast<int>(mixed >> 60);
 }
 
 inline uint32_t print_count(ChainPrints prints, int shift) { return prints >> shift & 3; }
