@@ -245,9 +245,10 @@ uint32_t reusable_place(BoxArrays& a, uint64_t origin) {
 
 // The place of a new box, its record's `entry`: a freed one (see
 // reusable_place), else a new place at the end.
-void add_entry(BoxArrays& a, Box* box) {
+// The origin comes from the caller: read back from the record just
+// written, it would wait for those writes to reach the cache.
+void add_entry(BoxArrays& a, Box* box, uint64_t origin) {
     if (a.next_serial == UINT32_MAX) renumber_serials(a);
-    const uint64_t origin = box->x | static_cast<uint64_t>(box->y) << 32;
     const uint32_t e = reusable_place(a, origin);
     if (e != missing_entry) {
         // The steps since have counted its idle steps up.
@@ -451,7 +452,7 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     box->list_next = universe.live_boxes;
     if (universe.live_boxes != nullptr) universe.live_boxes->list_prev = box;
     universe.live_boxes = box;
-    add_entry(universe.arrays, box);
+    add_entry(universe.arrays, box, x | static_cast<uint64_t>(y) << 32);
 
     universe.box_count++;
     if (universe.box_count > 3 * universe.hash_table.size())
