@@ -733,18 +733,26 @@ struct Placing {
 // whose top row is empty follows the rest of its row. The places that keep
 // the order of those before them are kept as they are; only the others are
 // sorted, then merged in.
+// The run in order is gathered at the front of `places` itself and the
+// merge fills them from the back, so that a large set needs no second copy.
 void sort_nearly_in_order(std::vector<uint32_t>& places, const uint64_t* origins) {
-    std::vector<uint32_t> in_order, others;
-    in_order.reserve(places.size());
+    std::vector<uint32_t> others;
+    size_t run = 0;
     for (uint32_t e : places) {
-        if (in_order.empty() || origins[in_order.back()] < origins[e])
-            in_order.push_back(e);
+        if (run == 0 || origins[places[run - 1]] < origins[e])
+            places[run++] = e;
         else
             others.push_back(e);
     }
     auto by_origin = [origins](uint32_t e, uint32_t f) { return origins[e] < origins[f]; };
     std::sort(others.begin(), others.end(), by_origin);
-    std::merge(in_order.begin(), in_order.end(), others.begin(), others.end(), places.begin(), by_origin);
+    size_t to = places.size(), k = others.size();
+    while (k > 0) {
+        if (run > 0 && origins[places[run - 1]] > origins[others[k - 1]])
+            places[--to] = places[--run];
+        else
+            places[--to] = others[--k];
+    }
 }
 
 Placing kept_places(const BoxArrays& a, bool by_origin) {

@@ -331,6 +331,27 @@ TEST_F(BoxStore, BeyondTheCacheABoxCreatedAgainTakesItsOldPlace) {
     expect_lists_consistent();
 }
 
+// A larger set made nearly in order, as a soup makes it (in each row of
+// boxes every ninth comes after the rest of its row), and with boxes freed
+// here and there and made elsewhere, is laid out by origin when squeezed.
+TEST_F(BoxStore, ALargeSetIsLaidOutByOriginWhenSqueezed) {
+    const uint32_t columns = 512, rows = boxes_in_cache / columns + 8;
+    for (uint32_t row = 0; row < rows; row++) {
+        for (uint32_t pass = 0; pass < 2; pass++)
+            for (uint32_t i = 0; i < columns; i++)
+                if ((i % 9 == 4) == (pass == 1)) set_cell(8 * i, 8 * row);
+    }
+    ASSERT_LT(universe.arrays.laid_out, universe.box_count / 4);
+    for (uint32_t row = 0; row < rows; row += 3) free_box(find_box(8 * (row % columns), 8 * row));
+    for (uint32_t row = 0; row < rows; row += 5) set_cell(8 * columns + 8 * row, 8 * row);
+    compact_and_lay_out();
+    const BoxArrays& a = universe.arrays;
+    EXPECT_EQ(a.free_place_count, 0u);
+    EXPECT_EQ(a.laid_out, a.ids.size() - 1);
+    for (size_t e = 2; e < a.origins.size(); e++) ASSERT_LT(a.origins[e - 1], a.origins[e]) << "entry " << e;
+    expect_lists_consistent();
+}
+
 // Serials run out after 2^32 boxes: they are numbered again, in order.
 TEST_F(BoxStore, SerialsNumberedAgainKeepTheListOrder) {
     for (WorldCoord i = 0; i < 6; i++) set_cell(0x1000 + 8 * i, 0x2000);
