@@ -256,7 +256,7 @@ void add_entry(BoxArrays& a, Box* box, uint64_t origin) {
         a.cells[e] = a.previous[e] = 0;
         // A place taken back beyond the cache holds its origin already.
         if (!beyond_cache(a)) {
-            if (a.origins[e] != origin && e <= a.laid_out) a.laid_out = e - 1;
+            if (a.origins[e] != origin) a.out_of_order++;
             a.origins[e] = origin;
         }
         a.ids[e] = box->id;
@@ -277,7 +277,7 @@ void add_entry(BoxArrays& a, Box* box, uint64_t origin) {
     box->entry = static_cast<uint32_t>(a.cells.size());
     // Boxes made in the order of their origins (a file read row by row, a
     // soup) are laid out as they come.
-    if (a.laid_out + 1 == box->entry && (a.laid_out == 0 || a.origins[a.laid_out] < origin)) a.laid_out++;
+    if (box->entry > 1 && a.origins[box->entry - 1] >= origin) a.out_of_order++;
     a.cells.push_back(0);
     a.previous.push_back(0);
     a.links.push_back(EntryLinks{});
@@ -719,13 +719,11 @@ void resize_and_trim(Column& v, size_t size) {
 
 // Where each place of the arrays goes when they are squeezed: the new entry
 // of each kept place by its old one (missing_entry for a freed place), the
-// places laid out already (entries 1 to laid_out) keeping their order,
-// merged with those after them, in their order or sorted by origin.
+// kept places in their order or sorted by origin.
 struct Placing {
     std::vector<uint32_t> moved_to;
-    uint32_t places;      // kept places
-    uint32_t first_kept;  // kept places among entries 1 to laid_out
-    bool in_order;        // every place moves down or stays
+    uint32_t places;  // kept places
+    bool in_order;    // every place moves down or stays
 };
 
 // Sorts places by origin. They mostly come nearly in order: a soup or a
@@ -757,34 +755,18 @@ void sort_nearly_in_order(std::vector<uint32_t>& places, const uint64_t* origins
 
 Placing kept_places(const BoxArrays& a, bool by_origin) {
     const uint32_t n = static_cast<uint32_t>(a.ids.size());
-    Placing p{std::vector<uint32_t>(n, missing_entry), 0, 0, !by_origin};
-    std::vector<uint32_t> later;  // by origin, the kept places after laid_out
-    for (uint32_t e = 1; e < n; e++) {
-        if (a.ids[e] == no_link) continue;
-        if (e <= a.laid_out) {
-            p.moved_to[e] = ++p.first_kept;
-        } else if (by_origin) {
-            later.push_back(e);
-        } else {
-            p.moved_to[e] = p.first_kept + static_cast<uint32_t>(++p.places);
-        }
-    }
+    Placing p{std::vector<uint32_t>(n, missing_entry), 0, !by_origin};
     if (!by_origin) {
-        p.places += p.first_kept;
+        for (uint32_t e = 1; e < n; e++)
+            if (a.ids[e] != no_link) p.moved_to[e] = ++p.places;
         return p;
     }
-    const uint64_t* origins = a.origins.data();
-    sort_nearly_in_order(later, origins);
-    // Both runs in order of origin: merged by walking the first one.
-    uint32_t next = 1;
-    size_t k = 0;
-    for (uint32_t e = 1; e <= a.laid_out && e < n; e++) {
-        if (p.moved_to[e] == missing_entry) continue;
-        while (k < later.size() && origins[later[k]] < origins[e]) p.moved_to[later[k++]] = next++;
-        p.moved_to[e] = next++;
-    }
-    while (k < later.size()) p.moved_to[later[k++]] = next++;
-    p.places = next - 1;
+    std::vector<uint32_t> kept;
+    kept.reserve(n);
+    for (uint32_t e = 1; e < n; e++)
+        if (a.ids[e] != no_link) kept.push_back(e);
+    sort_nearly_in_order(kept, a.origins.data());
+    for (uint32_t e : kept) p.moved_to[e] = ++p.places;
     return p;
 }
 
@@ -902,9 +884,7 @@ bool worth_squeezing() {
 
 void compact_box_arrays() {
     if (!worth_squeezing()) return;
-    const Placing p = kept_places(universe.arrays, false);
-    squeeze(p);
-    universe.arrays.laid_out = p.first_kept;
+    squeeze(kept_places(universe.arrays, false));
 }
 
 void compact_and_lay_out() {
@@ -916,9 +896,9 @@ void compact_and_lay_out() {
         compact_box_arrays();
         return;
     }
-    if (worth_squeezing() || places - a.laid_out > places / 4) {
+    if (worth_squeezing() || a.out_of_order > places / 4) {
         squeeze(kept_places(a, true));
-        universe.arrays.laid_out = static_cast<uint32_t>(universe.arrays.ids.size() - 1);
+        universe.arrays.out_of_order = 0;
     }
 }
 

@@ -213,7 +213,12 @@ struct BoxArrays {
     std::vector<VacatedPlace> vacated;
     uint32_t vacated_entries;
     uint32_t next_serial;
-    uint32_t laid_out;               // entries 1 .. laid_out are in the order of their origins
+    // Places that may break the order of origins since the places were last
+    // laid out by origin: each new place at the end whose origin is not
+    // above the last place's, each freed place taken by a box of another
+    // origin. Places made in any steady order (a file read row by row, a
+    // soup) add few; places made anywhere add about one each.
+    uint32_t out_of_order;
 };
 
 // Links the boxes in entries `from` and `to` of the arrays both ways, `to`
@@ -402,9 +407,9 @@ void compact_box_arrays();
 // in the processor's cache.
 constexpr uint32_t boxes_in_cache = 32768;
 
-// What the generation step calls after freeing: compact_box_arrays, but
-// laying the arrays out by origin as well, also when a quarter of them came
-// at the end since the last time.
+// What the generation step calls after freeing: compact_box_arrays, but in
+// a set beyond the cache laying the places out by origin as well, also when
+// a quarter of them are out of order.
 void compact_and_lay_out();
 
 // Returns every box of both sets to the heap and zeroes the universe's

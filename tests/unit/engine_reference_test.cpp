@@ -145,6 +145,7 @@ TEST_P(AgainstReference, EveryFieldMatchesAfterEveryGeneration) {
         int edits;      // set_cell/clear_cell calls between steps, at most
         int generations;
         bool edges_only = false;  // start with cells on the edges of scattered boxes
+        bool any_order = false;   // start cells set in a random order, their boxes made out of order
     } scenarios[] = {
         {"23/3", {0, 0}, 40, 40, 6, 250},
         {"23/3", {0x80000004, 0x7FFFFFFC}, 64, 50, 0, 200},
@@ -156,8 +157,9 @@ TEST_P(AgainstReference, EveryFieldMatchesAfterEveryGeneration) {
         {"23/3", {0xFFFFFF00, 0x100}, 96, 4, 30, 120},
         {"1/1", {0x100, 0xFFFFFF00}, 64, 2, 10, 40},
         {"23/3", {0x80000000, 0x80000000}, 128, 40, 0, 30, true},
-        // Large enough for the step to lay its arrays out by origin again.
-        {"23/3", {0x7FFFFF00, 0x80000100}, 1480, 45, 0, 24},
+        // Large enough, and made out of order, for the step to lay its
+        // arrays out by origin.
+        {"23/3", {0x7FFFFF00, 0x80000100}, 1480, 45, 0, 24, false, true},
     };
     std::mt19937 random(2024);
     for (const Scenario& sc : scenarios) {
@@ -176,6 +178,7 @@ TEST_P(AgainstReference, EveryFieldMatchesAfterEveryGeneration) {
                     const bool scattered = ((cx >> 3) + (cy >> 3)) % 3 == 0;
                     if (!sc.edges_only || (on_edge && scattered)) start.emplace_back(cx, cy);
                 }
+        if (sc.any_order) std::shuffle(start.begin(), start.end(), random);
         on_both([&](auto) { place(start); }, nullptr, nullptr);
         for (int g = 1; g <= sc.generations; g++) {
             // Counting switched on and off, tracing now and then.

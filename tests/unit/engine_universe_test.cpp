@@ -314,7 +314,7 @@ TEST_F(BoxStore, NewBoxesTakeFreedPlacesAndKeepTheListOrder) {
 TEST_F(BoxStore, BeyondTheCacheABoxCreatedAgainTakesItsOldPlace) {
     const uint32_t n = boxes_in_cache + 8;
     for (uint32_t i = 0; i < n; i++) set_cell(8 * i, 0x100);
-    ASSERT_EQ(universe.arrays.laid_out, n);
+    ASSERT_EQ(universe.arrays.out_of_order, 0u);
     Box* first = find_box(8 * 100, 0x100);
     Box* second = find_box(8 * 200, 0x100);
     const uint32_t first_place = first->entry, second_place = second->entry;
@@ -326,28 +326,47 @@ TEST_F(BoxStore, BeyondTheCacheABoxCreatedAgainTakesItsOldPlace) {
     EXPECT_EQ(find_box(8 * 100, 0x100)->entry, first_place);
     EXPECT_EQ(find_box(8 * 200, 0x100)->entry, second_place);
     EXPECT_EQ(find_box(8 * 500000, 0x100)->entry, n + 1);
-    EXPECT_EQ(universe.arrays.laid_out, n + 1);
+    EXPECT_EQ(universe.arrays.out_of_order, 0u);
     EXPECT_EQ(universe.live_boxes, find_box(8 * 100, 0x100));
     expect_lists_consistent();
 }
 
-// A larger set made nearly in order, as a soup makes it (in each row of
-// boxes every ninth comes after the rest of its row), and with boxes freed
-// here and there and made elsewhere, is laid out by origin when squeezed.
-TEST_F(BoxStore, ALargeSetIsLaidOutByOriginWhenSqueezed) {
+// A larger set made in a steady order, as a soup makes it (in each row of
+// boxes every ninth comes after the rest of its row), is left as it is by
+// the step while few of its places are free; made out of order, with boxes
+// freed here and there and made elsewhere, it is laid out by origin.
+TEST_F(BoxStore, ALargeSetMadeOutOfOrderIsLaidOutByOrigin) {
     const uint32_t columns = 512, rows = boxes_in_cache / columns + 8;
-    for (uint32_t row = 0; row < rows; row++) {
-        for (uint32_t pass = 0; pass < 2; pass++)
-            for (uint32_t i = 0; i < columns; i++)
-                if ((i % 9 == 4) == (pass == 1)) set_cell(8 * i, 8 * row);
-    }
-    ASSERT_LT(universe.arrays.laid_out, universe.box_count / 4);
-    for (uint32_t row = 0; row < rows; row += 3) free_box(find_box(8 * (row % columns), 8 * row));
-    for (uint32_t row = 0; row < rows; row += 5) set_cell(8 * columns + 8 * row, 8 * row);
+    auto fill = [&](bool steady, uint32_t freed_every) {
+        reset_engine();
+        for (uint32_t row = 0; row < rows; row++) {
+            for (uint32_t pass = 0; pass < 2; pass++)
+                for (uint32_t i = 0; i < columns; i++) {
+                    // Out of order, the columns of a row come scattered.
+                    const uint32_t column = steady ? i : (i * 389) % columns;
+                    if ((column % 9 == 4) == (pass == 1)) set_cell(8 * column, 8 * row);
+                }
+        }
+        for (uint32_t row = 0; row < rows; row++)
+            for (uint32_t i = row % freed_every; i < columns; i += freed_every) free_box(find_box(8 * i, 8 * row));
+        for (uint32_t row = 0; row < rows; row += 5) set_cell(8 * columns + 8 * row, 8 * row);
+    };
+    fill(true, 16);
+    ASSERT_LT(universe.arrays.out_of_order, universe.box_count / 4);
+    const PlaceColumn<uint64_t> origins = universe.arrays.origins;
+    const uint32_t free_places = universe.arrays.free_place_count;
+    compact_and_lay_out();
+    EXPECT_EQ(universe.arrays.free_place_count, free_places);
+    EXPECT_TRUE(std::equal(origins.begin(), origins.end(), universe.arrays.origins.begin(),
+                           universe.arrays.origins.end()));
+    expect_lists_consistent();
+
+    fill(false, 7);
+    ASSERT_GT(universe.arrays.out_of_order, universe.box_count / 4);
     compact_and_lay_out();
     const BoxArrays& a = universe.arrays;
     EXPECT_EQ(a.free_place_count, 0u);
-    EXPECT_EQ(a.laid_out, a.ids.size() - 1);
+    EXPECT_EQ(a.out_of_order, 0u);
     for (size_t e = 2; e < a.origins.size(); e++) ASSERT_LT(a.origins[e - 1], a.origins[e]) << "entry " << e;
     expect_lists_consistent();
 }
