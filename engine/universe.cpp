@@ -577,11 +577,23 @@ void prefetch_for_free(const Box* box) {
     const uint32_t c = box_hash(box->x, box->y);
     __builtin_prefetch(&universe.hash_table[c]);
     __builtin_prefetch(&universe.chain_prints[c], 1);
-    for (const Box* other : {box->list_prev, box->list_next, box->hash_prev, box->hash_next})
-        if (other != nullptr) __builtin_prefetch(other, 1);
-    __builtin_prefetch(&universe.arrays.links[box->entry]);
+    // The fields the unlinking writes, which lie in either line of a record.
+    if (box->list_prev != nullptr) __builtin_prefetch(&box->list_prev->list_next, 1);
+    if (box->list_next != nullptr) __builtin_prefetch(&box->list_next->list_prev, 1);
+    if (box->hash_prev != nullptr) __builtin_prefetch(&box->hash_prev->hash_next, 1);
+    if (box->hash_next != nullptr) __builtin_prefetch(&box->hash_next->hash_prev, 1);
+    // What clearing its place writes; the step has left most of it behind.
+    const BoxArrays& a = universe.arrays;
+    const uint32_t e = box->entry;
+    __builtin_prefetch(&a.links[e], 1);
+    __builtin_prefetch(&a.cells[e], 1);
+    __builtin_prefetch(&a.previous[e], 1);
+    __builtin_prefetch(&a.idle[e], 1);
+    __builtin_prefetch(&a.link_bits[e], 1);
+    __builtin_prefetch(&a.touched[e], 1);
+    __builtin_prefetch(&a.ids[e], 1);
     // Where its place goes in the table of freed places.
-    prefetch_vacated(universe.arrays, box->x | static_cast<uint64_t>(box->y) << 32, 0);
+    prefetch_vacated(a, box->x | static_cast<uint64_t>(box->y) << 32, 0);
 }
 
 void prefetch_chain(WorldCoord x, WorldCoord y, int stage) {
