@@ -160,11 +160,14 @@ inline size_t vacated_slot(uint64_t key, size_t size) {
     return static_cast<size_t>(key >> (64 - __builtin_ctzll(size)));
 }
 
+inline uint32_t vacated_tag(uint64_t key) { return static_cast<uint32_t>(key); }
+
 void insert_vacated(BoxArrays& a, uint64_t origin, uint32_t e) {
+    const uint64_t key = vacated_key(origin);
     const size_t mask = a.vacated.size() - 1;
-    size_t i = vacated_slot(vacated_key(origin), a.vacated.size());
+    size_t i = vacated_slot(key, a.vacated.size());
     while (a.vacated[i].entry != missing_entry) i = (i + 1) & mask;
-    a.vacated[i] = {origin, e};
+    a.vacated[i] = {vacated_tag(key), e};
     a.vacated_entries++;
 }
 
@@ -181,7 +184,7 @@ void rehash_vacated(BoxArrays& a) {
     a.vacated.assign(size, VacatedPlace{0, missing_entry});
     a.vacated_entries = 0;
     for (const VacatedPlace& v : old)
-        if (v.entry != missing_entry && v.entry != taken_again) insert_vacated(a, v.origin, v.entry);
+        if (v.entry != missing_entry && v.entry != taken_again) insert_vacated(a, a.origins[v.entry], v.entry);
 }
 
 void note_vacated(BoxArrays& a, uint64_t origin, uint32_t e) {
@@ -195,11 +198,13 @@ void note_vacated(BoxArrays& a, uint64_t origin, uint32_t e) {
 // is free.)
 uint32_t take_vacated(BoxArrays& a, uint64_t origin) {
     if (a.vacated.empty()) return missing_entry;
+    const uint64_t key = vacated_key(origin);
+    const uint32_t tag = vacated_tag(key);
     const size_t mask = a.vacated.size() - 1;
-    for (size_t i = vacated_slot(vacated_key(origin), a.vacated.size());; i = (i + 1) & mask) {
+    for (size_t i = vacated_slot(key, a.vacated.size());; i = (i + 1) & mask) {
         VacatedPlace& v = a.vacated[i];
         if (v.entry == missing_entry) return missing_entry;
-        if (v.origin == origin && v.entry != taken_again) {
+        if (v.tag == tag && v.entry != taken_again && a.origins[v.entry] == origin) {
             const uint32_t e = v.entry;
             v.entry = taken_again;
             return e;
@@ -208,19 +213,21 @@ uint32_t take_vacated(BoxArrays& a, uint64_t origin) {
 }
 
 // Starts fetching what take_vacated of `origin` reads: its slot (stage 0);
-// then, once that has come, what add_entry writes at the place the slot
-// names, if it is the slot of `origin` (stage 1). Inlined by force: the
-// compiler counts a function that only fetches ahead as one without
-// effects, and drops the calls to it.
+// then, once that has come, what take_vacated and add_entry read and write
+// at the place the slot names, if it has the tag of `origin` (stage 1).
+// Inlined by force: the compiler counts a function that only fetches ahead
+// as one without effects, and drops the calls to it.
 [[gnu::always_inline]] inline void prefetch_vacated(const BoxArrays& a, uint64_t origin, int stage) {
     if (a.vacated.empty()) return;
-    const VacatedPlace* v = &a.vacated[vacated_slot(vacated_key(origin), a.vacated.size())];
+    const uint64_t key = vacated_key(origin);
+    const VacatedPlace* v = &a.vacated[vacated_slot(key, a.vacated.size())];
     if (stage == 0) {
         __builtin_prefetch(v);
         return;
     }
     const uint32_t e = v->entry;
-    if (v->origin != origin || e == missing_entry || e == taken_again) return;
+    if (v->tag != vacated_tag(key) || e == missing_entry || e == taken_again) return;
+    __builtin_prefetch(&a.origins[e]);
     __builtin_prefetch(&a.cells[e], 1);
     __builtin_prefetch(&a.previous[e], 1);
     __builtin_prefetch(&a.idle[e], 1);
@@ -254,7 +261,8 @@ void add_entry(BoxArrays& a, Box* box, uint64_t origin) {
         // The steps since have counted its idle steps up.
         a.idle[e] = 0;
         a.cells[e] = a.previous[e] = 0;
-        // A place taken back beyond the cache holds its origin already.
+        // A place taken back beyond the cache holds its origin already (see
+        // take_vacated).
         if (!beyond_cache(a)) {
             if (a.origins[e] != origin) a.out_of_order++;
             a.origins[e] = origin;
@@ -434,8 +442,10 @@ Box* find_or_create_box(WorldCoord x, WorldCoord y) {
     Box* box = universe.free_boxes;
     if (box != nullptr) {
         universe.free_boxes = box->list_next;
-        // The next creation starts with the next free record.
-        if (universe.free_boxes != nullptr) prefetch_record(universe.free_boxes);
+        // The creation after the next starts with the record after the
+        // next, which the next one (fetched by the creation before) names.
+        if (const Box* next = universe.free_boxes)
+            if (next->list_next != nullptr) prefetch_record(next->list_next);
     } else if (drained_boxes != nullptr) {
         box = drained_boxes;
         drained_boxes = box->list_next;

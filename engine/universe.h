@@ -162,12 +162,11 @@ private:
     size_t room = 0;
 };
 
-// A slot of BoxArrays::vacated: a freed place and the origin of the box it
-// held, x | y << 32 (a creation there then needs no line of the arrays to
-// tell it has found its place); entry missing_entry for an unused slot,
-// taken_again for one whose place holds a box again.
+// A slot of BoxArrays::vacated: a freed place and a tag of the origin of
+// the box it held (what picks the slot, in other bits); entry missing_entry
+// for an unused slot, taken_again for one whose place holds a box again.
 struct VacatedPlace {
-    uint64_t origin;
+    uint32_t tag;
     uint32_t entry;
 };
 constexpr uint32_t taken_again = 0xFFFFFFFFu;
