@@ -173,6 +173,7 @@ std::vector<Lacking> lacking;
 // `lacking`, rising (so by falling serial).
 std::vector<uint64_t> serving_order;
 std::vector<uint64_t> sorting_room;
+std::vector<Lacking> serving;  // the noted boxes in serving order
 
 // The word of a noted box in serving_order.
 inline uint64_t serving_word(uint32_t serial, size_t index) { return static_cast<uint64_t>(~serial) << 32 | index; }
@@ -264,12 +265,18 @@ void link_neighbours() {
     const size_t most_noted = n / 16 + 64;
     lacking.clear();
     uint32_t p = 1;
-    for (; p <= n && lacking.size() <= most_noted; p += 8) {
-        if (p + 7 <= n && (eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p])) == 0) continue;
-        for (uint32_t q = p; q < p + 8 && q <= n; q++)
-            if (lacks_links(a, q, a.touched[q]))
-                lacking.push_back({0, 0, 0, q, a.touched[q], static_cast<uint8_t>(a.touched[q] & ~a.link_bits[q])});
+    for (; p + 7 <= n && lacking.size() <= most_noted; p += 8) {
+        // Byte k of `lacked`: the links box p + k lacks.
+        for (uint64_t lacked = eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p]); lacked != 0;) {
+            const int k = __builtin_ctzll(lacked) / 8;
+            const uint32_t q = p + static_cast<uint32_t>(k);
+            lacking.push_back({0, 0, 0, q, a.touched[q], static_cast<uint8_t>(lacked >> 8 * k)});
+            lacked &= ~(uint64_t{0xFF} << 8 * k);
+        }
     }
+    for (; p <= n && lacking.size() <= most_noted; p++)
+        if (lacks_links(a, p, a.touched[p]))
+            lacking.push_back({0, 0, 0, p, a.touched[p], static_cast<uint8_t>(a.touched[p] & ~a.link_bits[p])});
     if (lacking.size() > most_noted) {
         link_every_box_in_list_order();
         // Its room, a sixteenth of a large set, goes back: it is seldom
@@ -298,15 +305,18 @@ void link_neighbours() {
         serving_order[k] = serving_word(box.serial, k);
     }
     sort_by_high_half(serving_order, sorting_room);
+    // In serving order, copied in one loop whose loads do not wait for each
+    // other.
+    serving.resize(count);
+    for (size_t k = 0; k < count; k++) serving[k] = lacking[static_cast<uint32_t>(serving_order[k])];
     // What the lookups and links of a box read lies anywhere in the memory
     // of a large set: it is fetched a few boxes ahead, in two stages. A
     // small set's is in the cache already.
     constexpr size_t heads_ahead = 16, boxes_ahead = 8;
-    auto served = [](size_t k) -> const Lacking& { return lacking[static_cast<uint32_t>(serving_order[k])]; };
     for (size_t k = 0; k < count; k++) {
-        if (fetch_ahead && k + heads_ahead < count) prefetch_links_of(served(k + heads_ahead), 0);
-        if (fetch_ahead && k + boxes_ahead < count) prefetch_links_of(served(k + boxes_ahead), 1);
-        const Lacking& box = served(k);
+        if (fetch_ahead && k + heads_ahead < count) prefetch_links_of(serving[k + heads_ahead], 0);
+        if (fetch_ahead && k + boxes_ahead < count) prefetch_links_of(serving[k + boxes_ahead], 1);
+        const Lacking& box = serving[k];
         // Vectors move when boxes are created.
         if (lacks_links(universe.arrays, box.entry, box.touched)) ensure_neighbours(box.entry, box.origin, box.cells);
     }
