@@ -820,17 +820,42 @@ inline void put_place(BoxArrays& a, uint32_t e, const Place& p) {
     a.serials[e] = p.serial;
 }
 
+// The kept places of `p` that move up, when they are at most a sixteenth
+// of the places; else null.
+std::vector<uint32_t>* few_rising_places(const Placing& p, std::vector<uint32_t>& rising) {
+    const std::vector<uint32_t>& moved_to = p.moved_to;
+    const size_t most = moved_to.size() / 16;
+    for (uint32_t e = 1; e < moved_to.size(); e++) {
+        if (moved_to[e] == missing_entry || moved_to[e] <= e) continue;
+        if (rising.size() == most) return nullptr;
+        rising.push_back(e);
+    }
+    return &rising;
+}
+
 // Moves every kept place e of the arrays to moved_to[e] (0 for a freed
-// one), in place: in one upward walk when every place moves down, else
-// following each chain of moves from where it starts. `rename` maps what a
-// place holds. No place receives two.
+// one), in place, `rename` mapping what a place holds; no place receives
+// two. When few places move up (a squeeze that also lays out the few places
+// made since the last), one upward walk moves the others, since what stood
+// where each goes has been read by then, and those few wait aside until
+// the walk has read every place; else each chain of moves is followed from
+// where it starts.
 template <typename Rename>
 void move_places(BoxArrays& a, const Placing& p, Rename rename) {
     const std::vector<uint32_t>& moved_to = p.moved_to;
     const uint32_t n = static_cast<uint32_t>(moved_to.size());
-    if (p.in_order) {
-        for (uint32_t e = 1; e < n; e++)
-            if (moved_to[e] != missing_entry) put_place(a, moved_to[e], rename(take_place(a, e)));
+    std::vector<uint32_t> rising;
+    if (p.in_order || few_rising_places(p, rising) != nullptr) {
+        std::vector<Place> waiting;
+        waiting.reserve(rising.size());
+        for (uint32_t e = 1; e < n; e++) {
+            if (moved_to[e] == missing_entry) continue;
+            if (moved_to[e] > e)
+                waiting.push_back(rename(take_place(a, e)));
+            else
+                put_place(a, moved_to[e], rename(take_place(a, e)));
+        }
+        for (size_t k = 0; k < rising.size(); k++) put_place(a, moved_to[rising[k]], waiting[k]);
         return;
     }
     std::vector<bool> moved(n, false);

@@ -333,8 +333,8 @@ TEST_F(BoxStore, BeyondTheCacheABoxCreatedAgainTakesItsOldPlace) {
 
 // A larger set made in a steady order, as a soup makes it (in each row of
 // boxes every ninth comes after the rest of its row), is left as it is by
-// the step while few of its places are free; made out of order, with boxes
-// freed here and there and made elsewhere, it is laid out by origin.
+// the step while few of its places are free; made out of order, or with
+// many boxes freed (and some made elsewhere), it is laid out by origin.
 TEST_F(BoxStore, ALargeSetMadeOutOfOrderIsLaidOutByOrigin) {
     const uint32_t columns = 512, rows = boxes_in_cache / columns + 8;
     auto fill = [&](bool steady, uint32_t freed_every) {
@@ -361,14 +361,18 @@ TEST_F(BoxStore, ALargeSetMadeOutOfOrderIsLaidOutByOrigin) {
                            universe.arrays.origins.end()));
     expect_lists_consistent();
 
-    fill(false, 7);
-    ASSERT_GT(universe.arrays.out_of_order, universe.box_count / 4);
-    compact_and_lay_out();
-    const BoxArrays& a = universe.arrays;
-    EXPECT_EQ(a.free_place_count, 0u);
-    EXPECT_EQ(a.out_of_order, 0u);
-    for (size_t e = 2; e < a.origins.size(); e++) ASSERT_LT(a.origins[e - 1], a.origins[e]) << "entry " << e;
-    expect_lists_consistent();
+    // Squeezed, both are laid out: the steady one with few places moving
+    // up among the many that move down, the other anyhow.
+    for (bool steady : {true, false}) {
+        fill(steady, 7);
+        ASSERT_EQ(universe.arrays.out_of_order > universe.box_count / 4, !steady);
+        compact_and_lay_out();
+        const BoxArrays& a = universe.arrays;
+        EXPECT_EQ(a.free_place_count, 0u);
+        EXPECT_EQ(a.out_of_order, 0u);
+        for (size_t e = 2; e < a.origins.size(); e++) ASSERT_LT(a.origins[e - 1], a.origins[e]) << "entry " << e;
+        expect_lists_consistent();
+    }
 }
 
 // Serials run out after 2^32 boxes: they are numbered again, in order.
