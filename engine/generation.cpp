@@ -183,7 +183,13 @@ inline uint64_t serving_word(uint32_t serial, size_t index) { return static_cast
 // one before. The serials of the noted boxes span a small range, so two
 // passes over a few thousand words take the place of a comparison sort.
 void sort_by_high_half(std::vector<uint64_t>& words, std::vector<uint64_t>& room) {
-    if (words.size() < 2) return;
+    // Below this the passes' tables of counts cost more than a comparison
+    // sort of the words.
+    constexpr size_t fewest_for_passes = 1024;
+    if (words.size() < fewest_for_passes) {
+        std::sort(words.begin(), words.end());
+        return;
+    }
     uint64_t low = words[0], high = words[0];
     for (uint64_t w : words) {
         low = std::min(low, w);
