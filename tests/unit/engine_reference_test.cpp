@@ -230,6 +230,35 @@ TEST_P(AgainstReference, DeathAndRebirthReuseBoxesAlike) {
     EXPECT_GT(snapshot(production_world).free_boxes, 0);
 }
 
+// Blocks inside the boxes of a large field need no links; then edge cells
+// set in well over a thousand of them at once make that many boxes lack
+// links in one step (more than the first pass puts in order by comparison,
+// fewer than make it serve every box through the list), and their lookups
+// and creations follow the list order.
+TEST_P(AgainstReference, ManyBoxesLackingLinksAtOnceAreServedInListOrder) {
+    constexpr uint32_t side = 160;  // boxes a side
+    const WorldCoord x0 = 0xFFFFFC00, y0 = 0x200;
+    Cells blocks;
+    for (uint32_t j = 0; j < side; j++)
+        for (uint32_t i = 0; i < side; i++)
+            for (int d = 0; d < 4; d++) blocks.emplace_back(x0 + 8 * i + 3 + d % 2, y0 + 8 * j + 3 + d / 2);
+    on_both([&](auto) { place(blocks); }, nullptr, nullptr);
+    std::mt19937 random(5);
+    for (int g = 1; g <= 8; g++) {
+        Cells edges;
+        if (g % 3 == 1)
+            for (int k = 0; k < 1300; k++) {
+                const WorldCoord x = x0 + 8 * (random() % side), y = y0 + 8 * (random() % side);
+                const uint32_t along = random() % 8, side_of_box = random() % 4;
+                edges.emplace_back(x + (side_of_box < 2 ? along : 7 * (side_of_box - 2)),
+                                   y + (side_of_box < 2 ? 7 * side_of_box : along));
+            }
+        on_both([&](auto) { place(edges); }, next_generation, reference::next_generation);
+        expect_same(snapshot(production_world), snapshot(reference_world), "generation " + std::to_string(g));
+        if (HasFatalFailure()) return;
+    }
+}
+
 Cells picture_at(const known_patterns::Offsets& offsets, WorldCoord x, WorldCoord y) {
     Cells cells;
     for (const auto& o : offsets) cells.emplace_back(x + o.first, y + o.second);
