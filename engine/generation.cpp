@@ -178,10 +178,11 @@ std::vector<Lacking> serving;  // the noted boxes in serving order
 // The word of a noted box in serving_order.
 inline uint64_t serving_word(uint32_t serial, size_t index) { return static_cast<uint64_t>(~serial) << 32 | index; }
 
-// Sorts the words by their high halves, rising: by eleven bits at a time of
-// those in which the high halves differ, each pass keeping the order of the
-// one before. The serials of the noted boxes span a small range, so two
-// passes over a few thousand words take the place of a comparison sort.
+// Sorts the words by their high halves, rising: eleven bits at a time, from
+// the lowest bit of the high half up to the highest in which two of them
+// differ, each pass keeping the order of the one before. The serials of the
+// noted boxes span a small range, so two passes over a few thousand words
+// take the place of a comparison sort.
 void sort_by_high_half(std::vector<uint64_t>& words, std::vector<uint64_t>& room) {
     // Below this the passes' tables of counts cost more than a comparison
     // sort of the words.
