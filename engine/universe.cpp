@@ -745,7 +745,6 @@ void resize_and_trim(Column& v, size_t size) {
 struct Placing {
     std::vector<uint32_t> moved_to;
     uint32_t places;  // kept places
-    bool in_order;    // every place moves down or stays
 };
 
 // Sorts places by origin. They mostly come nearly in order: a soup or a
@@ -777,7 +776,7 @@ void sort_nearly_in_order(std::vector<uint32_t>& places, const uint64_t* origins
 
 Placing kept_places(const BoxArrays& a, bool by_origin) {
     const uint32_t n = static_cast<uint32_t>(a.ids.size());
-    Placing p{std::vector<uint32_t>(n, missing_entry), 0, !by_origin};
+    Placing p{std::vector<uint32_t>(n, missing_entry), 0};
     if (!by_origin) {
         for (uint32_t e = 1; e < n; e++)
             if (a.ids[e] != no_link) p.moved_to[e] = ++p.places;
@@ -820,23 +819,24 @@ inline void put_place(BoxArrays& a, uint32_t e, const Place& p) {
     a.serials[e] = p.serial;
 }
 
-// The kept places of `p` that move up, when they are at most a sixteenth
-// of the places; else null.
-std::vector<uint32_t>* few_rising_places(const Placing& p, std::vector<uint32_t>& rising) {
+// Notes in `rising` the kept places of `p` that move up; false when they
+// are more than a sixteenth of the places.
+bool few_rising_places(const Placing& p, std::vector<uint32_t>& rising) {
     const std::vector<uint32_t>& moved_to = p.moved_to;
     const size_t most = moved_to.size() / 16;
     for (uint32_t e = 1; e < moved_to.size(); e++) {
         if (moved_to[e] == missing_entry || moved_to[e] <= e) continue;
-        if (rising.size() == most) return nullptr;
+        if (rising.size() == most) return false;
         rising.push_back(e);
     }
-    return &rising;
+    return true;
 }
 
 // Moves every kept place e of the arrays to moved_to[e] (0 for a freed
 // one), in place, `rename` mapping what a place holds; no place receives
-// two. When few places move up (a squeeze that also lays out the few places
-// made since the last), one upward walk moves the others, since what stood
+// two. When few places move up (none in a squeeze that keeps the order, a
+// few in one that also lays out the places made since the last), one
+// upward walk moves the others, since what stood
 // where each goes has been read by then, and those few wait aside until
 // the walk has read every place; else each chain of moves is followed from
 // where it starts.
@@ -845,7 +845,7 @@ void move_places(BoxArrays& a, const Placing& p, Rename rename) {
     const std::vector<uint32_t>& moved_to = p.moved_to;
     const uint32_t n = static_cast<uint32_t>(moved_to.size());
     std::vector<uint32_t> rising;
-    if (p.in_order || few_rising_places(p, rising) != nullptr) {
+    if (few_rising_places(p, rising)) {
         std::vector<Place> waiting;
         waiting.reserve(rising.size());
         for (uint32_t e = 1; e < n; e++) {
