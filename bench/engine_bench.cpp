@@ -75,10 +75,12 @@ void place_soup_of_density(uint32_t side, uint32_t percent) {
 
 // The 2048 x 2048 soup of soup2048 at generation 15000, when nearly all of it
 // has settled into still lifes and blinkers; reached with the production
-// step, untimed.
+// step, untimed, and written into the records, which the reference step
+// reads.
 void place_settled_soup() {
     place_engine_soup(2048);
     for (int g = 0; g < 15000; g++) next_generation();
+    sync_box_records();
 }
 
 // About 50 000 blocks, beehives, blinkers and gliders in all four
