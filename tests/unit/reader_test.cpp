@@ -287,6 +287,10 @@ TEST_F(ReaderTest, RulesInRunLengthHeadersAndLetterNotation) {
         {"x = 3, y = 3, rule = B3/S23:T10,10\no!\n", false, "Unknown rule: B3/S23:T10"},
         {"x = 3, y = 3, rule = B39/S23\no!\n", false, "Unknown rule: B39/S23"},
         {"#r Life\n#r B3/S2/B4\n#P\n*\n", false, "Unknown rule: Life"},
+        {"#r 9/9\n#P\n*\n", false, "Unknown rule: 9/9"},
+        {"#r 99/x\n#P\n*\n", false, "Unknown rule: 99/x"},
+        {"#r 2 3/3\n#P\n*\n", false, "Unknown rule: 2 3/3"},
+        {"#r 23/3x\r\n#P\n*\n", false, "Unknown rule: 23/3x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
