@@ -120,6 +120,8 @@ struct FileReader {
     int32_t row;
     int32_t column;         // run-length column, carried over line ends
     uint32_t repeat;        // pending run-length repeat count, likewise
+    bool bang_seen;         // the last run-length line ended at "!"
+    bool ends_at_bang;      // an "x = ..." header: its "!" ends the pattern
     PlacementTransform placement;
     int32_t depth;
     char patfile[name_size];  // the path that opened
@@ -185,6 +187,7 @@ bool read_run_length_line(FileReader& r, const char* line) {
             r.column = 0;
             r.repeat = 0;
         } else if (c == '!') {
+            r.bang_seen = true;
             return true;
         } else {
             r.column = 0;
@@ -403,12 +406,16 @@ void read_lines(FileReader& r, FILE* file) {
         } else if (is_run_length_header(line)) {
             start_run_length(r);
             read_header_rule(line);
+            r.ends_at_bang = true;
         } else if (line[0] == 'x') {
             // Other lines beginning with "x" are ignored.
         } else if (r.mode == Mode::Picture) {
             read_picture_line(r, line);
         } else if (r.mode == Mode::RunLength) {
+            r.bang_seen = false;
             counts = read_run_length_line(r, line);
+            // Text after the pattern (notes, a second pattern) is not data.
+            if (r.bang_seen && r.ends_at_bang) return;
         } else {
             read_list_line(r, line);
         }
