@@ -10,6 +10,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "frontend/viewport.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/number_text.h"
 #include "patternfiles/reader.h"

@@ -12,6 +12,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "frontend/viewport.h"
 #include "patternfiles/path_names.h"
 #include "patternfiles/reader.h"
 

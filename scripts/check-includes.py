@@ -3,7 +3,7 @@
 
   - nothing in engine/ or x11emu/src/ includes from frontend/ or patternfiles/;
   - patternfiles/ includes from frontend/ only the screen seam:
-    screen.h, input_line.h and cell_display.h;
+    screen.h, viewport.h, input_line.h and cell_display.h;
   - no circle between units, where a .cpp and its .h are one unit and a unit
     depends on every unit whose header it includes.
 
@@ -15,7 +15,7 @@ import re
 import sys
 
 SOURCE_DIRS = ["engine", "patternfiles", "frontend", "batch", "x11emu", "bench", "tests"]
-PATTERN_SEAM = {"frontend/screen.h", "frontend/input_line.h", "frontend/cell_display.h"}
+PATTERN_SEAM = {"frontend/screen.h", "frontend/input_line.h", "frontend/cell_display.h", "frontend/viewport.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
