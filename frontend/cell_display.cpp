@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -729,8 +730,10 @@ void clear_and_redraw() {
 
 bool load_mode_on() { return loaded_pattern.live_boxes != nullptr; }
 
-void draw_life_text(int x, int y, const char* text) {
-    XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(strlen(text)));
+void draw_life_text(int x, int y, const char* text) { draw_life_text(x, y, text, strlen(text)); }
+
+void draw_life_text(int x, int y, const char* text, size_t length) {
+    XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(std::min<size_t>(length, INT_MAX)));
 }
 
 void random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h) {
