@@ -114,7 +114,17 @@ void ask_rules() {
 }
 
 bool apply_rules_reply(const char* reply) {
-    if (!set_rule(reply)) return false;
+    uint32_t survival = survival_mask, birth = birth_mask;
+    switch (read_rule(reply, &survival, &birth)) {
+        case RuleText::Blank:
+            return false;
+        case RuleText::NotARule:
+            show_message(("Unknown rule: " + std::string(reply)).c_str());
+            return false;
+        case RuleText::Rule:
+            break;
+    }
+    set_rule_masks(survival, birth);
     XClearWindow(display, input_window);
     return true;
 }
