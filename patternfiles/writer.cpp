@@ -319,3 +319,6 @@ bool save_universe_to(const char* name, char format) {
     });
 }
 
+const char* write_failure_text(int error) {
+    return error == ENOMEM ? "Insufficient memory: Can't save configuration " : std::strerror(error);
+}

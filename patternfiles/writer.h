@@ -23,3 +23,8 @@ bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1,
 // an old file only once the whole pattern is written. False when it could
 // not, with the reason in errno.
 bool save_universe_to(const char* name, char format);
+
+// What the user is told when a save failed with `error` (an errno value):
+// the system's error text, or "Insufficient memory: Can't save
+// configuration " when memory ran out.
+const char* write_failure_text(int error);
