@@ -118,7 +118,7 @@ TEST_F(ExplorerTest, FListsWhatTheCleanedReplyMatchesOrSaysNothingDoes) {
     } cases[] = {
         {"./pat terns;x", " patternsx.life"},
         {"./*", " patternsx.life"},  // ".hidden.life" would come first
-        {"./nothing?", " ls: cannot access './nothing?.life': No such file or directory"},
+        {"./nothing?", " No file matches './nothing?' with .life, .lif, .rle, .cells or .mc"},
     };
     const std::string hit_return = "Hit   R e t u r n   to continue";
     std::string offered = "./patterns/";  // then the directory of the last reply

@@ -422,13 +422,18 @@ struct FormatCase {
     const char* message;  // "" when the load says nothing
 };
 
-// A macrocell square of level `top` holding one cell in its top-left and
-// one in its bottom-right leaf.
+// A macrocell square of level `top` holding two cells, its top-left one and
+// its bottom-right one.
 std::string two_far_cells(int top) {
-    std::string text = "[M2]\n*$\n4 1 0 0 1\n";
-    for (int level = 5; level <= top; ++level)
-        text += std::to_string(level) + " " + std::to_string(level - 3) + " 0 0 " + std::to_string(level - 3) + "\n";
-    return text;
+    std::string text = "[M2]\n*$\n$$$$$$$.......*$\n";
+    int nw = 1, se = 2, next = 3;
+    for (int level = 4; level < top; ++level, next += 2) {
+        text += std::to_string(level) + " " + std::to_string(nw) + " 0 0 0\n";
+        text += std::to_string(level) + " 0 0 0 " + std::to_string(se) + "\n";
+        nw = next;
+        se = next + 1;
+    }
+    return text + std::to_string(top) + " " + std::to_string(nw) + " 0 0 " + std::to_string(se) + "\n";
 }
 
 // 64 * 4^(top - 3) live cells in a few lines.
@@ -482,9 +487,9 @@ const FormatCase format_cases[] = {
      "Can't load t.mc: line 2: a leaf row of more than 8 cells"},
     {"macrocell of more cells than a load may hold", "big.mc", full_square(13), {}, "", before, "34/34",
      "Can't load big.mc: 67108864 live cells, more than the 16777216 a load may hold"},
-    {"macrocell of the world's width fits", "wide.mc", two_far_cells(33),
-     {{-(1 << 30) * 2, -(1 << 30) * 2}, {(1 << 30) * 2 - 8, (1 << 30) * 2 - 8}}, "", {}, "34/34", ""},
-    {"macrocell wider than the world", "wider.mc", two_far_cells(34), {}, "", before, "34/34",
+    {"macrocell of the world's width fits", "wide.mc", two_far_cells(32),
+     {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}}, "", {}, "34/34", ""},
+    {"macrocell wider than the world", "wider.mc", two_far_cells(33), {}, "", before, "34/34",
      "Can't load wider.mc: wider or higher than the world"},
 };
 
@@ -511,13 +516,21 @@ TEST_F(ReaderTest, FormatsOfOtherProgramsGiveTheirCellsTextAndRule) {
 
 struct SuffixCase {
     const char* name;
-    const char* suffix;
+    const char* loaded;  // what a name to load gets
+    const char* saved;   // what a name to save gets
 };
 
+// The writer writes its own line syntax only, so a name of another format's
+// suffix is saved with ".life" after it.
 TEST(FileNames, PatternSuffix) {
-    const SuffixCase cases[] = {{"glider", ".life"}, {"glider.life", ""}, {"g.lif", ""}, {"g.rle", ""},
-                                {"life", ".life"},   {"", ".life"},       {"x.RLE", ".life"}, {"a.life.bak", ".life"}};
-    for (const SuffixCase& c : cases) EXPECT_STREQ(pattern_suffix(c.name), c.suffix) << c.name;
+    const SuffixCase cases[] = {{"glider", ".life", ".life"},  {"glider.life", "", ""}, {"g.lif", "", ""},
+                                {"g.rle", "", ""},             {"g.cells", "", ".life"}, {"g.mc", "", ".life"},
+                                {"life", ".life", ".life"},    {"", ".life", ".life"},  {"x.RLE", ".life", ".life"},
+                                {"a.life.bak", ".life", ".life"}, {"cells", ".life", ".life"}, {"amc", ".life", ".life"}};
+    for (const SuffixCase& c : cases) {
+        EXPECT_STREQ(pattern_suffix(c.name), c.loaded) << c.name;
+        EXPECT_STREQ(saved_suffix(c.name), c.saved) << c.name;
+    }
 }
 
 TEST(FileNames, SplitDirectory) {
