@@ -277,8 +277,13 @@ TEST_F(EventsTest, WheelNotchesAreButtonsFourAndFiveAtTheKeyWindow) {
         {WHEEL_DELTA / 2, {Button4}},  // with the half notch before
         {-2 * WHEEL_DELTA, {Button5, Button5}},
     };
+    bool at_frame = true;
     for (const auto& c : cases) {
-        send(frame, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(c.delta))), at);
+        // Delivered to the frame (the focus window) or to the child under
+        // the pointer, which would pass it on to the frame.
+        send(at_frame ? frame : right, WM_MOUSEWHEEL,
+             MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(c.delta))), at);
+        at_frame = !at_frame;
         for (unsigned button : c.buttons) {
             XEvent event = take(ButtonPressMask);
             EXPECT_EQ(event.type, ButtonPress) << c.delta;
