@@ -503,7 +503,7 @@ void free_box(Box* box) {
     // whose corner bits follow an up or down partner's link to it lose those.
     BoxArrays& a = universe.arrays;
     const EntryLinks l = a.links[box->entry];
-    auto drop = [&a](uint32_t entry, int bits) { a.link_bits[entry] &= static_cast<uint8_t>(~bits); };
+    auto drop = [&](uint32_t entry, int bits) { a.link_bits[entry] &= static_cast<uint8_t>(~bits); };
     if (l.right != missing_entry) {
         a.links[l.right].left = missing_entry;
         drop(l.right, touches_left | touches_up_left | touches_down_left);
