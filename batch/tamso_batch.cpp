@@ -17,7 +17,6 @@
 #include "engine/generation.h"
 #include "engine/rules.h"
 #include "engine/universe.h"
-#include "frontend/file_commands.h"
 #include "frontend/startup.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
@@ -214,7 +213,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     if (o.output && !save_universe_to(o.output, o.format)) {
-        report_write_failure(errno);
+        std::fprintf(stderr, "%s\n", write_failure_text(errno));
         return 1;
     }
     return 0;

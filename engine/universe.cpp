@@ -949,6 +949,26 @@ void compact_and_lay_out() {
     }
 }
 
+void release_active_boxes() {
+    clear_hash_table();
+    universe.arrays = empty_arrays();
+    release_list(universe.live_boxes);
+    universe.live_boxes = nullptr;
+    universe.box_count = 0;
+}
+
+void set_box_cells(WorldCoord x, WorldCoord y, uint64_t cells) {
+    Box* box = find_or_create_box(x, y);
+    box->idle_generations = 0;
+    box->live_lo = static_cast<uint32_t>(cells);
+    box->live_hi = static_cast<uint32_t>(cells >> 32);
+    if (BoxArrays* a = arrays_of(box)) {
+        a->idle[box->entry] = 0;
+        a->cells[box->entry] = cells;
+        a->check_every_box = true;
+    }
+}
+
 void clear_universe() {
     clear_hash_table();
     universe.arrays = empty_arrays();

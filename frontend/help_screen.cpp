@@ -124,10 +124,9 @@ void show_help() {
                     positions[i].x, positions[i].y, line, static_cast<int>(strlen(line)));
     }
 
-    // An exposure must not paint cells over the text while it is read.
-    redraw_on_expose = 0;
-    wait_for_return();
-    redraw_on_expose = 1;
-
+    {
+        TextScreenGuard text_screen;
+        wait_for_return();
+    }
     clear_and_redraw();
 }

@@ -80,7 +80,7 @@ void handle_button() {
     pointer_x = event.xbutton.x;
     pointer_y = event.xbutton.y;
     drag_known = false;
-    if (window_index(event.xbutton.window) == 2) {
+    if (window_role(event.xbutton.window) == LifeWindow) {
         switch (event.xbutton.button) {
             case 1:
                 if (load_mode_on()) {
@@ -127,7 +127,7 @@ void handle_button() {
 void handle_motion() {
     pointer_x = event.xmotion.x;
     pointer_y = event.xmotion.y;
-    if (window_index(event.xmotion.window) == 2) {
+    if (window_role(event.xmotion.window) == LifeWindow) {
         unsigned int state = event.xmotion.state;
         if (state & (Button1Mask | Button3Mask)) {
             bool alive = state & Button1Mask;

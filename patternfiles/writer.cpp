@@ -403,3 +403,7 @@ bool standard_run_length_text(WorldCoord x1, WorldCoord y1, WorldCoord x2, World
     find_bounds(r);
     return write_standard_run_length(nullptr, text, r);
 }
+
+const char* write_failure_text(int error) {
+    return error == ENOMEM ? "Insufficient memory: Can't save configuration " : std::strerror(error);
+}

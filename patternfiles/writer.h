@@ -34,3 +34,8 @@ bool standard_run_length_text(WorldCoord x1, WorldCoord y1, WorldCoord x2, World
 // an old file only once the whole pattern is written. False when it could
 // not, with the reason in errno.
 bool save_universe_to(const char* name, char format);
+
+// What the user is told when a save failed with `error` (an errno value):
+// the system's error text, or "Insufficient memory: Can't save
+// configuration " when memory ran out.
+const char* write_failure_text(int error);
