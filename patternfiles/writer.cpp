@@ -397,7 +397,6 @@ bool save_universe_to(const char* name, char format) {
     });
 }
 
-
 bool standard_run_length_text(WorldCoord x1, WorldCoord y1, WorldCoord x2, WorldCoord y2, std::string* text) {
     SavedArea r = {x1, y1, x2, y2, 0, 0, 0, 0, 0};
     find_bounds(r);
