@@ -720,7 +720,10 @@ BoxArrays* arrays_of(const Box* box) {
 
 void box_put_cell(Box* box, int dx, int dy, int alive) {
     const uint64_t bit = 1ull << (8 * dy + dx);
-    const uint64_t cells = alive ? box_cells(box) | bit : box_cells(box) & ~bit;
+    put_box_cells(box, alive ? box_cells(box) | bit : box_cells(box) & ~bit);
+}
+
+void put_box_cells(Box* box, uint64_t cells) {
     box->live_lo = static_cast<uint32_t>(cells);
     box->live_hi = static_cast<uint32_t>(cells >> 32);
     if (BoxArrays* a = arrays_of(box)) {
@@ -1025,13 +1028,8 @@ void release_active_boxes() {
 void set_box_cells(WorldCoord x, WorldCoord y, uint64_t cells) {
     Box* box = find_or_create_box(x, y);
     box->idle_generations = 0;
-    box->live_lo = static_cast<uint32_t>(cells);
-    box->live_hi = static_cast<uint32_t>(cells >> 32);
-    if (BoxArrays* a = arrays_of(box)) {
-        a->idle[box->entry] = 0;
-        a->cells[box->entry] = cells;
-        a->check_every_box = true;
-    }
+    if (BoxArrays* a = arrays_of(box)) a->idle[box->entry] = 0;
+    put_box_cells(box, cells);
 }
 
 void clear_universe() {

@@ -463,6 +463,10 @@ uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin,
 
 void box_put_cell(Box* box, int dx, int dy, int alive);
 
+// Gives the box these cells, as an edit: the next steps work out the box
+// and those around it.
+void put_box_cells(Box* box, uint64_t cells);
+
 // Makes the cell live (creating its box) and resets the box's idle count.
 void set_cell(WorldCoord x, WorldCoord y);
 
