@@ -21,7 +21,6 @@ PlatformTraits traits_for(const char* name) {
                               /*checks_display_variable=*/false,
                               /*exits_on_close=*/true,
                               /*merges_motion=*/true,
-                              /*clips_frame_to_screen=*/true,
                               /*frame_margin=*/FrameMargin{4, 23, 4, 4},
                               /*windows_paths=*/true,
                               /*timeout_factor=*/3};
@@ -37,7 +36,6 @@ PlatformTraits traits_for(const char* name) {
                           /*checks_display_variable=*/true,
                           /*exits_on_close=*/false,
                           /*merges_motion=*/false,
-                          /*clips_frame_to_screen=*/false,
                           /*frame_margin=*/FrameMargin{0, 0, 0, 0},
                           /*windows_paths=*/false,
                           /*timeout_factor=*/1};
