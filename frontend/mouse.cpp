@@ -108,6 +108,15 @@ void handle_button() {
                     if (universe.cell_count > 0) universe.cell_count -= 1;
                 }
                 break;
+            // X reports a turn of the wheel as a press of button 4 (away
+            // from the user) or 5; it zooms as + and - do, in load mode too,
+            // keeping the cell under the pointer.
+            case Button4:
+                zoom_in();
+                break;
+            case Button5:
+                zoom_out();
+                break;
             default:
                 break;
         }

@@ -63,7 +63,7 @@ extern bool position_stale;        // the coordinate window must be written agai
 extern int position_on;            // position display on (command p)
 extern int show_grid;              // grid drawn (command L)
 extern int representation;         // 0 keep traces, 1 normal, 2 changes only while Running
-extern char image_format;          // one of A R D P M, or 0 for the writer's choice
+extern char image_format;          // one of A R D P M X, or 0 for the writer's choice
 extern int redraw_on_expose;       // 0 while a text screen fills the life window
 
 constexpr int message_size = 256;  // at most 255 characters

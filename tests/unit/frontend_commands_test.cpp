@@ -554,7 +554,7 @@ TEST_F(Commands, ImageFormatReplies) {
         char format;
     } cases[] = {
         {"", 0},     {"A", 'A'},   {"R", 'R'}, {"D", 'D'}, {"P", 'P'},
-        {"M", 'M'}, {"Pxyz", 'P'}, {"p", 'M'}, {"x", 'M'}, {" A", 'M'},
+        {"M", 'M'}, {"X", 'X'}, {"Pxyz", 'P'}, {"p", 'M'}, {"x", 'M'}, {" A", 'M'},
     };
     for (const Case& c : cases) EXPECT_EQ(read_image_format(c.reply), c.format) << c.reply;
 }
