@@ -130,6 +130,7 @@ TEST_F(ExplorerTest, ADragThatLeavesTheLifeWindowAndComesBackDrawsOnlyWhereItWen
     const Rect all{0, 0, s.life.w, s.life.h};
     EXPECT_TRUE(wait_lit_exactly(s, all, {{100, 100, 2, 174}, {300, 100, 2, 174}}))
         << "not two columns down to the edge, or a line drawn across";
+    s.sync();  // the release handled before the program ends
 }
 
 TEST_F(ExplorerTest, ClicksOutsideTheLifeWindowDrawNothing) {

@@ -311,15 +311,15 @@ LRESULT CALLBACK X11WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK:
-        // As X grabs the pointer for the window a button was pressed in,
-        // the window keeps every mouse move until the last button is up, so
-        // a drag that leaves it and comes back is seen all the way.
-        SetCapture(hwnd);
+        // As X grabs the pointer for the window that takes a button press,
+        // that window keeps every mouse move until the last button is up,
+        // so a drag that leaves it and comes back is seen all the way.
+        if (window->IsSelected(message)) SetCapture(hwnd);
         break;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-        if ((wparam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) ReleaseCapture();
+        if ((wparam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == hwnd) ReleaseCapture();
         break;
     case WM_MOUSEWHEEL:
         // The wheel reaches the focus window, or the window under the
