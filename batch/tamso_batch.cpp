@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -125,21 +126,29 @@ struct Census {
     int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
 };
 
+// The columns of a box's cells, bit i for column i.
+inline uint32_t columns_of(uint64_t cells) {
+    cells |= cells >> 32;
+    cells |= cells >> 16;
+    cells |= cells >> 8;
+    return static_cast<uint32_t>(cells & 0xFF);
+}
+
+// Box by box: the count from the cells' word, the bounds from the box's
+// first and last live row and column.
 Census take_census() {
     Census c;
     for (const Box* box = universe.live_boxes; box; box = box->list_next) {
-        if (box_cells(box) == 0) continue;
-        for (int dy = 0; dy < 8; ++dy)
-            for (int dx = 0; dx < 8; ++dx) {
-                if (!box_cell(box, dx, dy)) continue;
-                ++c.population;
-                int32_t x = static_cast<int32_t>(box->x + dx - world_centre);
-                int32_t y = static_cast<int32_t>(box->y + dy - world_centre);
-                if (x < c.x1) c.x1 = x;
-                if (x > c.x2) c.x2 = x;
-                if (y < c.y1) c.y1 = y;
-                if (y > c.y2) c.y2 = y;
-            }
+        const uint64_t cells = box_cells(box);
+        if (cells == 0) continue;
+        c.population += static_cast<uint64_t>(__builtin_popcountll(cells));
+        const uint32_t columns = columns_of(cells);
+        const int32_t x = static_cast<int32_t>(box->x - world_centre);
+        const int32_t y = static_cast<int32_t>(box->y - world_centre);
+        c.x1 = std::min(c.x1, x + __builtin_ctz(columns));
+        c.x2 = std::max(c.x2, x + 31 - __builtin_clz(columns));
+        c.y1 = std::min(c.y1, y + __builtin_ctzll(cells) / 8);
+        c.y2 = std::max(c.y2, y + (63 - __builtin_clzll(cells)) / 8);
     }
     return c;
 }

@@ -702,6 +702,19 @@ void set_cell(WorldCoord x, WorldCoord y) {
     box_put_cell(box, x & 7, y & 7, 1);
 }
 
+void set_box_cells(WorldCoord x, WorldCoord y, uint64_t cells) {
+    if (cells == 0) return;
+    Box* box = find_or_create_box(x, y);
+    box->idle_generations = 0;
+    BoxArrays& a = universe.arrays;
+    a.idle[box->entry] = 0;
+    cells |= a.cells[box->entry];
+    a.cells[box->entry] = cells;
+    a.check_every_box = true;
+    box->live_lo = static_cast<uint32_t>(cells);
+    box->live_hi = static_cast<uint32_t>(cells >> 32);
+}
+
 void clear_cell(WorldCoord x, WorldCoord y) {
     Box* box = find_box(x, y);
     if (box != nullptr) box_put_cell(box, x & 7, y & 7, 0);

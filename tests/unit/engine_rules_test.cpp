@@ -22,7 +22,7 @@ TEST_F(Rules, DefaultTableEntries) {
         {"cell 3 dead with three", table_index(0, 0, 0, 3, 0), 8},
         {"cells 1 and 2 live with three and four", table_index(0, 3, 4, 0, 6), 2},
     };
-    for (const Case& c : cases) EXPECT_EQ(rule_table[c.index], c.entry) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(current_rule_table()[c.index], c.entry) << c.what;
 }
 
 // Every entry of the table against the rule applied cell by cell, for rules
@@ -31,6 +31,7 @@ TEST_F(Rules, EveryEntryFollowsTheMasks) {
     const char* texts[] = {"23/3", "0/12345678", "9/0", "1357/02468"};
     for (const char* text : texts) {
         ASSERT_TRUE(set_rule(text));
+        const uint8_t* table = current_rule_table();
         for (uint32_t index = 0; index < rule_table_size; index++) {
             uint32_t expected = 0;
             for (int k = 0; k < 4; k++) {
@@ -38,7 +39,7 @@ TEST_F(Rules, EveryEntryFollowsTheMasks) {
                 const uint32_t state = (index >> k) & 1;
                 expected |= (((state ? survival_mask : birth_mask) >> count) & 1) << k;
             }
-            ASSERT_EQ(rule_table[index], expected) << text << " index " << index;
+            ASSERT_EQ(table[index], expected) << text << " index " << index;
         }
     }
 }
@@ -69,13 +70,13 @@ TEST_F(Rules, SetRuleParsesDigitRunsAfterBlanks) {
         if (c.text == std::string("23")) {
             ASSERT_TRUE(set_rule("1/38"));
         }
-        const uint8_t sample_before = rule_table[table_index(3, 0, 0, 0, 0)];
+        const uint8_t sample_before = current_rule_table()[table_index(3, 0, 0, 0, 0)];
         EXPECT_EQ(set_rule(c.text), c.accepted) << c.text;
         EXPECT_EQ(survival_mask, c.survival) << c.text;
         EXPECT_EQ(birth_mask, c.birth) << c.text;
         EXPECT_EQ(format_rule(), c.formatted) << c.text;
         if (!c.accepted) {
-            EXPECT_EQ(rule_table[table_index(3, 0, 0, 0, 0)], sample_before);
+            EXPECT_EQ(current_rule_table()[table_index(3, 0, 0, 0, 0)], sample_before);
         }
     }
 }

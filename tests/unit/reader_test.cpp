@@ -39,7 +39,6 @@ const LineCase line_cases[] = {
      {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}, {11, 0}}},
     {"#M '!' counts as a row and keeps the column", "#M\no!\no!\n", {{0, 0}, {1, 1}}},
     {"#M other character resets the column and counts", "#M\n2oz\no!\n", {{0, 0}, {0, 1}, {1, 0}}},
-    {"#M a run too long for any pattern ends the line", "#M\n2o\n99999999o$o!\no!\n", {{0, 0}, {0, 1}, {1, 0}}},
     {"#M multi-row skip", "#M\no3$o!\n", {{0, 0}, {0, 3}}},
     {"skipped block counts as one row", "#P\n*\n#B x\n*\n*\n#E\n*\n", {{0, 0}, {0, 2}}},
     {"comments and rules are not rows", "#P\n*\n#C hi\n#r 23/3\n*\n", {{0, 0}, {0, 1}}},
@@ -386,6 +385,94 @@ struct SuffixCase {
     const char* name;
     const char* suffix;
 };
+
+// The pattern's boxes in list order with their cells and idle counts.
+struct PatternBox {
+    WorldCoord x, y;
+    uint64_t cells;
+    uint32_t idle;
+    bool operator==(const PatternBox& o) const { return x == o.x && y == o.y && cells == o.cells && idle == o.idle; }
+};
+
+std::ostream& operator<<(std::ostream& out, const PatternBox& b) {
+    return out << "(" << b.x << "," << b.y << " cells " << std::hex << b.cells << std::dec << " idle " << b.idle
+               << ")";
+}
+
+std::vector<PatternBox> pattern_boxes() {
+    std::vector<PatternBox> boxes;
+    for (const Box* b = loaded_pattern.live_boxes; b; b = b->list_next)
+        boxes.push_back({b->x, b->y, box_cells(b), box_idle_generations(b)});
+    return boxes;
+}
+
+// Random cells in a 90 x 40 rectangle, and a run across it and beyond, as
+// one run-length line whose counts have up to nine leading zeros (so that
+// counts of every length, eight digits and more among them, meet the
+// items); the cells in the order the file gives them.
+struct RandomBlock {
+    std::string text;
+    Points cells;
+};
+
+RandomBlock random_block() {
+    RandomBlock b;
+    uint32_t seed = 2024;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    auto count = [&](uint32_t n) {
+        std::string digits = std::to_string(n);
+        const uint32_t zeros = next() % 10;
+        return n == 1 && zeros == 0 ? std::string() : std::string(zeros, '0') + digits;
+    };
+    for (int32_t row = 0; row < 40; row++) {
+        int32_t column = 0;
+        while (column < 90) {
+            const uint32_t gap = next() % 4, run = 1 + next() % 5;
+            if (gap) b.text += count(gap) + "b";
+            column += static_cast<int32_t>(gap);
+            b.text += count(run) + "o";
+            for (uint32_t k = 0; k < run; k++) b.cells.push_back({column + static_cast<int32_t>(k), row});
+            column += static_cast<int32_t>(run);
+        }
+        b.text += "$";
+    }
+    // Longer than the pieces a run is placed in.
+    b.text += "70001o!";
+    for (int32_t k = 0; k < 70001; k++) b.cells.push_back({k, 40});
+    return b;
+}
+
+// Loads one inclusion of the block, placed as `include` says, and the
+// same cells set one by one through the same placement; both pattern sets
+// must be alike box for box, in list order.
+TEST_F(ReaderTest, RunsAreReadIntoTheBoxesSetCellWouldMakeInItsOrder) {
+    const RandomBlock block = random_block();
+    write_file("block.rle", "x = 0\n" + block.text + "\n");
+    struct Turn {
+        int rotate, flip;
+        int32_t xx, xy, yx, yy;  // the placement they give
+    } turns[] = {{0, 1, 1, 0, 0, 1},  {1, 1, 0, -1, 1, 0},  {2, 1, -1, 0, 0, -1},  {3, 1, 0, 1, -1, 0},
+                 {0, -1, 1, 0, 0, -1}, {1, -1, 0, 1, 1, 0}, {2, -1, -1, 0, 0, 1}, {3, -1, 0, -1, -1, 0}};
+    for (const Turn& t : turns)
+        for (int32_t x : {0, 8, 5, -3}) {
+            const int32_t y = 7 - x;
+            SCOPED_TRACE(::testing::Message() << "rotate " << t.rotate << " flip " << t.flip << " at " << x << "," << y);
+            write_file("top.life", "#I block.rle " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                       std::to_string(t.rotate) + " " + std::to_string(t.flip) + "\n");
+            discard_pattern();
+            enter_pattern_set(true);
+            for (auto [u, v] : block.cells)
+                set_cell(world_centre + static_cast<uint32_t>(x + t.xx * u + t.xy * v),
+                         world_centre + static_cast<uint32_t>(y + t.yx * u + t.yy * v));
+            leave_pattern_set();
+            const std::vector<PatternBox> expected = pattern_boxes();
+
+            load("top");
+            EXPECT_EQ(pattern_boxes(), expected);
+            EXPECT_EQ(loaded_pattern.box_count, expected.size());
+            EXPECT_EQ(loaded_pattern.cell_count, block.cells.size());
+        }
+}
 
 TEST(FileNames, PatternSuffix) {
     const SuffixCase cases[] = {{"glider", ".life"}, {"glider.life", ""}, {"g.lif", ""}, {"g.rle", ""},
