@@ -5,7 +5,6 @@
 
 #include <X11/Xlib.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +18,7 @@
 #include "engine/rules.h"
 #include "engine/universe.h"
 #include "frontend/file_commands.h"
+#include "frontend/screen.h"
 #include "frontend/startup.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
@@ -27,7 +27,7 @@
 namespace {
 
 const char usage_text[] =
-    "usage: tamso-batch [-g N] [-r RULE] [-o FILE] [-f A|R|D|P|M|auto] [-b] [-q] PATTERN\n";
+    "usage: tamso-batch [-g N] [-r RULE] [-o FILE] [-f A|R|D|P|M|auto] [-c CELLS] [-b] [-q] PATTERN\n";
 
 struct Options {
     uint32_t generations = 0;
@@ -36,6 +36,7 @@ struct Options {
     char format = 'M';
     bool bench = false;
     bool quiet = false;
+    uint64_t cell_bound = 0;  // 0: as many live cells as fit in a quarter of memory
     const char* pattern = nullptr;
 };
 
@@ -45,6 +46,16 @@ bool parse_count(const char* text, uint32_t* out) {
     unsigned long long v = std::strtoull(text, &end, 10);
     if (*end != '\0' || v > 0xFFFFFFFFull) return false;
     *out = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool parse_cell_bound(const char* text, uint64_t* out) {
+    if (!text || *text < '1' || *text > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE) return false;
+    *out = v;
     return true;
 }
 
@@ -82,6 +93,9 @@ const char* parse_options(int argc, char** argv, Options* o) {
             ++i;
         } else if (std::strcmp(a, "-b") == 0) {
             o->bench = true;
+        } else if (std::strcmp(a, "-c") == 0) {
+            if (!parse_cell_bound(value, &o->cell_bound)) return "-c needs a number of live cells";
+            ++i;
         } else if (std::strcmp(a, "-q") == 0) {
             o->quiet = true;
         } else if (a[0] == '-' && a[1] != '\0') {
@@ -95,29 +109,6 @@ const char* parse_options(int argc, char** argv, Options* o) {
     if (!o->pattern || o->pattern[0] == '\0') return "no pattern file";
     return nullptr;
 }
-
-// Standard error switched off and back on around the core's progress texts.
-struct ErrorStream {
-    int saved = -1;
-
-    void mute() {
-        std::fflush(stderr);
-        saved = dup(fileno(stderr));
-        if (saved < 0) return;
-        if (FILE* sink = std::fopen("/dev/null", "w")) {
-            dup2(fileno(sink), fileno(stderr));
-            std::fclose(sink);
-        }
-    }
-
-    void restore() {
-        if (saved < 0) return;
-        std::fflush(stderr);
-        dup2(saved, fileno(stderr));
-        close(saved);
-        saved = -1;
-    }
-};
 
 // The live cells of the universe: their number and bounds from the world
 // centre.
@@ -176,20 +167,16 @@ int main(int argc, char** argv) {
     }
 
     // Loaded as the explorer's command line loads, with the floating
-    // pattern's reference cell on the world centre, then committed.
-    ErrorStream errors;
-    if (o.quiet) errors.mute();
+    // pattern's reference cell on the world centre, then committed. What
+    // the load reports reaches standard error; -q quiets only its progress.
+    progress_shown = !o.quiet;
+    load_cell_bound = o.cell_bound;
     const char* bad_name = load_floating_pattern(o.pattern, CellPosition{world_centre, world_centre});
-    char failure[message_size] = "";
-    if (bad_name) std::snprintf(failure, sizeof failure, "Can't load %s", bad_name);
-    if (bad_name && !pattern_has_cells()) {
-        errors.restore();
-        if (o.quiet) std::fprintf(stderr, "%s\n", failure);
-        return 1;
-    }
+    const bool stopped = load_stopped_at_bound();
+    if ((bad_name || stopped) && !pattern_has_cells()) return 1;
     incorporate_pattern();
-    errors.restore();
-    if (bad_name && o.quiet) std::fprintf(stderr, "%s\n", failure);
+    // Cells past the bound were never read: the result is not the file's.
+    if (stopped) return 1;
 
     // Box generations counted as the engine benchmark counts them: the box
     // count after each generation, summed.

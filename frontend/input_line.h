@@ -17,6 +17,10 @@ void init_input_line();
 // `message` <- text (cut to 255 characters); clear and draw the input window.
 void show_message(const char* text);
 
+// show_message of a text that only tells how work is getting on, when
+// such texts are shown (progress_shown).
+void show_progress(const char* text);
+
 // Asks a question: `message` <- prompt followed by `offered` (a reply the
 // user may edit, character by character, like typed text), prompt_length <-
 // the prompt's length, the input window cleared and drawn, edit_line. Returns

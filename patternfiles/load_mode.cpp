@@ -201,7 +201,7 @@ void advance_pattern(int32_t count) {
         if (count % 100 == 0) {
             char text[message_size];
             snprintf(text, sizeof text, "Generating: %d steps left (type X to halt)", count);
-            show_message(text);
+            show_progress(text);
         }
         next_generation();
         if (check_halt_key()) break;

@@ -231,21 +231,40 @@ void put_absolute(const FileReader& r, int32_t X, int32_t Y) {
 
 bool is_live_picture_cell(char c) { return c == '*' || c == 'o' || c == 'O' || c == '%'; }
 
-// Character i of the line is the cell i columns from xoff; every other byte,
-// a NUL as much as the line feed, is a dead cell.
-void read_picture_line(const FileReader& r, const char* line, size_t length) {
-    size_t i = 0;
-    while (i < length) {
-        if (!is_live_picture_cell(line[i])) {
-            ++i;
-            continue;
-        }
-        size_t end = i + 1;
-        while (end < length && is_live_picture_cell(line[end])) ++end;
-        put_run(r, add32(r.xoff, static_cast<int32_t>(static_cast<uint32_t>(i))), add32(r.yoff, r.row), end - i);
-        i = end;
+// The first live character from `p` on, or `end`: eight bytes at a time
+// where none of them is live (a picture is mostly dead).
+const char* next_live_cell(const char* p, const char* end) {
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto holds = [](uint64_t bytes, char c) {
+        const uint64_t x = bytes ^ (static_cast<uint8_t>(c) * ones);
+        return ((x - ones) & ~x & highs) != 0;
+    };
+    while (end - p >= 8) {
+        uint64_t bytes;
+        std::memcpy(&bytes, p, 8);
+        if (holds(bytes, '*') || holds(bytes, 'o') || holds(bytes, 'O') || holds(bytes, '%')) break;
+        p += 8;
+    }
+    while (p != end && !is_live_picture_cell(*p)) ++p;
+    return p;
+}
+
+// Characters `column` ... `column` + length - 1 of a picture line: each the
+// cell that many columns from xoff; every other byte, a NUL as much as the
+// line feed, is a dead cell. A line is counted in 64 bits, however long.
+void read_picture_piece(const FileReader& r, const char* piece, size_t length, uint64_t column) {
+    const char* const end = piece + length;
+    for (const char* p = next_live_cell(piece, end); p != end; p = next_live_cell(p, end)) {
+        const char* run_end = p + 1;
+        while (run_end != end && is_live_picture_cell(*run_end)) ++run_end;
+        const uint64_t i = column + static_cast<uint64_t>(p - piece);
+        put_run(r, add32(r.xoff, static_cast<int32_t>(static_cast<uint32_t>(i))), add32(r.yoff, r.row),
+                static_cast<uint64_t>(run_end - p));
+        p = run_end;
     }
 }
+
+void read_picture_line(const FileReader& r, const char* line, size_t length) { read_picture_piece(r, line, length, 0); }
 
 // A repeat count of 0 means 1. The count itself is kept modulo 2^32 (what
 // moves the column and the row) and, for runs of live cells, as far as the
@@ -617,15 +636,35 @@ bool read_run_length_data(FileReader& r, LineSource& in) {
     return counts;
 }
 
+// A picture line likewise, its columns counted on from piece to piece.
+void read_picture_data(FileReader& r, LineSource& in) {
+    const char* piece;
+    size_t n;
+    bool line_ends;
+    uint64_t column = 0;
+    while (next_piece(in, &piece, &n, &line_ends)) {
+        read_picture_piece(r, piece, n, column);
+        column += n;
+        if (line_ends || halt_requested()) break;
+    }
+}
+
 // Reads the lines of the file (or block) into the current Universe.
 void read_lines(FileReader& r, LineSource& in) {
     std::string text;
     while (!halt_requested()) {
-        if (r.mode == Mode::RunLength) {
+        // Data lines of these two modes may be as long as a file can be:
+        // they are read as they come.
+        if (r.mode == Mode::RunLength || r.mode == Mode::Picture) {
             const int first = peek_line(in);
             if (first == EOF) return;
             if (first != '#' && first != 'x') {
-                if (read_run_length_data(r, in)) r.row = add32(r.row, 1);
+                if (r.mode == Mode::Picture) {
+                    read_picture_data(r, in);
+                    r.row = add32(r.row, 1);
+                } else if (read_run_length_data(r, in)) {
+                    r.row = add32(r.row, 1);
+                }
                 continue;
             }
         }
@@ -655,8 +694,6 @@ void read_lines(FileReader& r, LineSource& in) {
             read_header_rule(line);
         } else if (line[0] == 'x') {
             // Other lines beginning with "x" are ignored.
-        } else if (r.mode == Mode::Picture) {
-            read_picture_line(r, line, length);
         } else {
             read_list_line(r, line, length);
         }
@@ -809,7 +846,7 @@ const char* process_load_queue(LoadRequest** queue) {
             uint32_t left = due - universe.generation;
             if (left % 100 == 0) {
                 std::snprintf(text, sizeof text, "Generating: %ld steps left (type X to halt)", static_cast<long>(left));
-                show_message(text);
+                show_progress(text);
             }
             next_generation();
             if (check_halt_key()) {
@@ -823,7 +860,7 @@ const char* process_load_queue(LoadRequest** queue) {
         if (prefix < 0 || static_cast<size_t>(prefix) > std::strlen(request->name)) prefix = 0;
         copy_text(thispat, sizeof thispat, request->name + prefix);
         std::snprintf(text, sizeof text, "Loading %s (type X to halt)", thispat);
-        show_message(text);
+        show_progress(text);
         copy_text(reading_name, sizeof reading_name, thispat);
         if (!read_pattern_file(queue) && thispat[0] != '\0') copy_text(bad_name, sizeof bad_name, thispat);
         reading_name[0] = '\0';
@@ -834,25 +871,26 @@ const char* process_load_queue(LoadRequest** queue) {
     XClearWindow(display, input_window);
     leave_pattern_set();
     clear_and_redraw();
+    // Reports in rising order of weight: the last one stays in the window.
+    if (bad_name[0] == '\0' && unknown_rule[0] != '\0') {
+        std::snprintf(text, sizeof text, "Unknown rule: %.200s", unknown_rule);
+        show_message(text);
+    }
+    if (bad_name[0] != '\0') {
+        std::snprintf(text, sizeof text, "Can't load %s", bad_name);
+        show_message(text);
+    }
     if (stopped_at_bound) {
         if (load_cell_bound != 0)
             std::snprintf(text, sizeof text, "Load stopped: %.200s would hold more than %llu live cells", bound_file,
                           static_cast<unsigned long long>(load_cell_bound));
         else
-            std::snprintf(text, sizeof text, "Load stopped: %.200s would hold more live cells than fit in memory (%llu read)",
-                          bound_file, static_cast<unsigned long long>(cells_at_bound));
+            std::snprintf(text, sizeof text,
+                          "Load stopped: %.200s would hold more live cells than fit in memory (%llu read)", bound_file,
+                          static_cast<unsigned long long>(cells_at_bound));
         show_message(text);
     }
-    if (bad_name[0] == '\0') {
-        if (unknown_rule[0] != '\0') {
-            std::snprintf(text, sizeof text, "Unknown rule: %.200s", unknown_rule);
-            show_message(text);
-        }
-        return nullptr;
-    }
-    std::snprintf(text, sizeof text, "Can't load %s", bad_name);
-    show_message(text);
-    return bad_name;
+    return bad_name[0] != '\0' ? bad_name : nullptr;
 }
 
 bool load_stopped_at_bound() { return stopped_at_bound; }

@@ -12,6 +12,7 @@
 #include "engine/rules.h"
 #include "frontend/file_commands.h"
 #include "patternfiles/load_mode.h"
+#include "patternfiles/writer.h"
 #include "pattern_file_fixture.h"
 
 namespace {
@@ -472,6 +473,105 @@ TEST_F(ReaderTest, RunsAreReadIntoTheBoxesSetCellWouldMakeInItsOrder) {
             EXPECT_EQ(loaded_pattern.box_count, expected.size());
             EXPECT_EQ(loaded_pattern.cell_count, block.cells.size());
         }
+}
+
+// A row longer than a million cells, as the writer writes it, and a cell
+// under it: every run the writer writes is read back.
+TEST_F(ReaderTest, ARunAsLongAsTheWriterWritesReadsBack) {
+    constexpr int32_t wide = 1048577;
+    for (int32_t x = 0; x < wide; x++) set_cell(world_centre + x, world_centre);
+    set_cell(world_centre, world_centre + 1);
+    ASSERT_TRUE(save_universe_to("row.rle", 'M'));
+    ASSERT_NE(read_file("row.rle").find("\n1048577o$o!\n"), std::string::npos);
+    clear_universe();
+
+    load("row.rle");
+    EXPECT_FALSE(load_stopped_at_bound());
+    EXPECT_EQ(loaded_pattern.cell_count, static_cast<uint32_t>(wide + 1));
+    const Points cells = pattern_cells();
+    ASSERT_EQ(cells.size(), static_cast<size_t>(wide + 1));
+    EXPECT_EQ(cells.back(), (std::pair<int32_t, int32_t>{wide - 1, 0}));
+    EXPECT_EQ(cells[1], (std::pair<int32_t, int32_t>{0, 1}));
+}
+
+struct BoundCase {
+    const char* what;
+    const char* file;     // top.life; it may include itself
+    uint64_t bound;
+    size_t cells_left;    // what floats once the load stopped
+    const char* message;  // the input window's text; empty when the load did not stop
+};
+
+// A load stops at the bound on live cells as X stops it: what was read
+// floats, the rest of the queue is dropped, and the message names the file
+// being read and the bound.
+TEST_F(ReaderTest, ALoadStopsAtTheBoundOnLiveCells) {
+    const BoundCase cases[] = {
+        {"a run as wide as the world", "x = 0\n4294967296o!\n", 100000, 65536,
+         "Load stopped: top would hold more than 100000 live cells"},
+        {"a run within the bound", "x = 0\n100000o!\n", 100000, 100000, ""},
+        {"a file that includes itself twice at each level", "#P\n**\n#I top 2 0\n#I top 0 1\n", 100, 100,
+         "Load stopped: top would hold more than 100 live cells"},
+        {"a picture line, cell by cell", "#P\n.*.*.*.*\n", 3, 3,
+         "Load stopped: top would hold more than 3 live cells"},
+    };
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("top.life", c.file);
+        load_cell_bound = c.bound;
+        message[0] = '\0';
+        load("top");
+        load_cell_bound = 0;
+        EXPECT_EQ(load_stopped_at_bound(), c.message[0] != '\0');
+        EXPECT_EQ(pattern_cells().size(), c.cells_left);
+        if (c.message[0] != '\0')
+            EXPECT_STREQ(message, c.message);
+        else
+            EXPECT_EQ(std::strstr(message, "Load stopped"), nullptr) << message;
+    }
+}
+
+struct NulCase {
+    const char* what;
+    std::string text;
+    Points cells;
+};
+
+// A NUL byte is a character like any other: the line ends at its line feed.
+TEST_F(ReaderTest, ANulByteIsAnOrdinaryCharacter) {
+    using namespace std::string_literals;
+    const NulCase cases[] = {
+        {"a comment holding a NUL ends at its line feed", "#C a\0b\n1 1\n"s, {{1, 1}}},
+        {"a line beginning with a NUL is a line of its own", "\0\n#P\n*\n"s, {{0, 0}}},
+        {"in a picture a NUL is a dead cell", "#P\n*\0*\n.*\n"s, {{0, 0}, {1, 1}, {2, 0}}},
+        {"a NUL ends a number", "#R\n1\0 2\n3 4\n"s, {{3, 4}}},
+        {"in run-length data a NUL ends the line as an unknown item does", "x = 0\n2o\0o\n$o!\n"s,
+         {{0, 0}, {1, 0}, {0, 2}}},
+        {"NULs alone make dead rows", "#P\n\0\0\0\n*\n"s, {{0, 1}}},
+    };
+    for (const NulCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("nul.life", c.text);
+        load("nul");
+        EXPECT_EQ(pattern_cells(), sorted(c.cells));
+    }
+}
+
+// A picture line of more than 2^31 characters (a file with a hole: NULs,
+// dead cells, that take no room on the disk) counts its columns in 64
+// bits: the live cell after them lies 2^31 + 1 columns on, modulo 2^32.
+TEST_F(ReaderTest, APictureLineLongerThanTwoToThe31CountsOn) {
+    const std::string head = "#P\n*";
+    const off_t live_at = static_cast<off_t>(head.size()) + (off_t{1} << 31);
+    write_file("long.life", head);
+    FILE* file = std::fopen("long.life", "r+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fseeko(file, live_at, SEEK_SET), 0);
+    std::fputs("*\n*\n", file);
+    std::fclose(file);
+
+    load("long");
+    EXPECT_EQ(pattern_cells(), sorted({{0, 0}, {INT32_MIN + 1, 0}, {0, 1}}));
 }
 
 TEST(FileNames, PatternSuffix) {
