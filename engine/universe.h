@@ -379,8 +379,9 @@ void set_cell(WorldCoord x, WorldCoord y);
 
 // set_cell of every cell of the box at (x, y) (a multiple of 8) whose bit is
 // set in `cells` (bit 8*dy + dx for cell (dx, dy)), in one visit: the box is
-// found or created and its idle count reset. Nothing when `cells` is 0.
-void set_box_cells(WorldCoord x, WorldCoord y, uint64_t cells);
+// found or created and its idle count reset, the cells it held kept.
+// Nothing when `cells` is 0.
+void add_box_cells(WorldCoord x, WorldCoord y, uint64_t cells);
 
 // Makes the cell dead if a box holds it; never creates a box.
 void clear_cell(WorldCoord x, WorldCoord y);
@@ -415,6 +416,14 @@ constexpr uint32_t boxes_in_cache = 32768;
 // a set beyond the cache laying the places out by origin as well, also when
 // a quarter of them are out of order.
 void compact_and_lay_out();
+
+// Returns every box of the active set to the heap and empties its table and
+// list (box_count 0); the other counters and the inactive set stay.
+void release_active_boxes();
+
+// Makes the box at cell (x, y) of the active set hold exactly `cells` (bit
+// 8*dy + dx), creating it when absent, and resets its idle count.
+void set_box_cells(WorldCoord x, WorldCoord y, uint64_t cells);
 
 // Returns every box of both sets to the heap and zeroes the universe's
 // counters, empties both tables; free_boxes and change_count stay as they are.

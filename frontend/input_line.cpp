@@ -88,6 +88,8 @@ void show_message(const char* text) {
     draw_message_from(0, true);
 }
 
+void clear_input_window() { XClearWindow(display, input_window); }
+
 int visible_characters() {
     int visible = (viewport.width - 4 - 162 * position_on) / 8;
     return visible > 0 ? visible : 0;
@@ -157,8 +159,8 @@ bool edit_line() {
         }
         if (look_up_key() <= 0) continue;
         int visible = visible_characters();
-        int index = window_index(event.xkey.window);
-        if (index != 1 && index != 2) continue;
+        WindowRole role = window_role(event.xkey.window);
+        if (role != InputWindow && role != LifeWindow) continue;
         switch (edit_key(key_symbol, key_text, visible, &scroll)) {
             case EditFinished:
                 XClearWindow(display, input_window);

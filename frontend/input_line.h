@@ -21,6 +21,9 @@ void show_message(const char* text);
 // such texts are shown (progress_shown).
 void show_progress(const char* text);
 
+// The input window cleared; `message` is kept.
+void clear_input_window();
+
 // Asks a question: `message` <- prompt followed by `offered` (a reply the
 // user may edit, character by character, like typed text), prompt_length <-
 // the prompt's length, the input window cleared and drawn, edit_line. Returns

@@ -18,6 +18,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/keyboard_commands.h"
+#include "frontend/long_work.h"
 #include "frontend/mouse.h"
 #include "frontend/screen.h"
 #include "patternfiles/load_mode.h"
@@ -388,7 +389,7 @@ void serve_event(EventReceiver receiver) {
             if (receiver == LineEditor || !load_mode_on()) handle_motion();
             break;
         case Expose:
-            handle_expose(window_index(event.xexpose.window));
+            handle_expose(window_role(event.xexpose.window));
             break;
         case ConfigureNotify:
             handle_resize();
@@ -416,6 +417,7 @@ void set_start_values(const char* directory) {
     init_viewport();
     init_input_line();
     serve_event_for_editor = serve_editor_event;
+    halt_poll = halt_key_pressed;
 }
 
 void handle_resize() {
@@ -445,8 +447,8 @@ void show_start_up_message_again() {
     if (start_up_message[0]) show_message(start_up_message);
 }
 
-void handle_expose(int index) {
-    if (index == 2) {
+void handle_expose(WindowRole role) {
+    if (role == LifeWindow) {
         // One repaint serves every exposure that is already waiting.
         while (XCheckMaskEvent(display, ExposureMask, &event)) {
         }
@@ -458,8 +460,8 @@ void handle_expose(int index) {
         }
     }
     // The coordinate window keeps no picture of its own.
-    if (index == 3) position_stale = true;
-    if (index == 1 || index == 2) draw_message_from(0, true);
+    if (role == CoordWindow) position_stale = true;
+    if (role == InputWindow || role == LifeWindow) draw_message_from(0, true);
 }
 
 void dispatch_event() {

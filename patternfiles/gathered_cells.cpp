@@ -87,7 +87,7 @@ void set_gathered_cells() {
     for (uint32_t i = 0; i < g.count; i++) {
         if (i + head_ahead < g.count) prefetch_chain(x_of(i + head_ahead), y_of(i + head_ahead), 0);
         if (i + box_ahead < g.count) prefetch_chain(x_of(i + box_ahead), y_of(i + box_ahead), 1);
-        set_box_cells(x_of(i), y_of(i), g.cells[i]);
+        add_box_cells(x_of(i), y_of(i), g.cells[i]);
     }
     if (g.count != 0) std::memset(g.slots, 0, sizeof g.slots);
     g.count = 0;

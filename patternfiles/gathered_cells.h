@@ -24,7 +24,7 @@ inline void gather_cell(WorldCoord x, WorldCoord y) {
 inline void gather_line(WorldCoord x, WorldCoord y, int dx, int dy, uint64_t n);
 void gather_line_across_boxes(WorldCoord x, WorldCoord y, int dx, int dy, uint64_t n);
 
-// Sets every cell gathered (set_box_cells, box by box) and starts afresh.
+// Sets every cell gathered (add_box_cells, box by box) and starts afresh.
 // What is gathered is set by itself whenever a few thousand boxes are
 // waiting; callers set the rest before anything else reads or changes the
 // active set.

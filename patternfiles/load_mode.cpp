@@ -1,7 +1,5 @@
 #include "patternfiles/load_mode.h"
 
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +7,9 @@
 #include "engine/generation.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
+#include "frontend/long_work.h"
 #include "frontend/screen.h"
+#include "frontend/viewport.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/number_text.h"
 #include "patternfiles/reader.h"
@@ -142,7 +142,7 @@ void place_box(const BoxPlacing& b, const Box* box, BoxWord cells) {
     const WorldCoord y = transform_y(p, box->x, box->y) + static_cast<uint32_t>(b.corner_y);
     const WorldCoord left = x & ~7u, top = y & ~7u;
     if (b.shift_x == 0 && b.shift_y == 0) {
-        set_box_cells(left, top, turned(b, cells));
+        add_box_cells(left, top, turned(b, cells));
         return;
     }
     struct Part {
@@ -161,7 +161,7 @@ void place_box(const BoxPlacing& b, const Box* box, BoxWord cells) {
     const BoxWord square = turned(b, cells);
     for (int k = 0; k < n; k++) {
         const int part = parts[k].part;
-        set_box_cells(left + (part & 1 ? 8 : 0), top + (part & 2 ? 8 : 0), part_cells(b, square, part));
+        add_box_cells(left + (part & 1 ? 8 : 0), top + (part & 2 ? 8 : 0), part_cells(b, square, part));
     }
 }
 
@@ -196,16 +196,12 @@ int32_t read_generate_count(const char* reply) {
 
 void advance_pattern(int32_t count) {
     enter_pattern_set(false);
-    while (count > 0) {
-        --count;
-        if (count % 100 == 0) {
-            char text[message_size];
-            snprintf(text, sizeof text, "Generating: %d steps left (type X to halt)", count);
-            show_progress(text);
-        }
-        next_generation();
-        if (check_halt_key()) break;
-    }
+    if (count > 0) advance_with_progress(static_cast<uint32_t>(count), StepsShown::AfterStep);
     leave_pattern_set();
 }
 
+void restart_name_if_universe_empty() {
+    for (const Box* box = universe.live_boxes; box; box = box->list_next)
+        if (box_cells(box) != 0) return;
+    pattern_name[0] = '\0';
+}

@@ -5,10 +5,6 @@
 
 #include "patternfiles/reader.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -26,7 +22,12 @@
 #include "patternfiles/gathered_cells.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
+#include "frontend/long_work.h"
 #include "frontend/screen.h"
+#include "frontend/viewport.h"
+#include "patternfiles/file_format.h"
+#include "patternfiles/format_lines.h"
+#include "patternfiles/format_macrocell.h"
 #include "patternfiles/number_text.h"
 #include "patternfiles/path_names.h"
 
@@ -65,7 +66,7 @@ bool halt_requested() {
     long elapsed_us = (now.tv_sec - last_poll.tv_sec) * 1000000L + (now.tv_usec - last_poll.tv_usec);
     if (elapsed_us >= 0 && elapsed_us < 50000) return false;
     last_poll = now;
-    load_halted = check_halt_key();
+    load_halted = halt_typed();
     return load_halted;
 }
 
@@ -109,6 +110,21 @@ bool scan_word(const char*& p, char* out, size_t size) {
     return true;
 }
 
+// The name of an inclusion: the text between double quotes, which may hold
+// blanks ('"C:\My Games\g.life"'), or else a blank-separated word (a
+// quote that is never closed is part of the word).
+bool scan_name(const char*& p, char* out, size_t size) {
+    while (is_blank(*p)) ++p;
+    const char* close = *p == '"' ? std::strchr(p + 1, '"') : nullptr;
+    if (!close) return scan_word(p, out, size);
+    size_t n = static_cast<size_t>(close - p - 1);
+    if (n >= size) n = size - 1;
+    std::memcpy(out, p + 1, n);
+    out[n] = '\0';
+    p = close + 1;
+    return true;
+}
+
 int32_t add32(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -125,6 +141,8 @@ struct FileReader {
     int32_t column;         // run-length column, carried over line ends
     uint32_t repeat;        // pending run-length repeat count, likewise, modulo 2^32
     uint64_t wide_repeat;   // the same count up to the world's width
+    bool bang_seen;         // the last run-length line ended at "!"
+    bool ends_at_bang;      // an "x = ..." header: its "!" ends the pattern
     PlacementTransform placement;
     int32_t depth;
     char patfile[name_size];  // the path that opened
@@ -347,6 +365,7 @@ bool read_run_length_line(FileReader& r, const char* line, size_t length) {
             r.column = 0;
             break;
         case '!':
+            r.bang_seen = true;
             return true;
         default:
             r.column = 0;
@@ -398,7 +417,7 @@ void read_inclusion(FileReader& r, const char* text) {
     char included[name_size];
     included[0] = '\0';
     int32_t x = 0, y = 0, rotate = 0, flip = 1, delay = 0;
-    if (scan_word(text, included, sizeof included) && scan_int(text, x) && scan_int(text, y) &&
+    if (scan_name(text, included, sizeof included) && scan_int(text, x) && scan_int(text, y) &&
         scan_int(text, rotate) && scan_int(text, flip))
         scan_int(text, delay);
     r.xoff = x;
@@ -450,8 +469,7 @@ void draw_label(const FileReader& r, const char* text) {
     const PlacementTransform& p = loaded_pattern.placement;
     WorldCoord wx = p.anchor_x + times(p.xx, u) + times(p.xy, v);
     WorldCoord wy = p.anchor_y + times(p.yx, u) + times(p.yy, v);
-    XDrawString(display, life_window, gc_text, world_to_window_x(wx), world_to_window_y(wy), text,
-                static_cast<int>(n));
+    draw_life_text(world_to_window_x(wx), world_to_window_y(wy), text, n);
 }
 
 void append_name(const char* text) {
@@ -503,6 +521,12 @@ int peek_line(LineSource& in) {
     return static_cast<unsigned char>(in.buffer[in.start]);
 }
 
+// Back to the file's first byte.
+void rewind_source(LineSource& in) {
+    std::rewind(in.file);
+    in.start = in.end = 0;
+}
+
 // One line of any length: everything up to and including its line feed,
 // whatever bytes it holds (a NUL is a character like any other), a carriage
 // return before the line feed dropped; false at the end of the file or once
@@ -537,35 +561,6 @@ bool begins_block(const char* line, const char* block) {
     return scan_word(p, word, sizeof word) && std::strcmp(word, block) == 0;
 }
 
-// Rules as other programs write them: "B36/S23" (either order, either
-// case, the slash optional) or the survival/birth digits "23/36". Digits
-// 0 to 8 only, and nothing but blanks after the rule.
-bool parse_letter_rule(const char* p, uint32_t* survival, uint32_t* birth) {
-    bool seen_b = false, seen_s = false;
-    *survival = *birth = 0;
-    for (int part = 0; part < 2; ++part) {
-        char letter = static_cast<char>(*p | 0x20);
-        bool is_b = letter == 'b';
-        if ((!is_b && letter != 's') || (is_b ? seen_b : seen_s)) return false;
-        (is_b ? seen_b : seen_s) = true;
-        uint32_t* mask = is_b ? birth : survival;
-        for (++p; *p >= '0' && *p <= '8'; ++p) *mask |= 1u << (*p - '0');
-        if (part == 0 && *p == '/') ++p;
-        while (is_blank(*p)) ++p;
-        if (*p == '\0') return true;
-    }
-    return false;
-}
-
-bool parse_digit_rule(const char* p, uint32_t* survival, uint32_t* birth) {
-    *survival = *birth = 0;
-    for (; *p >= '0' && *p <= '8'; ++p) *survival |= 1u << (*p - '0');
-    if (*p++ != '/') return false;
-    for (; *p >= '0' && *p <= '8'; ++p) *birth |= 1u << (*p - '0');
-    while (is_blank(*p)) ++p;
-    return *p == '\0';
-}
-
 // A rule text that is not understood is left alone; the load shows it once.
 char unknown_rule[name_size];
 
@@ -573,26 +568,20 @@ void note_unknown_rule(const char* text) {
     if (unknown_rule[0] == '\0') copy_text(unknown_rule, sizeof unknown_rule, text[0] ? text : " ");
 }
 
-void use_rule(uint32_t survival, uint32_t birth) {
-    survival_mask = survival;
-    birth_mask = birth;
+// A rule written in a file, as far as the line (or header field) goes: set
+// when it is one, named once when it is not, nothing when it is blank.
+void read_file_rule(const char* text, size_t length) {
+    std::string rule(text, length);
+    uint32_t survival = survival_mask, birth = birth_mask;
+    RuleText kind = read_rule(rule.c_str(), &survival, &birth);
+    if (kind == RuleText::Rule) set_rule_masks(survival, birth);
+    else if (kind == RuleText::NotARule) note_unknown_rule(rule.c_str());
 }
 
-// "#r": the survival and birth digits as the explorer writes them, or the
-// letter notation.
+// "#r": the rest of the line.
 void read_rule_line(const char* text) {
     while (is_blank(*text)) ++text;
-    uint32_t survival, birth;
-    char first = static_cast<char>(*text | 0x20);
-    if (first == 'b' || first == 's') {
-        std::string rule(text, std::strcspn(text, "\r\n"));
-        if (parse_letter_rule(rule.c_str(), &survival, &birth)) use_rule(survival, birth);
-        else note_unknown_rule(rule.c_str());
-    } else if (*text == '\0' || *text == '/' || (*text >= '0' && *text <= '9')) {
-        set_rule(text);
-    } else {
-        note_unknown_rule(std::string(text, std::strcspn(text, "\r\n")).c_str());
-    }
+    read_file_rule(text, std::strcspn(text, "\r\n"));
 }
 
 // The "rule =" field of a run-length header such as 'x = 21, y = 10, rule =
@@ -607,12 +596,7 @@ void read_header_rule(const char* line) {
         while (is_blank(*q)) ++q;
         size_t n = std::strcspn(q, ",\r\n");
         while (n > 0 && is_blank(q[n - 1])) --n;
-        std::string rule(q, n);
-        uint32_t survival, birth;
-        if (parse_letter_rule(rule.c_str(), &survival, &birth) || parse_digit_rule(rule.c_str(), &survival, &birth))
-            use_rule(survival, birth);
-        else
-            note_unknown_rule(rule.c_str());
+        read_file_rule(q, n);
         return;
     }
 }
@@ -662,9 +646,12 @@ void read_lines(FileReader& r, LineSource& in) {
                 if (r.mode == Mode::Picture) {
                     read_picture_data(r, in);
                     r.row = add32(r.row, 1);
-                } else if (read_run_length_data(r, in)) {
-                    r.row = add32(r.row, 1);
+                    continue;
                 }
+                r.bang_seen = false;
+                if (read_run_length_data(r, in)) r.row = add32(r.row, 1);
+                // Text after the pattern (notes, a second pattern) is not data.
+                if (r.bang_seen && r.ends_at_bang) return;
                 continue;
             }
         }
@@ -692,6 +679,7 @@ void read_lines(FileReader& r, LineSource& in) {
         } else if (is_run_length_header(line)) {
             start_run_length(r);
             read_header_rule(line);
+            r.ends_at_bang = true;
         } else if (line[0] == 'x') {
             // Other lines beginning with "x" are ignored.
         } else {
@@ -699,6 +687,169 @@ void read_lines(FileReader& r, LineSource& in) {
         }
         if (counts) r.row = add32(r.row, 1);
     }
+}
+
+// Why the file being read was refused, shown after its name; empty when it
+// was not.
+char refusal[128];
+
+// A damaged file is refused whole: false, with the line named.
+bool refuse_line(long number, const char* problem) {
+    std::snprintf(refusal, sizeof refusal, "line %ld: %s", number, problem);
+    return false;
+}
+
+// Plaintext, Life 1.05 and Life 1.06 lines; what is wrong with the line, or
+// null. Only with `apply` do cells, comments and rules reach the pattern.
+const char* read_plaintext_line(FileReader& r, const char* line, bool apply) {
+    switch (plaintext_line(line)) {
+        case PlaintextLine::Name:
+            if (apply) append_name(line + std::strlen(plaintext_name_tag));
+            return nullptr;
+        case PlaintextLine::Comment:
+            if (apply) add_comment(line + 1);
+            return nullptr;
+        case PlaintextLine::Row:
+            if (apply) read_picture_line(r, line, std::strlen(line));
+            r.row = add32(r.row, 1);
+            return nullptr;
+        case PlaintextLine::Damaged:
+            break;
+    }
+    return "not a row of '.', 'O' and '*'";
+}
+
+const char* read_life105_line(FileReader& r, const char* line, bool apply) {
+    int32_t x = 0, y = 0;
+    switch (life105_line(line, &x, &y)) {
+        case Life105Line::Description:
+            if (apply) add_comment(line + 2);
+            return nullptr;
+        case Life105Line::NormalRule:
+            if (apply) set_rule_masks(default_survival_mask, default_birth_mask);
+            return nullptr;
+        case Life105Line::Rule:
+            if (apply) read_rule_line(line + 2);
+            return nullptr;
+        case Life105Line::Block:
+            r.xoff = x;
+            r.yoff = y;
+            r.row = 0;
+            return nullptr;
+        case Life105Line::Row:
+            if (apply) read_picture_line(r, line, std::strlen(line));
+            r.row = add32(r.row, 1);
+            return nullptr;
+        case Life105Line::Other:
+            return nullptr;
+        case Life105Line::DamagedBlock:
+            return "#P without its x and y";
+        case Life105Line::DamagedRow:
+            break;
+    }
+    return "not a row of '.' and '*'";
+}
+
+const char* read_life106_line(FileReader& r, const char* line, bool apply) {
+    int32_t x = 0, y = 0;
+    switch (life106_line(line, &x, &y)) {
+        case Life106Line::Cell:
+            if (apply && !halt_requested()) put_point(r, x, y);
+            return nullptr;
+        case Life106Line::Description:
+            if (apply) add_comment(line + 2);
+            return nullptr;
+        case Life106Line::Other:
+            return nullptr;
+        case Life106Line::Damaged:
+            break;
+    }
+    return "not the x and y of a cell";
+}
+
+// A file of one of the line formats is read twice: the first pass only looks
+// for a damaged line, so that a damaged file changes nothing; the second
+// reads it.
+bool read_line_format(FileReader& r, LineSource& in, PatternFormat format) {
+    auto read_line = format == PatternFormat::Plaintext ? read_plaintext_line
+                     : format == PatternFormat::Life105 ? read_life105_line
+                                                        : read_life106_line;
+    const bool has_header = format != PatternFormat::Plaintext;
+    for (bool apply : {false, true}) {
+        rewind_source(in);
+        if (apply) comment_count = 0;
+        r.xoff = r.yoff = r.row = 0;
+        std::string text;
+        for (long number = 1; next_line(in, text); ++number) {
+            if (number == 1 && has_header) continue;
+            if (const char* problem = read_line(r, text.c_str(), apply)) return refuse_line(number, problem);
+        }
+        if (load_halted) break;
+    }
+    return true;
+}
+
+// The "#" lines of a macrocell file, once its squares are known to be whole.
+void read_macrocell_note(const std::string& note) {
+    const char* rest = note.c_str() + 2;
+    switch (note[1]) {
+        case 'R': read_rule_line(rest); break;
+        case 'N': append_name(rest); break;
+        case 'C':
+        case 'D': add_comment(rest); break;
+        default: break;
+    }
+}
+
+// A macrocell file is read whole before any cell is set: its last square is
+// the pattern, and a damaged file, or one too large, changes nothing.
+bool read_macrocell(FileReader& r, LineSource& in) {
+    MacrocellTree tree;
+    std::vector<std::string> notes;
+    std::string text;
+    long number = 1;
+    if (!next_line(in, text)) return load_halted || refuse_line(1, "no [M2] line");
+    if (std::strncmp(text.c_str(), macrocell_header, std::strlen(macrocell_header)) != 0)
+        return refuse_line(1, "a macrocell file begins with [M2]");
+    while (next_line(in, text)) {
+        ++number;
+        const char* line = text.c_str();
+        if (line[0] == '#') {
+            notes.push_back(text);
+        } else if (line[std::strspn(line, " \t\r\n")] != '\0') {
+            if (const char* problem = add_macrocell_line(tree, line)) return refuse_line(number, problem);
+        }
+    }
+    if (load_halted) return true;
+    if (const MacrocellNode* root = macrocell_root(tree)) {
+        if (root->population > max_macrocell_cells) {
+            std::snprintf(refusal, sizeof refusal, "%llu live cells, more than the %llu a load may hold",
+                          static_cast<unsigned long long>(root->population),
+                          static_cast<unsigned long long>(max_macrocell_cells));
+            return false;
+        }
+        const uint64_t world = uint64_t{1} << 32;
+        if (root->population > 0 && (root->max_x - root->min_x >= world || root->max_y - root->min_y >= world)) {
+            copy_text(refusal, sizeof refusal, "wider or higher than the world");
+            return false;
+        }
+    }
+    comment_count = 0;
+    for (const std::string& note : notes) read_macrocell_note(note);
+    for_each_macrocell_leaf(tree, [&r](int64_t x, int64_t y, uint64_t cells) {
+        for (int bit = 0; bit < 64; ++bit)
+            if (cells >> bit & 1) put_point(r, low_32_bits(x + bit % 8), low_32_bits(y + bit / 8));
+        return !halt_requested();
+    });
+    return true;
+}
+
+// The file's first line, and then the file as it was.
+std::string first_line_of(LineSource& in) {
+    std::string line;
+    if (!next_line(in, line)) line.clear();
+    rewind_source(in);
+    return line;
 }
 
 bool is_regular_file(const char* path) {
@@ -794,29 +945,29 @@ int read_pattern_file(LoadRequest** queue) {
             return load_halted ? 1 : 0;  // halted while looking: no failure to report
         }
     }
-    comment_count = 0;
     r.mode = Mode::Absolute;
-    read_lines(r, in);
+    PatternFormat format =
+        in_block ? PatternFormat::Native : pattern_format(r.patfile, first_line_of(in).c_str());
+    bool read = true;
+    if (format == PatternFormat::Native) {
+        comment_count = 0;
+        read_lines(r, in);
+    } else if (format == PatternFormat::Macrocell) {
+        read = read_macrocell(r, in);
+    } else {
+        read = read_line_format(r, in, format);
+    }
     // Whatever else reads or changes the pattern (a generation before the
     // next inclusion, the end of the load) sees every cell read.
     set_gathered_cells();
     std::fclose(file);
-    return 1;
+    return read ? 1 : 0;
 }
 
 void init_reader(const char* directory) {
     pattern_name[0] = 0;
     comment_count = 0;
     copy_text(load_prompt_default, sizeof load_prompt_default, directory);
-}
-
-bool check_halt_key() {
-    XEvent key;
-    if (!XCheckMaskEvent(display, KeyPressMask, &key)) return false;
-    char text[16] = {0};
-    KeySym symbol;
-    int n = XLookupString(&key.xkey, text, sizeof text - 1, &symbol, nullptr);
-    return n > 0 && text[0] == 'X';
 }
 
 const char* process_load_queue(LoadRequest** queue) {
@@ -839,21 +990,9 @@ const char* process_load_queue(LoadRequest** queue) {
     gettimeofday(&last_poll, nullptr);
     char text[name_size + 64];
     while (*queue) {
-        bool halted = false;
-        uint32_t due = (*queue)->loadtime;
         // Signed: an inclusion already due, even by a negative delay, is read at once.
-        while (static_cast<int32_t>(due - universe.generation) > 0) {
-            uint32_t left = due - universe.generation;
-            if (left % 100 == 0) {
-                std::snprintf(text, sizeof text, "Generating: %ld steps left (type X to halt)", static_cast<long>(left));
-                show_progress(text);
-            }
-            next_generation();
-            if (check_halt_key()) {
-                halted = true;
-                break;
-            }
-        }
+        int32_t ahead = static_cast<int32_t>((*queue)->loadtime - universe.generation);
+        bool halted = ahead > 0 && !advance_with_progress(static_cast<uint32_t>(ahead), StepsShown::BeforeStep);
         char thispat[name_size];
         const LoadRequest* request = *queue;
         int32_t prefix = request->dir_prefix_len;
@@ -861,14 +1000,20 @@ const char* process_load_queue(LoadRequest** queue) {
         copy_text(thispat, sizeof thispat, request->name + prefix);
         std::snprintf(text, sizeof text, "Loading %s (type X to halt)", thispat);
         show_progress(text);
+        refusal[0] = '\0';
         copy_text(reading_name, sizeof reading_name, thispat);
-        if (!read_pattern_file(queue) && thispat[0] != '\0') copy_text(bad_name, sizeof bad_name, thispat);
+        if (!read_pattern_file(queue) && thispat[0] != '\0') {
+            if (refusal[0] != '\0')
+                std::snprintf(bad_name, sizeof bad_name, "%.120s: %.120s", thispat, refusal);
+            else
+                copy_text(bad_name, sizeof bad_name, thispat);
+        }
         reading_name[0] = '\0';
-        if (halted || load_halted || check_halt_key()) break;
+        if (halted || load_halted || halt_typed()) break;
     }
     drop_load_queue(queue);
 
-    XClearWindow(display, input_window);
+    clear_input_window();
     leave_pattern_set();
     clear_and_redraw();
     // Reports in rising order of weight: the last one stays in the window.
@@ -901,55 +1046,4 @@ const char* load_floating_pattern(const char* name, CellPosition at) {
     loaded_pattern.placement.anchor_y = at.y;
     queue_load(&loadqueue, 0, name, 0, identity_placement);
     return process_load_queue(&loadqueue);
-}
-
-void expand_tilde(const char* text, char* out) {
-    if (text[0] != '~') {
-        copy_text(out, name_size, text);
-        return;
-    }
-    const char* rest = text + 1;
-    const char* home = nullptr;
-    if (*rest == '\0' || is_directory_separator(*rest)) {
-        struct passwd* user = getpwuid(getuid());
-        if (user) home = user->pw_dir;
-    } else {
-        char login[name_size];
-        size_t n = 0;
-        while (rest[n] != '\0' && !is_directory_separator(rest[n])) ++n;
-        std::snprintf(login, sizeof login, "%.*s", static_cast<int>(n), rest);
-        rest += n;
-        errno = 0;
-        struct passwd* user = getpwnam(login);
-        if (user) {
-            home = user->pw_dir;
-        } else {
-            char text_shown[name_size + 32];
-            if (errno != 0)
-                copy_text(text_shown, sizeof text_shown, std::strerror(errno));
-            else
-                std::snprintf(text_shown, sizeof text_shown, "Unknown user %s", login);
-            show_message(text_shown);
-            copy_text(out, name_size, text + 1);
-            return;
-        }
-    }
-    std::snprintf(out, name_size, "%s%s", home ? home : "", rest);
-}
-
-const char* pattern_suffix(const char* name) {
-    if (name_ends_with(name, ".life") || name_ends_with(name, ".lif") || name_ends_with(name, ".rle"))
-        return "";
-    return ".life";
-}
-
-void split_directory(char* path, char* base) {
-    const char* colon = block_name_colon(path);
-    size_t end = colon ? static_cast<size_t>(colon - path) : std::strlen(path);
-    size_t cut = directory_part_length(path, end);
-    size_t n = end - cut;
-    if (n >= static_cast<size_t>(name_size)) n = name_size - 1;
-    std::memcpy(base, path + cut, n);
-    base[n] = '\0';
-    path[cut] = '\0';
 }

@@ -311,6 +311,20 @@ ssize_t winshim_readlink(const char* path, char* buf, size_t size) {
     return static_cast<ssize_t>(copied);
 }
 
+long winshim_sysconf(int name) {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    if (name == _SC_PAGESIZE) return static_cast<long>(system.dwPageSize);
+    if (name == _SC_PHYS_PAGES) {
+        MEMORYSTATUSEX memory;
+        memory.dwLength = sizeof memory;
+        if (!GlobalMemoryStatusEx(&memory) || system.dwPageSize == 0) return -1;
+        return static_cast<long>(memory.ullTotalPhys / system.dwPageSize);
+    }
+    errno = EINVAL;
+    return -1;
+}
+
 uid_t winshim_getuid(void) { return 1; }
 passwd* winshim_getpwuid(uid_t) { return current_user(); }
 
