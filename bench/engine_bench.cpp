@@ -28,6 +28,7 @@
 #include "engine_soups.h"
 #include "frontend/startup.h"
 #include "known_patterns.h"
+#include "peak_rss.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
 #include "reference_generation.h"
@@ -76,29 +77,6 @@ struct Figures {
     double peak_rss_mb = 0;
     double seconds = 0;  // the fastest run
 };
-
-// The peak resident size of the process since the last restart_peak_rss,
-// from the kernel's VmHWM; 0 where the system does not tell.
-double peak_rss_mb() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr) return 0;
-    char line[256];
-    double kib = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
-    std::fclose(status);
-    return kib / 1024;
-}
-
-// Gives the memory of earlier cases back to the system and starts the peak
-// from the present size (writing 5 to clear_refs resets VmHWM).
-void restart_peak_rss() {
-    malloc_trim(0);
-    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", refs);
-        std::fclose(refs);
-    }
-}
 
 // Figures of the last run of each case, for the summary.
 std::vector<std::pair<std::string, Figures>> summary;
