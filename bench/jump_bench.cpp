@@ -4,6 +4,7 @@
 // was, and the peak resident size of the process during the case.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -103,8 +104,15 @@ void run(const JumpCase& c) {
 
     restart_peak_rss();
     start(c.setup);
+    // Timed at half the box step's count too, for how its time grows.
+    double half_seconds = 0;
     const double box_seconds = seconds_of([&] {
-        for (uint64_t g = 0; g < c.box_generations; g++) next_generation();
+        const auto began = std::chrono::steady_clock::now();
+        for (uint64_t g = 0; g < c.box_generations; g++) {
+            if (g == c.box_generations / 2)
+                half_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            next_generation();
+        }
     });
     const double box_rss = peak_rss_mb();
     const bool same_cells = population() == same_work_population;
@@ -119,13 +127,18 @@ void run(const JumpCase& c) {
                 c.name, static_cast<unsigned long long>(c.box_generations), box_seconds, box_rss, jump_same_seconds,
                 box_seconds / jump_same_seconds, same_cells ? "" : " POPULATIONS DIFFER");
     if (c.box_generations < c.generations) {
-        // A gun's boxes grow with the generations, so the box step's time
-        // grows at least in proportion to them: scaling by the ratio of the
-        // counts is the least the box step would take.
+        // The box step's time to the whole count, scaled from its time to
+        // box_generations: at the least in proportion to the generations
+        // (its boxes never shrink), and as its time grew from half the
+        // count to the whole (a gun's boxes grow with the generations, so
+        // nearly with their square).
         const double scale = static_cast<double>(c.generations) / c.box_generations;
-        std::printf("%s box_s_scaled=%.3f (box step to %llu times %.0f) speedup=%.0f\n", c.name,
-                    box_seconds * scale, static_cast<unsigned long long>(c.box_generations), scale,
-                    box_seconds * scale / jump_seconds);
+        const double growth = half_seconds > 0 ? std::log2(box_seconds / half_seconds) : 1;
+        const double grown = box_seconds * std::pow(scale, growth);
+        std::printf("%s box_s_scaled_linear=%.3f speedup_linear=%.0f box_s_scaled_as_grown=%.3f (time grew as "
+                    "generations^%.2f) speedup_as_grown=%.0f\n",
+                    c.name, box_seconds * scale, box_seconds * scale / jump_seconds, grown, growth,
+                    grown / jump_seconds);
     }
     std::fflush(stdout);
 }
