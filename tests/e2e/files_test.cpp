@@ -16,7 +16,7 @@ TEST_F(ExplorerTest, WidePictureWithCrLfIsSavedOverItselfUnchanged) {
     s.point(100, 100);
     s.key(XK_I);
     s.key(XK_i);
-    ASSERT_TRUE(s.wait_input("Imageformat for saving patterns: A R D P M (default=M): ", &seen)) << seen;
+    ASSERT_TRUE(s.wait_input("Imageformat for saving patterns: A R D P M X (default=M): ", &seen)) << seen;
     s.answer("P");
     s.key(XK_S);
     ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
@@ -118,7 +118,7 @@ TEST_F(ExplorerTest, FListsWhatTheCleanedReplyMatchesOrSaysNothingDoes) {
     } cases[] = {
         {"./pat terns;x", " patternsx.life"},
         {"./*", " patternsx.life"},  // ".hidden.life" would come first
-        {"./nothing?", " ls: cannot access './nothing?.life': No such file or directory"},
+        {"./nothing?", " No file matches './nothing?' with .life, .lif, .rle, .cells or .mc"},
     };
     const std::string hit_return = "Hit   R e t u r n   to continue";
     std::string offered = "./patterns/";  // then the directory of the last reply

@@ -70,7 +70,7 @@ TEST_F(ExplorerTest, JJumpsAFloatingGunToThePopulationTheBatchRunnerPrints) {
                   static_cast<unsigned long>(expected.boxes));
     ASSERT_TRUE(s.wait_input(status, &seen, 20000)) << seen;
     s.key(XK_i);
-    ASSERT_TRUE(s.wait_input("Imageformat for saving patterns: A R D P M (default=M): ", &seen)) << seen;
+    ASSERT_TRUE(s.wait_input("Imageformat for saving patterns: A R D P M X (default=M): ", &seen)) << seen;
     s.answer("A");
     s.key(XK_S);
     ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;

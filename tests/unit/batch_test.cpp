@@ -67,6 +67,13 @@ TEST_F(BatchTest, PrintsGenerationPopulationBoxesAndBounds) {
         {"-r applies before loading", "#P\n**\n**\n", "-r /3 -g 1", "generation=1 population=0 bbox=none\n"},
         {"a rule line in the file wins over -r", "#r 23/3\n#P\n**\n**\n", "-r /3 -g 1",
          "generation=1 population=4 bbox=0,0,1,1\n"},
+        {"a rule = in the header wins over -r", "x = 2, y = 2, rule = B3/S23\n2o$2o!\n", "-r /3 -g 1",
+         "generation=1 population=4 bbox=0,0,1,1\n"},
+        {"-r in letters", "#P\n**\n**\n", "-r S/B3 -g 1", "generation=1 population=0 bbox=none\n"},
+        {"a Life 1.05 normal rule wins over -r", "#Life 1.05\n#N\n#P 0 0\n**\n**\n", "-r /3 -g 1",
+         "generation=1 population=4 bbox=0,0,1,1\n"},
+        {"a macrocell rule wins over -r", "[M2]\n#R B3/S23\n**$**$\n", "-r /3 -g 1",
+         "generation=1 population=4 bbox=-4,-4,-3,-3\n"},
     };
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,6 +108,7 @@ TEST_F(BatchTest, ExitStatuses) {
         {"-g abc p", 2, "usage: tamso-batch"},
         {"-g -5 p", 2, "usage: tamso-batch"},
         {"-f Q p", 2, "usage: tamso-batch"},
+        {"-r 9/9 p", 2, "tamso-batch: Unknown rule: 9/9\nusage: tamso-batch"},
         {"-o", 2, "usage: tamso-batch"},
         {"p p", 2, "usage: tamso-batch"},
         {"-o no-such-dir/out.life p", 1, "No such file or directory\n"},
@@ -153,6 +161,10 @@ TEST_F(BatchTest, SavesWithNameAndCommentsInTheChosenFormat) {
         ASSERT_GE(text.size(), expected_tail.size());
         EXPECT_EQ(text.substr(text.size() - expected_tail.size()), expected_tail);
     }
+    // The standard run-length text, whole: no owner line, the rule in the header.
+    BatchRun standard = run("-f rle -r 34/34 -o out.rle p");
+    ASSERT_EQ(standard.status, 0) << standard.err;
+    EXPECT_EQ(read_file("out.rle"), "#N Glider\n#C travels\nx = 3, y = 3, rule = B34/S34\nbo$2bo$3o!\n");
     // What was saved loads back as the same pattern.
     BatchRun again = run("-f M -o out.life p");
     ASSERT_EQ(again.status, 0);
