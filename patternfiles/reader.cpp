@@ -699,6 +699,13 @@ bool refuse_line(long number, const char* problem) {
     return false;
 }
 
+// A row of a picture of another program's format: read when `apply`,
+// counted always.
+void read_row(FileReader& r, const char* line, bool apply) {
+    if (apply) read_picture_line(r, line, std::strlen(line));
+    r.row = add32(r.row, 1);
+}
+
 // Plaintext, Life 1.05 and Life 1.06 lines; what is wrong with the line, or
 // null. Only with `apply` do cells, comments and rules reach the pattern.
 const char* read_plaintext_line(FileReader& r, const char* line, bool apply) {
@@ -710,8 +717,7 @@ const char* read_plaintext_line(FileReader& r, const char* line, bool apply) {
             if (apply) add_comment(line + 1);
             return nullptr;
         case PlaintextLine::Row:
-            if (apply) read_picture_line(r, line, std::strlen(line));
-            r.row = add32(r.row, 1);
+            read_row(r, line, apply);
             return nullptr;
         case PlaintextLine::Damaged:
             break;
@@ -737,8 +743,7 @@ const char* read_life105_line(FileReader& r, const char* line, bool apply) {
             r.row = 0;
             return nullptr;
         case Life105Line::Row:
-            if (apply) read_picture_line(r, line, std::strlen(line));
-            r.row = add32(r.row, 1);
+            read_row(r, line, apply);
             return nullptr;
         case Life105Line::Other:
             return nullptr;
