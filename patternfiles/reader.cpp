@@ -599,12 +599,13 @@ bool read_macrocell(FileReader& r, FILE* file) {
     return true;
 }
 
-// The file's first line, and then the file as it was.
+// The beginning of the file's first line, as much as tells a format, and
+// then the file as it was.
 std::string first_line_of(FILE* file) {
-    std::string line;
-    if (!next_line(file, line)) line.clear();
+    char head[32] = "";
+    if (!std::fgets(head, sizeof head, file)) head[0] = '\0';
     std::rewind(file);
-    return line;
+    return head;
 }
 
 bool is_regular_file(const char* path) {
