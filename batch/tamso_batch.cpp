@@ -15,20 +15,24 @@
 #include <cstring>
 
 #include "engine/generation.h"
+#include "engine/jump.h"
 #include "engine/rules.h"
 #include "engine/universe.h"
 #include "frontend/startup.h"
 #include "patternfiles/load_mode.h"
+#include "patternfiles/number_text.h"
 #include "patternfiles/reader.h"
 #include "patternfiles/writer.h"
 
 namespace {
 
 const char usage_text[] =
-    "usage: tamso-batch [-g N] [-r RULE] [-o FILE] [-f A|R|D|P|M|rle|auto] [-b] [-q] PATTERN\n";
+    "usage: tamso-batch [-g N] [-j N] [-r RULE] [-o FILE] [-f A|R|D|P|M|rle|auto] [-b] [-q] PATTERN\n";
 
 struct Options {
     uint32_t generations = 0;
+    bool jump = false;
+    uint64_t jump_generations = 0;
     const char* rule = nullptr;
     const char* output = nullptr;
     char format = 'M';
@@ -70,6 +74,11 @@ const char* parse_options(int argc, char** argv, Options* o) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (std::strcmp(a, "-g") == 0) {
             if (!parse_count(value, &o->generations)) return "-g needs a number of generations";
+            ++i;
+        } else if (std::strcmp(a, "-j") == 0) {
+            if (!value || !read_whole_count(value, largest_jump, &o->jump_generations))
+                return "-j needs a number of generations from 0 to 9223372036854775808";
+            o->jump = true;
             ++i;
         } else if (std::strcmp(a, "-r") == 0) {
             if (!value) return "-r needs a rule";
@@ -185,6 +194,11 @@ int main(int argc, char** argv) {
     errors.restore();
     if (bad_name && o.quiet) std::fprintf(stderr, "%s\n", failure);
 
+    if (o.jump && !jump_serves_rule()) {
+        std::fprintf(stderr, "tamso-batch: %s\n", jump_refusal);
+        return 1;
+    }
+
     // Box generations counted as the engine benchmark counts them: the box
     // count after each generation, summed.
     uint64_t box_generations = 0;
@@ -194,6 +208,9 @@ int main(int argc, char** argv) {
         box_generations += universe.box_count;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
+    if (o.jump) jump_generations(o.jump_generations);
+    double jump_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     Census c = take_census();
     if (c.population == 0)
@@ -204,7 +221,11 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long>(universe.generation), static_cast<unsigned long long>(c.population),
                     static_cast<unsigned long>(universe.box_count), static_cast<long>(c.x1), static_cast<long>(c.y1),
                     static_cast<long>(c.x2), static_cast<long>(c.y2));
-    if (o.bench) {
+    if (o.bench && o.jump) {
+        double rate = jump_seconds > 0 ? o.jump_generations / jump_seconds : 0;
+        std::printf("jump_seconds=%.6f jump_generations_per_second=%.1f\n", jump_seconds, rate);
+    }
+    if (o.bench && (!o.jump || o.generations > 0)) {
         double rate = seconds > 0 ? o.generations / seconds : 0;
         double box_rate = seconds > 0 ? box_generations / seconds : 0;
         std::printf("seconds=%.6f generations_per_second=%.1f box_generations_per_second=%.1f\n", seconds, rate,

@@ -151,11 +151,11 @@ TEST_F(ExplorerTest, HelpScreenCoversTheCellsUntilReturn) {
     const Line lines[] = {
         {10, 27, true, "  T a m s o   H e l p     V   3.52"},
         {10, 53, false, "Move up            : 8, Up Arrow"},
-        {10, 13 * 34 + 1, false, "Load               : l"},
-        {10, 13 * 42 + 1, false, "Discard            : D"},
-        {410, 27, false, "Clear              : C"},
-        {410, 13 * 22 + 1, true, " Manipulating Loaded Patterns (Load Mode)"},
-        {410, 13 * 34 + 1, false, "Quit               : Q"},
+        {10, 13 * 35 + 1, false, "Load               : l"},
+        {10, 13 * 43 + 1, false, "Discard            : D"},
+        {410, 13 * 3 + 1, false, "Clear              : C"},
+        {410, 13 * 23 + 1, true, " Manipulating Loaded Patterns (Load Mode)"},
+        {410, 13 * 35 + 1, false, "Quit               : Q"},
     };
     for (const Line& l : lines)
         EXPECT_TRUE(s.wait_life_text(l.x, l.baseline, l.text, l.bold, &seen))

@@ -248,3 +248,61 @@ TEST_F(BatchTest, RandomSoupsMatchADenseModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// -j jumps after -g steps; its line is -g's, the jump's time a line of its
+// own.
+TEST_F(BatchTest, JumpsAheadAfterTheSteps) {
+    write_file("p.life", glider_rle);
+    write_file("gun.life", "x = 36, y = 9\n24bo$22bobo$12b2o6b2o12b2o$11bo3bo4b2o12b2o$2o8bo5bo3b2o$2o8bo3bob2o4bobo$"
+                           "10bo5bo7bo$11bo3bo$12b2o!\n");
+    struct Case {
+        const char* arguments;
+        const char* out;  // without the box count
+    } cases[] = {
+        {"-j 4 p", "generation=4 population=5 bbox=1,1,3,3\n"},
+        {"-g 3 -j 1 p", "generation=4 population=5 bbox=1,1,3,3\n"},
+        {"-j 0 p", "generation=0 population=5 bbox=0,0,2,2\n"},
+        // 2^40 generations: 2^38 cells along and down, 64 times round.
+        {"-j 1099511627776 p", "generation=0 population=5 bbox=0,0,2,2\n"},
+        {"-j 1099511627780 p", "generation=4 population=5 bbox=1,1,3,3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        BatchRun r = run(c.arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(without_boxes(r.out), c.out);
+    }
+    EXPECT_EQ(without_boxes(run("-j 3000 gun").out), without_boxes(run("-g 3000 gun").out));
+
+    BatchRun timed = run("-b -j 48 p");
+    std::regex shape("generation=48 population=5 boxes=[0-9]+ bbox=12,12,14,14\n"
+                     "jump_seconds=[0-9]+\\.[0-9]+ jump_generations_per_second=[0-9]+\\.[0-9]\n");
+    EXPECT_TRUE(std::regex_match(timed.out, shape)) << timed.out;
+}
+
+TEST_F(BatchTest, JumpCountsAndRulesItRefuses) {
+    write_file("p.life", glider_rle);
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"-j p", 2, "-j needs a number of generations"},
+        {"-j -5 p", 2, "-j needs a number of generations"},
+        {"-j 12x p", 2, "-j needs a number of generations"},
+        {"-j 9223372036854775809 p", 2, "-j needs a number of generations"},
+        {"-r 23/03 -j 10 p", 1, "Jump needs a rule without birth on 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        BatchRun r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(run("-j 9223372036854775808 p").status, 0);
+}
+
+}  // namespace
