@@ -849,12 +849,14 @@ bool read_macrocell(FileReader& r, LineSource& in) {
     return true;
 }
 
-// The file's first line, and then the file as it was.
+// The beginning of the file's first line, as much as tells a format; the
+// file is still to be read from its start.
 std::string first_line_of(LineSource& in) {
-    std::string line;
-    if (!next_line(in, line)) line.clear();
-    rewind_source(in);
-    return line;
+    if (peek_line(in) == EOF) return std::string();
+    const char* from = in.buffer.data() + in.start;
+    const size_t n = std::min<size_t>(in.end - in.start, 31);
+    const char* feed = static_cast<const char*>(std::memchr(from, '\n', n));
+    return std::string(from, feed ? static_cast<size_t>(feed - from) + 1 : n);
 }
 
 bool is_regular_file(const char* path) {

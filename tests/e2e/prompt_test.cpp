@@ -166,5 +166,26 @@ TEST_F(ExplorerTest, HelpScreenCoversTheCellsUntilReturn) {
         << "the cells were not restored after Return";
 }
 
+// R takes the rule in either notation; a reply that is no rule is named
+// and the rule stays as it was.
+TEST_F(ExplorerTest, RTakesBothNotationsAndNamesAReplyThatIsNoRule) {
+    Session& s = start({"=800x300"});
+    s.point(300, 100);
+    std::string seen;
+    const struct {
+        const char* shown;
+        const char* reply;
+    } steps[] = {{"23/3", "B36/S23"}, {"23/36", "s34b34"}, {"34/34", "9/9"}, {"34/34", ""}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.reply);
+        s.key(XK_R);
+        ASSERT_TRUE(s.wait_input(std::string("Rules:   ") + step.shown + "   New Rules:  ", &seen)) << seen;
+        s.answer(step.reply);
+        if (std::string(step.reply) == "9/9") {
+            EXPECT_TRUE(s.wait_input("Unknown rule: 9/9", &seen)) << seen;
+        }
+    }
+}
+
 } // namespace
 } // namespace e2e
