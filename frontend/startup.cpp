@@ -23,6 +23,7 @@
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/pattern_box.h"
+#include "patternfiles/path_names.h"
 #include "patternfiles/pattern_text.h"
 #include "patternfiles/reader.h"
 
@@ -402,7 +403,13 @@ void serve_editor_event() { serve_event(LineEditor); }
 
 }  // namespace
 
-void set_start_values(const char* directory) {
+void set_start_values(const char* given_directory) {
+    // The directory is offered in front of the names the user types, so it
+    // must end with a separator.
+    char directory[name_size];
+    size_t n = strlen(given_directory);
+    bool closed = n == 0 || is_directory_separator(given_directory[n - 1]);
+    snprintf(directory, sizeof directory, "%s%s", given_directory, closed ? "" : "/");
     init_universe();
     reset_period_trace(0);
     init_rules();
