@@ -46,9 +46,11 @@ void add_comments();        // A
 void view_comments();       // V
 void list_pattern_files();  // F
 
-// Two clicks choose the box; Escape aborts and leaves no box. Runs its own
-// event loop.
-void select_box();
+// Two clicks choose the box: true when they chose one. The same cell clicked
+// twice chooses no box; Escape abandons the selection and keeps the corners
+// of the last box.
+// Runs its own event loop.
+bool select_box();
 
 // Follows the pointer until a button is pressed (0) or Escape is typed (1);
 // the corner is the cell under the pointer. With the outline, the rubber
