@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -14,8 +15,6 @@
 #include "engine/universe.h"
 #include "frontend/life_image.h"
 #include "frontend/screen.h"
-
-Viewport viewport = {1, world_centre, world_centre, 0, 0};
 
 namespace {
 
@@ -52,40 +51,6 @@ int cell_pixel(int32_t cells) {
     int s = viewport.scale;
     return s >= 0 ? static_cast<int>(cells * (1 << s)) : static_cast<int>(cells >> -s);
 }
-
-}  // namespace
-
-void init_viewport() {
-    viewport.scale = 1;
-    viewport.origin_x = world_centre;
-    viewport.origin_y = world_centre;
-}
-
-int32_t cells_spanned(int32_t pixels) {
-    int32_t eighths = static_cast<int32_t>(static_cast<uint32_t>(pixels) << 3);
-    return eighths >> (viewport.scale + 3);
-}
-
-WorldCoord window_to_world_x(int32_t px) {
-    return viewport.origin_x + static_cast<uint32_t>(cells_spanned(px));
-}
-WorldCoord window_to_world_y(int32_t py) {
-    return viewport.origin_y + static_cast<uint32_t>(cells_spanned(py));
-}
-
-static int16_t cells_to_pixels(uint32_t cells) {
-    int s = viewport.scale;
-    uint32_t pixels = s > 0 ? cells << s : cells >> -s;
-    return static_cast<int16_t>(pixels & 0xFFFFu);
-}
-
-int16_t world_to_window_x(WorldCoord x) { return cells_to_pixels(x - viewport.origin_x); }
-int16_t world_to_window_y(WorldCoord y) { return cells_to_pixels(y - viewport.origin_y); }
-
-uint32_t span_columns() { return static_cast<uint32_t>(cells_spanned(viewport.width)); }
-uint32_t span_rows() { return static_cast<uint32_t>(cells_spanned(viewport.height)); }
-
-namespace {
 
 // The visibility test's bounds for the current viewport, computed once per
 // draw_boxes rather than once per box.
@@ -765,8 +730,10 @@ void clear_and_redraw() {
 
 bool load_mode_on() { return loaded_pattern.live_boxes != nullptr; }
 
-void draw_life_text(int x, int y, const char* text) {
-    XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(strlen(text)));
+void draw_life_text(int x, int y, const char* text) { draw_life_text(x, y, text, strlen(text)); }
+
+void draw_life_text(int x, int y, const char* text, size_t length) {
+    XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(std::min<size_t>(length, INT_MAX)));
 }
 
 void random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h) {

@@ -1,48 +1,16 @@
-// The viewport that maps cells onto the life window at eleven zoom scales,
-// the incremental drawing of the universe and of the floating pattern, and
-// the position display in the coordinate window.
+// The incremental drawing of the universe and of the floating pattern onto
+// the life window through the viewport, and the position display in the
+// coordinate window.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/universe.h"
 #include "frontend/screen.h"
-
-// Which cell lies under which pixel of the life window (20 bytes).
-struct Viewport {
-    int32_t scale;        // zoom exponent -3 ... 7: 2^scale pixels per cell side
-    WorldCoord origin_x;  // cell under pixel column 0 of the life window
-    WorldCoord origin_y;  // cell under pixel row 0
-    int32_t width;        // main window width in pixels (life window is 4 less)
-    int32_t height;       // main window height in pixels (life window is 26 less)
-};
-
-extern Viewport viewport;
-
-// Scale 1 with the world centre at the top-left corner; the window size is
-// kept.
-void init_viewport();
-
-constexpr int min_scale = -3;
-constexpr int max_scale = 7;
-
-// The number of cells spanned by `pixels` pixels at the current scale:
-// (pixels * 8) >> (scale + 3), an arithmetic shift.
-int32_t cells_spanned(int32_t pixels);
-
-// Window pixel to world cell: origin + cells_spanned(pixel), modulo 2^32.
-WorldCoord window_to_world_x(int32_t px);
-WorldCoord window_to_world_y(int32_t py);
-
-// World cell to window pixel, kept to 16 bits as X point fields keep it.
-int16_t world_to_window_x(WorldCoord x);
-int16_t world_to_window_y(WorldCoord y);
-
-// Cells covered by the main window's width and height.
-uint32_t span_columns();
-uint32_t span_rows();
+#include "frontend/viewport.h"
 
 // Whether a box with this origin may show any cell in the window (margins of
 // 8 cells on every side).
@@ -94,8 +62,10 @@ void clear_and_redraw();
 // Load mode is on while the floating pattern has boxes.
 bool load_mode_on();
 
-// One line of text in the life window, with gc_text at baseline y.
+// One line of text in the life window, with gc_text at baseline y: the
+// whole text, or its first `length` characters.
 void draw_life_text(int x, int y, const char* text);
+void draw_life_text(int x, int y, const char* text, size_t length);
 
 // Formats the status line into `message` and draws it in the input window.
 void show_status();

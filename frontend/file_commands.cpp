@@ -17,6 +17,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "frontend/viewport.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/pattern_box.h"

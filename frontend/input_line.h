@@ -25,6 +25,9 @@ void show_message(const char* text);
 // typed_start set for the editor; nothing is drawn.
 void begin_reply(const char* prompt, const char* offered);
 
+// The input window cleared; `message` is kept.
+void clear_input_window();
+
 // Asks a question: `message` <- prompt followed by `offered` (a reply the
 // user may edit, character by character, like typed text), prompt_length <-
 // the prompt's length, the input window cleared and drawn, edit_line. Returns

@@ -7,6 +7,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/screen.h"
 #include "frontend/view_commands.h"
+#include "frontend/viewport.h"
 #include "patternfiles/load_mode.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
+#include "frontend/long_work.h"
 #include "frontend/screen.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
@@ -165,7 +166,7 @@ BenchmarkRun time_generations(uint64_t count) {
     while (done < count) {
         next_generation();
         ++done;
-        if (done % 100 == 0 && check_halt_key()) break;
+        if (done % 100 == 0 && halt_typed()) break;
     }
     gettimeofday(&end, nullptr);
     double microseconds = (end.tv_sec - start.tv_sec) * 1e6 + (end.tv_usec - start.tv_usec);

@@ -14,6 +14,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "frontend/viewport.h"
 #include "patternfiles/number_text.h"
 #include "patternfiles/pattern_box.h"
 

@@ -5,9 +5,6 @@
 
 #include "patternfiles/reader.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -23,7 +20,9 @@
 #include "engine/rules.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
+#include "frontend/long_work.h"
 #include "frontend/screen.h"
+#include "frontend/viewport.h"
 #include "patternfiles/number_text.h"
 #include "patternfiles/path_names.h"
 
@@ -61,7 +60,7 @@ bool halt_requested() {
     long elapsed_us = (now.tv_sec - last_poll.tv_sec) * 1000000L + (now.tv_usec - last_poll.tv_usec);
     if (elapsed_us >= 0 && elapsed_us < 50000) return false;
     last_poll = now;
-    load_halted = check_halt_key();
+    load_halted = halt_typed();
     return load_halted;
 }
 
@@ -284,8 +283,7 @@ void draw_label(const FileReader& r, const char* text) {
     const PlacementTransform& p = loaded_pattern.placement;
     WorldCoord wx = p.anchor_x + times(p.xx, u) + times(p.xy, v);
     WorldCoord wy = p.anchor_y + times(p.yx, u) + times(p.yy, v);
-    XDrawString(display, life_window, gc_text, world_to_window_x(wx), world_to_window_y(wy), text,
-                static_cast<int>(n));
+    draw_life_text(world_to_window_x(wx), world_to_window_y(wy), text, n);
 }
 
 void append_name(const char* text) {
@@ -562,15 +560,6 @@ void init_reader(const char* directory) {
     copy_text(load_prompt_default, sizeof load_prompt_default, directory);
 }
 
-bool check_halt_key() {
-    XEvent key;
-    if (!XCheckMaskEvent(display, KeyPressMask, &key)) return false;
-    char text[16] = {0};
-    KeySym symbol;
-    int n = XLookupString(&key.xkey, text, sizeof text - 1, &symbol, nullptr);
-    return n > 0 && text[0] == 'X';
-}
-
 const char* process_load_queue(LoadRequest** queue) {
     if (!*queue) return nullptr;
     const char* first = (*queue)->name;
@@ -587,21 +576,9 @@ const char* process_load_queue(LoadRequest** queue) {
     gettimeofday(&last_poll, nullptr);
     char text[name_size + 64];
     while (*queue) {
-        bool halted = false;
-        uint32_t due = (*queue)->loadtime;
         // Signed: an inclusion already due, even by a negative delay, is read at once.
-        while (static_cast<int32_t>(due - universe.generation) > 0) {
-            uint32_t left = due - universe.generation;
-            if (left % 100 == 0) {
-                std::snprintf(text, sizeof text, "Generating: %ld steps left (type X to halt)", static_cast<long>(left));
-                show_message(text);
-            }
-            next_generation();
-            if (check_halt_key()) {
-                halted = true;
-                break;
-            }
-        }
+        int32_t ahead = static_cast<int32_t>((*queue)->loadtime - universe.generation);
+        bool halted = ahead > 0 && !advance_with_progress(static_cast<uint32_t>(ahead), StepsShown::BeforeStep);
         char thispat[name_size];
         const LoadRequest* request = *queue;
         int32_t prefix = request->dir_prefix_len;
@@ -610,11 +587,11 @@ const char* process_load_queue(LoadRequest** queue) {
         std::snprintf(text, sizeof text, "Loading %s (type X to halt)", thispat);
         show_message(text);
         if (!read_pattern_file(queue) && thispat[0] != '\0') copy_text(bad_name, sizeof bad_name, thispat);
-        if (halted || load_halted || check_halt_key()) break;
+        if (halted || load_halted || halt_typed()) break;
     }
     drop_load_queue(queue);
 
-    XClearWindow(display, input_window);
+    clear_input_window();
     leave_pattern_set();
     clear_and_redraw();
     if (bad_name[0] == '\0') {

@@ -5,6 +5,7 @@
 #include "engine/generation.h"
 #include "frontend/file_commands.h"
 #include "frontend/input_line.h"
+#include "frontend/long_work.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
 
@@ -166,6 +167,19 @@ TEST_F(LoadModeOps, GeneratingAdvancesThePatternAloneAndOnlyForPositiveCounts) {
     // The universe neither moved nor changed.
     EXPECT_EQ(universe.generation, 40u);
     EXPECT_EQ(live_cells(), cells_at(ax, ay, {{0, 0}}));
+}
+
+// The front end's poll answering "X typed" at its seventh question.
+int polls_asked = 0;
+bool halt_at_seventh_poll() { return ++polls_asked == 7; }
+
+TEST_F(LoadModeOps, GeneratingStopsWhenThePollSaysXWasTyped) {
+    float_pattern({{-1, 0}, {0, 0}, {1, 0}}, ax, ay);
+    polls_asked = 0;
+    halt_poll = halt_at_seventh_poll;
+    advance_pattern(50);
+    EXPECT_EQ(loaded_pattern.generation, 7u) << "asked after every generation, halted after the seventh";
+    EXPECT_EQ(polls_asked, 7);
 }
 
 TEST_F(LoadModeOps, APatternThatDiesWhileGeneratedEndsLoadMode) {

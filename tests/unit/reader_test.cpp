@@ -11,6 +11,7 @@
 
 #include "engine/rules.h"
 #include "frontend/file_commands.h"
+#include "frontend/long_work.h"
 #include "patternfiles/load_mode.h"
 #include "pattern_file_fixture.h"
 
@@ -359,6 +360,22 @@ TEST_F(ReaderTest, LoadMessagesShowTheNameAsWritten) {
     EXPECT_NE(shown.find("Generating: 100 steps left (type X to halt)\n"), std::string::npos);
     EXPECT_EQ(shown.find("Generating: 199 steps"), std::string::npos);
     EXPECT_NE(shown.find("Loading part (type X to halt)\n"), std::string::npos);
+}
+
+// The front end's poll answering "X typed" at its thirtieth question.
+int polls_asked = 0;
+bool halt_at_thirtieth_poll() { return ++polls_asked == 30; }
+
+TEST_F(ReaderTest, XTypedWhileAnInclusionWaitsReadsItThenDropsTheRest) {
+    write_file("top.life", "#I near 0 0 0 1 200\n#I far 10 0 0 1 300\n");
+    write_file("near.life", "#P\n*\n");
+    write_file("far.life", "#P\n*\n");
+    polls_asked = 0;
+    halt_poll = halt_at_thirtieth_poll;
+    load("top");
+    // Asked once after top was read, then after every generation.
+    EXPECT_EQ(loaded_pattern.generation, 29u) << "the pattern ran until the poll said X";
+    EXPECT_EQ(pattern_cells(), (Points{{0, 0}})) << "the waiting inclusion is read, the later one dropped";
 }
 
 TEST_F(ReaderTest, LoadCommandCommitsThePreviousPatternAndAnchorsTheNewOne) {
