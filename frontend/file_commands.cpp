@@ -123,6 +123,14 @@ void load_pattern(const char* name, const CellPosition* position) {
 void load_pattern_at_pointer() { load_pattern("", nullptr); }
 
 void save_universe() {
+    // A pattern that only floats is not part of the universe; the user says
+    // whether it belongs in the file.
+    bool with_pattern = false;
+    if (load_mode_on()) {
+        const char* answer = prompt_line("Incorporate the floating pattern first? (yes/no) ");
+        if (!answer) return;
+        with_pattern = answer[0] == 'y' || answer[0] == 'Y';
+    }
     const char* typed = prompt_line("Save to:", "./");
     if (!typed) return;
     char reply[typed_name_size];
@@ -133,6 +141,7 @@ void save_universe() {
     char name[name_size + 8];
     snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
     if (!may_write(name)) return;
+    if (with_pattern) incorporate_and_redraw();
     if (!save_universe_to(name, image_format)) report_write_failure(errno);
 }
 

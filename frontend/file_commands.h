@@ -20,8 +20,9 @@ void load_pattern(const char* name, const CellPosition* position);
 // "l": load_pattern asking for the name, at the cell under the pointer.
 void load_pattern_at_pointer();
 
-// The "S" command: asks for a name, asks before overwriting, saves the
-// universe in image_format; a failure shows the system's error text.
+// The "S" command: while a pattern floats, asks whether to incorporate it
+// first; asks for a name, asks before overwriting, saves the universe in
+// image_format; a failure shows the system's error text.
 void save_universe();
 
 // "G": asks for a number of generations (default 1) and advances the
