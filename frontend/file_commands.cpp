@@ -17,6 +17,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "frontend/unsaved_work.h"
 #include "frontend/viewport.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
@@ -142,7 +143,10 @@ void save_universe() {
     snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
     if (!may_write(name)) return;
     if (with_pattern) incorporate_and_redraw();
-    if (!save_universe_to(name, image_format)) report_write_failure(errno);
+    if (save_universe_to(name, image_format))
+        mark_universe_saved();
+    else
+        report_write_failure(errno);
 }
 
 void generate_pattern() {
@@ -197,7 +201,10 @@ void save_load_script() {
     if (!may_write(name)) return;
     // The script holds the floating pattern too.
     incorporate_and_redraw();
-    if (!save_load_script_to(name, rx, ry)) report_write_failure(errno);
+    if (save_load_script_to(name, rx, ry))
+        mark_script_saved();
+    else
+        report_write_failure(errno);
 }
 
 void discard_script_and_pattern() {

@@ -21,6 +21,7 @@
 #include "frontend/long_work.h"
 #include "frontend/mouse.h"
 #include "frontend/screen.h"
+#include "frontend/unsaved_work.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/pattern_box.h"
@@ -32,6 +33,10 @@ namespace {
 
 const char* const window_title = "Tamso: the game of bit manipulation, version 3.52";
 const char* const icon_title = "Tamso";
+
+// The window manager's close protocol.
+Atom wm_protocols = 0;
+Atom wm_delete_window = 0;
 
 constexpr long main_loop_event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask |
                                       Button1MotionMask | Button3MotionMask | ExposureMask |
@@ -249,6 +254,11 @@ void create_main_window(const MainWindowPlace& place, int bw, int argc, char** a
     class_hints.res_class = class_name;
     XSetWMProperties(display, main_window, &window_name, &icon_name, argv, argc, &size_hints,
                      &wm_hints, &class_hints);
+    // The window manager's close button asks the program instead of ending
+    // it, so that unsaved work can be kept.
+    wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, main_window, &wm_delete_window, 1);
 }
 
 void create_graphics_contexts() {
@@ -423,6 +433,7 @@ void set_start_values(const char* given_directory) {
     init_screen_settings();
     init_viewport();
     init_input_line();
+    init_unsaved_work();
     serve_event_for_editor = serve_editor_event;
     halt_poll = halt_key_pressed;
 }
@@ -530,10 +541,19 @@ bool start_explorer(int argc, char** argv) {
     return true;
 }
 
+void handle_client_message() {
+    if (event.xclient.message_type != wm_protocols) return;
+    if (static_cast<Atom>(event.xclient.data.l[0]) != wm_delete_window) return;
+    if (may_lose_unsaved_work("Quit")) exit(0);
+}
+
 void run_event_loop() {
     for (;;) {
+        // A close asked for while a command runs waits here, in the queue.
         if (XCheckMaskEvent(display, main_loop_event_mask, &event))
             dispatch_event();
+        else if (XCheckTypedEvent(display, ClientMessage, &event))
+            handle_client_message();
         else
             idle_step();
     }
