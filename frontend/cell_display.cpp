@@ -46,10 +46,15 @@ int32_t cells_right(WorldCoord x) { return static_cast<int32_t>(x - viewport.ori
 int32_t cells_down(WorldCoord y) { return static_cast<int32_t>(y - viewport.origin_y); }
 
 // The pixel column or row of a cell column or row; at negative scales the
-// pixel that holds it (an arithmetic shift rounds down).
+// pixel that holds it (an arithmetic shift rounds down). A cell far outside
+// the window (a view jumped far away) has a pixel beyond int's range at high
+// scales: the product is taken in 64 bits and held to a range that every
+// later sum still fits, where it stays outside any window.
 int cell_pixel(int32_t cells) {
-    int s = viewport.scale;
-    return s >= 0 ? static_cast<int>(cells * (1 << s)) : static_cast<int>(cells >> -s);
+    const int s = viewport.scale;
+    const int64_t pixel = s >= 0 ? static_cast<int64_t>(cells) * (int64_t{1} << s) : cells >> -s;
+    constexpr int64_t far = int64_t{1} << 29;
+    return static_cast<int>(std::clamp(pixel, -far, far));
 }
 
 // The visibility test's bounds for the current viewport, computed once per

@@ -86,9 +86,7 @@ void write_chosen_box(bool (*write)()) {
 
 }  // namespace
 
-void report_write_failure(int error) {
-    show_message(error == ENOMEM ? "Insufficient memory: Can't save configuration " : strerror(error));
-}
+void report_write_failure(int error) { show_message(write_failure_text(error)); }
 
 void load_pattern(const char* name, const CellPosition* position) {
     CellPosition at;
@@ -114,6 +112,8 @@ void load_pattern(const char* name, const CellPosition* position) {
                  static_cast<int>(sizeof load_prompt_default - 1), chosen);
         char base[name_size];
         split_directory(load_prompt_default, base);
+        // A file the user names; the box reloads keep the name they had.
+        restart_name_if_universe_empty();
     }
 
     incorporate_pattern();
@@ -239,7 +239,7 @@ void add_comments() {
 }
 
 void view_comments() {
-    redraw_on_expose = 0;
+    TextScreenGuard text_screen;
     clear_life_window();
     int k = 0;
     for (int i = 0; i < comment_count; i++) {
@@ -252,7 +252,6 @@ void view_comments() {
             k++;
         }
     }
-    redraw_on_expose = 1;
     XClearWindow(display, input_window);
     redraw_screen();
 }

@@ -24,6 +24,7 @@
 #include "patternfiles/load_script.h"
 #include "patternfiles/number_text.h"
 #include "patternfiles/reader.h"
+#include "patternfiles/writer.h"
 
 namespace {
 
@@ -98,14 +99,14 @@ void set_speed_medium() { set_speed(100); }
 void set_speed_slow() { set_speed(500); }
 
 void ask_image_format() {
-    const char* reply = prompt_line("Imageformat for saving patterns: A R D P M (default=M): ");
+    const char* reply = prompt_line("Imageformat for saving patterns: A R D P M X (default=M): ");
     if (reply) image_format = read_image_format(reply);
 }
 
 char read_image_format(const char* reply) {
     // strchr finds the terminator too: an empty reply selects 0, the
     // writer's own choice of format.
-    return strchr("ARDPM", reply[0]) ? reply[0] : 'M';
+    return strchr(save_formats, reply[0]) ? reply[0] : 'M';
 }
 
 void ask_rules() {
@@ -115,7 +116,17 @@ void ask_rules() {
 }
 
 bool apply_rules_reply(const char* reply) {
-    if (!set_rule(reply)) return false;
+    uint32_t survival = survival_mask, birth = birth_mask;
+    switch (read_rule(reply, &survival, &birth)) {
+        case RuleText::Blank:
+            return false;
+        case RuleText::NotARule:
+            show_message(("Unknown rule: " + std::string(reply)).c_str());
+            return false;
+        case RuleText::Rule:
+            break;
+    }
+    set_rule_masks(survival, birth);
     XClearWindow(display, input_window);
     return true;
 }

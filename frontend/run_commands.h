@@ -24,13 +24,16 @@ void set_speed_medium();       // m
 void set_speed_slow();         // s
 
 // i: the format for saving; an empty reply gives 0 (the writer's choice), a
-// reply not starting with one of A R D P M gives 'M'.
+// reply not starting with one of A R D P M X gives 'M' (X: the standard
+// run-length text that Ctrl+C copies).
 void ask_image_format();
 char read_image_format(const char* reply);
 
 // R: shows the rule and asks for a new one.
 void ask_rules();
-// A blank reply changes nothing and returns false.
+// Sets the rule the reply holds and returns true. A blank reply changes
+// nothing; one that is no rule changes nothing and shows "Unknown rule: "
+// with it; both return false.
 bool apply_rules_reply(const char* reply);
 
 // ^: seeds the random generator with the number typed (low word) and the

@@ -93,3 +93,8 @@ void advance_pattern(int32_t count) {
     leave_pattern_set();
 }
 
+void restart_name_if_universe_empty() {
+    for (const Box* box = universe.live_boxes; box; box = box->list_next)
+        if (box_cells(box) != 0) return;
+    pattern_name[0] = '\0';
+}

@@ -5,7 +5,6 @@
 
 #include "patternfiles/reader.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -119,6 +118,8 @@ struct FileReader {
     int32_t row;
     int32_t column;         // run-length column, carried over line ends
     uint32_t repeat;        // pending run-length repeat count, likewise
+    bool bang_seen;         // the last run-length line ended at "!"
+    bool ends_at_bang;      // an "x = ..." header: its "!" ends the pattern
     PlacementTransform placement;
     int32_t depth;
     char patfile[name_size];  // the path that opened
@@ -184,6 +185,7 @@ bool read_run_length_line(FileReader& r, const char* line) {
             r.column = 0;
             r.repeat = 0;
         } else if (c == '!') {
+            r.bang_seen = true;
             return true;
         } else {
             r.column = 0;
@@ -331,35 +333,6 @@ bool begins_block(const char* line, const char* block) {
     return scan_word(p, word, sizeof word) && std::strcmp(word, block) == 0;
 }
 
-// Rules as other programs write them: "B36/S23" (either order, either
-// case, the slash optional) or the survival/birth digits "23/36". Digits
-// 0 to 8 only, and nothing but blanks after the rule.
-bool parse_letter_rule(const char* p, uint32_t* survival, uint32_t* birth) {
-    bool seen_b = false, seen_s = false;
-    *survival = *birth = 0;
-    for (int part = 0; part < 2; ++part) {
-        char letter = static_cast<char>(*p | 0x20);
-        bool is_b = letter == 'b';
-        if ((!is_b && letter != 's') || (is_b ? seen_b : seen_s)) return false;
-        (is_b ? seen_b : seen_s) = true;
-        uint32_t* mask = is_b ? birth : survival;
-        for (++p; *p >= '0' && *p <= '8'; ++p) *mask |= 1u << (*p - '0');
-        if (part == 0 && *p == '/') ++p;
-        while (is_blank(*p)) ++p;
-        if (*p == '\0') return true;
-    }
-    return false;
-}
-
-bool parse_digit_rule(const char* p, uint32_t* survival, uint32_t* birth) {
-    *survival = *birth = 0;
-    for (; *p >= '0' && *p <= '8'; ++p) *survival |= 1u << (*p - '0');
-    if (*p++ != '/') return false;
-    for (; *p >= '0' && *p <= '8'; ++p) *birth |= 1u << (*p - '0');
-    while (is_blank(*p)) ++p;
-    return *p == '\0';
-}
-
 // A rule text that is not understood is left alone; the load shows it once.
 char unknown_rule[name_size];
 
@@ -367,27 +340,20 @@ void note_unknown_rule(const char* text) {
     if (unknown_rule[0] == '\0') copy_text(unknown_rule, sizeof unknown_rule, text[0] ? text : " ");
 }
 
-void use_rule(uint32_t survival, uint32_t birth) {
-    survival_mask = survival;
-    birth_mask = birth;
-    build_rule_table();
+// A rule written in a file, as far as the line (or header field) goes: set
+// when it is one, named once when it is not, nothing when it is blank.
+void read_file_rule(const char* text, size_t length) {
+    std::string rule(text, length);
+    uint32_t survival = survival_mask, birth = birth_mask;
+    RuleText kind = read_rule(rule.c_str(), &survival, &birth);
+    if (kind == RuleText::Rule) set_rule_masks(survival, birth);
+    else if (kind == RuleText::NotARule) note_unknown_rule(rule.c_str());
 }
 
-// "#r": the survival and birth digits as the explorer writes them, or the
-// letter notation.
+// "#r": the rest of the line.
 void read_rule_line(const char* text) {
     while (is_blank(*text)) ++text;
-    uint32_t survival, birth;
-    char first = static_cast<char>(*text | 0x20);
-    if (first == 'b' || first == 's') {
-        std::string rule(text, std::strcspn(text, "\r\n"));
-        if (parse_letter_rule(rule.c_str(), &survival, &birth)) use_rule(survival, birth);
-        else note_unknown_rule(rule.c_str());
-    } else if (*text == '\0' || *text == '/' || (*text >= '0' && *text <= '9')) {
-        set_rule(text);
-    } else {
-        note_unknown_rule(std::string(text, std::strcspn(text, "\r\n")).c_str());
-    }
+    read_file_rule(text, std::strcspn(text, "\r\n"));
 }
 
 // The "rule =" field of a run-length header such as 'x = 21, y = 10, rule =
@@ -402,12 +368,7 @@ void read_header_rule(const char* line) {
         while (is_blank(*q)) ++q;
         size_t n = std::strcspn(q, ",\r\n");
         while (n > 0 && is_blank(q[n - 1])) --n;
-        std::string rule(q, n);
-        uint32_t survival, birth;
-        if (parse_letter_rule(rule.c_str(), &survival, &birth) || parse_digit_rule(rule.c_str(), &survival, &birth))
-            use_rule(survival, birth);
-        else
-            note_unknown_rule(rule.c_str());
+        read_file_rule(q, n);
         return;
     }
 }
@@ -442,12 +403,16 @@ void read_lines(FileReader& r, FILE* file) {
         } else if (is_run_length_header(line)) {
             start_run_length(r);
             read_header_rule(line);
+            r.ends_at_bang = true;
         } else if (line[0] == 'x') {
             // Other lines beginning with "x" are ignored.
         } else if (r.mode == Mode::Picture) {
             read_picture_line(r, line);
         } else if (r.mode == Mode::RunLength) {
+            r.bang_seen = false;
             counts = read_run_length_line(r, line);
+            // Text after the pattern (notes, a second pattern) is not data.
+            if (r.bang_seen && r.ends_at_bang) return;
         } else {
             read_list_line(r, line);
         }
@@ -612,55 +577,4 @@ const char* load_floating_pattern(const char* name, CellPosition at) {
     loaded_pattern.placement.anchor_y = at.y;
     queue_load(&loadqueue, 0, name, 0, identity_placement);
     return process_load_queue(&loadqueue);
-}
-
-void expand_tilde(const char* text, char* out) {
-    if (text[0] != '~') {
-        copy_text(out, name_size, text);
-        return;
-    }
-    const char* rest = text + 1;
-    const char* home = nullptr;
-    if (*rest == '\0' || is_directory_separator(*rest)) {
-        struct passwd* user = getpwuid(getuid());
-        if (user) home = user->pw_dir;
-    } else {
-        char login[name_size];
-        size_t n = 0;
-        while (rest[n] != '\0' && !is_directory_separator(rest[n])) ++n;
-        std::snprintf(login, sizeof login, "%.*s", static_cast<int>(n), rest);
-        rest += n;
-        errno = 0;
-        struct passwd* user = getpwnam(login);
-        if (user) {
-            home = user->pw_dir;
-        } else {
-            char text_shown[name_size + 32];
-            if (errno != 0)
-                copy_text(text_shown, sizeof text_shown, std::strerror(errno));
-            else
-                std::snprintf(text_shown, sizeof text_shown, "Unknown user %s", login);
-            show_message(text_shown);
-            copy_text(out, name_size, text + 1);
-            return;
-        }
-    }
-    std::snprintf(out, name_size, "%s%s", home ? home : "", rest);
-}
-
-const char* pattern_suffix(const char* name) {
-    if (name_ends_with(name, ".life") || name_ends_with(name, ".lif") || name_ends_with(name, ".rle"))
-        return "";
-    return ".life";
-}
-
-void split_directory(char* path, char* base) {
-    const char* colon = block_name_colon(path);
-    size_t end = colon ? static_cast<size_t>(colon - path) : std::strlen(path);
-    size_t cut = directory_part_length(path, end);
-    size_t n = end - cut;
-    if (n >= static_cast<size_t>(name_size)) n = name_size - 1;
-    std::memcpy(base, path + cut, n);
-    base[n] = '\0';
-    path[cut] = '\0';
 }

@@ -191,4 +191,27 @@ TEST_F(LoadModeOps, APatternThatDiesWhileGeneratedEndsLoadMode) {
     EXPECT_TRUE(live_cells().empty());
 }
 
+// The name starts afresh only when nothing lives in the universe; boxes
+// left empty by deleted cells hold nothing.
+TEST_F(LoadModeOps, TheNameRestartsOnlyForAnEmptyUniverse) {
+    struct Case {
+        const char* what;
+        bool with_cell, cell_deleted;
+        const char* name_after;
+    } cases[] = {
+        {"empty universe", false, false, ""},
+        {"a live cell", true, false, " soup"},
+        {"an emptied box", true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_universe();
+        if (c.with_cell) set_cell(world_centre, world_centre);
+        if (c.cell_deleted) clear_cell(world_centre, world_centre);
+        std::strcpy(pattern_name, " soup");
+        restart_name_if_universe_empty();
+        EXPECT_STREQ(pattern_name, c.name_after);
+    }
+}
+
 }  // namespace

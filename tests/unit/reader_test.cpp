@@ -42,6 +42,11 @@ const LineCase line_cases[] = {
     {"#M other character resets the column and counts", "#M\n2oz\no!\n", {{0, 0}, {0, 1}, {1, 0}}},
     {"#M a run too long for any pattern ends the line", "#M\n2o\n99999999o$o!\no!\n", {{0, 0}, {0, 1}, {1, 0}}},
     {"#M multi-row skip", "#M\no3$o!\n", {{0, 0}, {0, 3}}},
+    {"after an x = header the ! ends the pattern", "x = 2, y = 1\n2o!\no a note\n#P\n*\n", {{0, 0}, {1, 0}}},
+    {"a second pattern after ! is not laid over the first", "x = 1, y = 2\no$o!\nx = 2, y = 1\nb2o!\n",
+     {{0, 0}, {0, 1}}},
+    {"the ! may end a later line of the header's data", "x = 3, y = 2\n3o$\nobo!\n3o!\n",
+     {{0, 0}, {0, 1}, {1, 0}, {2, 0}, {2, 1}}},
     {"skipped block counts as one row", "#P\n*\n#B x\n*\n*\n#E\n*\n", {{0, 0}, {0, 2}}},
     {"comments and rules are not rows", "#P\n*\n#C hi\n#r 23/3\n*\n", {{0, 0}, {0, 1}}},
     {"other x lines and unknown # lines are rows", "#P\n*\nxyz\n#O me\n*\n", {{0, 0}, {0, 3}}},
@@ -288,6 +293,10 @@ TEST_F(ReaderTest, RulesInRunLengthHeadersAndLetterNotation) {
         {"x = 3, y = 3, rule = B3/S23:T10,10\no!\n", false, "Unknown rule: B3/S23:T10"},
         {"x = 3, y = 3, rule = B39/S23\no!\n", false, "Unknown rule: B39/S23"},
         {"#r Life\n#r B3/S2/B4\n#P\n*\n", false, "Unknown rule: Life"},
+        {"#r 9/9\n#P\n*\n", false, "Unknown rule: 9/9"},
+        {"#r 99/x\n#P\n*\n", false, "Unknown rule: 99/x"},
+        {"#r 2 3/3\n#P\n*\n", false, "Unknown rule: 2 3/3"},
+        {"#r 23/3x\r\n#P\n*\n", false, "Unknown rule: 23/3x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
