@@ -78,7 +78,7 @@ TEST_F(PathsTest, FolderWithThePlatformsSeparatorIsOfferedAgainAndListed) {
     load_after_offer(folder, "one");
     EXPECT_TRUE(floats(dot)) << shown();
     s.key(XK_I);
-    s.key(XK_C);
+    clear_unsaved(s, "Universe and load script");
     load_after_offer(folder, "two");
     EXPECT_TRUE(floats(triple)) << "the folder was not offered again: " << shown();
 

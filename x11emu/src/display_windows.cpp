@@ -317,6 +317,12 @@ LRESULT CALLBACK X11FrameWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
     return X11WndProc(hwnd, message, wparam, lparam);
 }
 
+Atom atom_named(const char* name) {
+    static std::map<std::string, Atom> atoms{{"WM_PROTOCOLS", 0x100}, {"WM_DELETE_WINDOW", 0x101}};
+    auto found = atoms.emplace(name, 0x100 + atoms.size());
+    return found.first->second;
+}
+
 // ---- Xlib: display and windows --------------------------------------------
 
 extern "C" {
@@ -429,12 +435,6 @@ void XSetWMProperties(Display*, Window w, XTextProperty* window_name, XTextPrope
         SetWindowTextA(window->hwnd, reinterpret_cast<const char*>(window_name->value));
     if (size_hints && (size_hints->flags & PWinGravity) && !window->parent)
         place_by_gravity(static_cast<X11FrameWnd*>(window), *size_hints);
-}
-
-Atom atom_named(const char* name) {
-    static std::map<std::string, Atom> atoms{{"WM_PROTOCOLS", 0x100}, {"WM_DELETE_WINDOW", 0x101}};
-    auto found = atoms.emplace(name, 0x100 + atoms.size());
-    return found.first->second;
 }
 
 Atom XInternAtom(Display*, const char* atom_name, Bool) { return atom_named(atom_name); }
