@@ -91,7 +91,7 @@ TEST_F(ExplorerTest, NamesWithBlanksSurviveTheLoadScriptAndTheListing) {
     EXPECT_TRUE(poll_until([&] { return !(lines = lines_of(dir.read("script.life"))).empty(); }, timeout(10000)));
     EXPECT_EQ(lines, std::vector<std::string>{"#I \"My Games/glider\" 5 5 0 1 0"});
 
-    s.key(XK_C);
+    clear_unsaved(s, "Universe");
     ASSERT_TRUE(s.wait_cells(3, 0, 0, columns, rows, {}));
     load_at(s, "script", 40, 20, "My Games/");
     EXPECT_TRUE(s.wait_cells(3, 0, 0, columns, rows, shift(glider, 45, 25))) << show(s.cells(3, 0, 0, columns, rows));
