@@ -104,6 +104,10 @@ void begin_reply(const char* prompt, const char* offered) {
     typed_start = static_cast<int32_t>(strlen(message));
 }
 
+void show_progress(const char* text) {
+    if (progress_shown) show_message(text);
+}
+
 void show_message(const char* text) {
     if (text != message) {
         strncpy(message, text, max_message_length);

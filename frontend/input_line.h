@@ -25,6 +25,10 @@ void show_message(const char* text);
 // typed_start set for the editor; nothing is drawn.
 void begin_reply(const char* prompt, const char* offered);
 
+// show_message of a text that only tells how work is getting on, when
+// such texts are shown (progress_shown).
+void show_progress(const char* text);
+
 // The input window cleared; `message` is kept.
 void clear_input_window();
 
