@@ -634,7 +634,7 @@ uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin, World
                           WorldCoord xmax, WorldCoord ymax) {
     WorldCoord x = box->x + static_cast<WorldCoord>(dx);
     WorldCoord y = box->y + static_cast<WorldCoord>(dy);
-    if (x < xmin || x > xmax || y < ymin || y > ymax) return 0;
+    if (x - xmin > xmax - xmin || y - ymin > ymax - ymin) return 0;
     return box_cell(box, dx, dy);
 }
 
@@ -750,6 +750,14 @@ void set_cell(WorldCoord x, WorldCoord y) {
     box->idle_generations = 0;
     set_idle(universe.arrays, box->entry, 0);
     box_put_cell(box, x & 7, y & 7, 1);
+}
+
+void add_box_cells(WorldCoord x, WorldCoord y, uint64_t cells) {
+    if (cells == 0) return;
+    Box* box = find_or_create_box(x, y);
+    box->idle_generations = 0;
+    universe.arrays.idle[box->entry] = 0;
+    put_box_cells(box, box_cells(box) | cells);
 }
 
 void clear_cell(WorldCoord x, WorldCoord y) {
