@@ -756,7 +756,7 @@ void add_box_cells(WorldCoord x, WorldCoord y, uint64_t cells) {
     if (cells == 0) return;
     Box* box = find_or_create_box(x, y);
     box->idle_generations = 0;
-    universe.arrays.idle[box->entry] = 0;
+    set_idle(universe.arrays, box->entry, 0);
     put_box_cells(box, box_cells(box) | cells);
 }
 
