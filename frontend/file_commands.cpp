@@ -358,6 +358,7 @@ void save_box_to_file() { write_chosen_box(save_box); }
 void random_fill_box() {
     incorporate_pattern();
     select_box();
-    fill_box_at_random();
+    const bool filled = fill_box_at_random();
     clear_and_redraw();
+    if (!filled) show_message(insufficient_memory);
 }
