@@ -1,7 +1,5 @@
 #include "engine/universe.h"
 
-#include "engine/machine_memory.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -1044,8 +1042,14 @@ void compact_and_lay_out() {
     }
 }
 
+uint64_t box_budget_for(uint64_t physical_bytes) {
+    return (physical_bytes != 0 ? physical_bytes : uint64_t{4} << 30) / 4 / box_cost_bytes;
+}
+
+uint64_t box_budget = box_budget_for(0);
+
 bool reserve_boxes(uint64_t n) {
-    if (universe.box_count + n > box_budget()) return false;
+    if (universe.box_count + n > box_budget) return false;
     RecoverableBoxMemory recoverable;
     try {
         uint64_t spare = 0;

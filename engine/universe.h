@@ -482,11 +482,25 @@ void put_box_cells(Box* box, uint64_t cells);
 // Makes the cell live (creating its box) and resets the box's idle count.
 void set_cell(WorldCoord x, WorldCoord y);
 
+// What a box costs the store at most, all told: its record, its place in
+// the step's arrays and its share of the hash table (less in a large set).
+constexpr uint64_t box_cost_bytes = 256;
+
+// The boxes that fit in a quarter of `physical_bytes` of memory (of 4 GiB
+// when that is 0, unknown).
+uint64_t box_budget_for(uint64_t physical_bytes);
+
+// The most boxes the store is asked to hold: start-up sets it for the
+// machine (box_budget_for). A system that grants memory it does not have
+// ends a process that touches too much of it; commands and loads that would
+// go beyond this stop instead.
+extern uint64_t box_budget;
+
 // Makes room for `n` more boxes of the active set: records on the free
 // list, places in the arrays and heads in the hash table, so that creating
 // that many asks the heap for nothing. False when the heap cannot give it;
 // nothing the set holds has changed then (the records and room already
-// taken stay for later boxes).
+// taken stay for later boxes). False too beyond box_budget.
 bool reserve_boxes(uint64_t n);
 
 // set_cell of every cell of the box at (x, y) (a multiple of 8) whose bit is

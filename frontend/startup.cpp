@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "engine/generation.h"
-#include "engine/machine_memory.h"
 #include "engine/quadtree.h"
 #include "engine/period_trace.h"
 #include "engine/rules.h"
@@ -406,9 +405,21 @@ void serve_editor_event() { serve_event(LineEditor); }
 
 }  // namespace
 
+namespace {
+
+// The machine's memory in bytes, 0 when the system does not tell.
+uint64_t physical_memory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && page_size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size) : 0;
+}
+
+}  // namespace
+
 void set_start_values(const char* directory) {
     init_universe();
     jump_memory_bound = default_jump_memory_bound(physical_memory());
+    box_budget = box_budget_for(physical_memory());
     reset_period_trace(0);
     init_rules();
     init_counting_settings();

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "engine/generation.h"
-#include "engine/machine_memory.h"
 #include "engine/rules.h"
 #include "patternfiles/gathered_cells.h"
 #include "frontend/cell_display.h"
@@ -165,14 +164,11 @@ char bound_file[name_size];      // the file being read then
 uint64_t cells_at_bound = 0;     // the cells read when it stopped
 char reading_name[name_size];   // the file being read, as messages name it
 
-// The boxes a load may hold when no bound on cells is set.
-uint64_t load_box_budget = 0;
-
 // With no bound on cells, whether the boxes of the load, those that `n`
 // more cells need at least among them, would pass the budget.
 bool bound_passed(uint64_t n) {
     if (load_cell_bound != 0) return cells_read + n > load_cell_bound;
-    return universe.box_count + static_cast<uint64_t>(gathered_box_count()) + n / 8 > load_box_budget;
+    return universe.box_count + static_cast<uint64_t>(gathered_box_count()) + n / 8 > box_budget;
 }
 
 // The count of cells read at which count_cells looks at the bound again.
@@ -990,7 +986,6 @@ const char* process_load_queue(LoadRequest** queue) {
     cells_read = 0;
     next_bound_check = 0;
     stopped_at_bound = false;
-    load_box_budget = box_budget();
     work_since_poll = 0;
     gettimeofday(&last_poll, nullptr);
     char text[name_size + 64];
