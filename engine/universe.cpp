@@ -651,7 +651,7 @@ uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin, World
                           WorldCoord xmax, WorldCoord ymax) {
     WorldCoord x = box->x + static_cast<WorldCoord>(dx);
     WorldCoord y = box->y + static_cast<WorldCoord>(dy);
-    if (x < xmin || x > xmax || y < ymin || y > ymax) return 0;
+    if (x - xmin > xmax - xmin || y - ymin > ymax - ymin) return 0;
     return box_cell(box, dx, dy);
 }
 

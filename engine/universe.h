@@ -469,7 +469,9 @@ void prefetch_chain(WorldCoord x, WorldCoord y, int stage);
 uint32_t box_cell(const Box* box, int dx, int dy);
 
 // box_cell, or 0 when (box->x + dx, box->y + dy) lies outside the rectangle
-// (bounds included, unsigned comparisons).
+// from (xmin, ymin) to (xmax, ymax), bounds included. The rectangle runs
+// right and down from its first corner, so a max below its min wraps round
+// the world's edge.
 uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin,
                           WorldCoord ymin, WorldCoord xmax, WorldCoord ymax);
 

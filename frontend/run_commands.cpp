@@ -19,6 +19,7 @@
 #include "frontend/input_line.h"
 #include "frontend/long_work.h"
 #include "frontend/screen.h"
+#include "frontend/unsaved_work.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/number_text.h"
@@ -193,6 +194,7 @@ void format_benchmark_result(char* text, const BenchmarkRun& run, uint64_t count
 }
 
 void clear_all() {
+    if (!may_lose_unsaved_work("Clear")) return;
     clear_universe();
     discard_load_script();
     run_state = Stopped;

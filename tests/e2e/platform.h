@@ -37,8 +37,6 @@ struct PlatformTraits {
     // The start-up checks of the display name can be observed (the emulation
     // layer always sets DISPLAY itself).
     bool checks_display_variable;
-    // Closing the window (WM_DELETE_WINDOW) ends the process with status 0.
-    bool exits_on_close;
     // Pointer motion that arrives while the program is busy is merged into
     // one event at the latest position (the Win32 message queue keeps only
     // one mouse move), so a drag lets each step be handled before the next.

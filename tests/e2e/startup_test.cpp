@@ -325,10 +325,8 @@ TEST_F(ExplorerTest, QuitsWithStatusZero) {
     EXPECT_EQ(s.wait_exit(), std::optional<int>(0)) << read_file(s.run.stderr_path);
 }
 
-TEST_F(ExplorerTest, ClosingTheWindowEndsWithStatusZero) {
-    if (!platform().exits_on_close)
-        GTEST_SKIP() << "on X11 the program does not take part in the close protocol";
-    Session& s = start({"=300x200"});
+// What a window manager sends when its close button is pressed.
+void close_window(Session& s) {
     XDriver& x = xdriver();
     XEvent close{};
     close.xclient.type = ClientMessage;
@@ -339,8 +337,94 @@ TEST_F(ExplorerTest, ClosingTheWindowEndsWithStatusZero) {
     close.xclient.data.l[1] = CurrentTime;
     XSendEvent(x.display(), s.main_window, False, NoEventMask, &close);
     XSync(x.display(), False);
+}
+
+TEST_F(ExplorerTest, ClosingTheWindowWithNothingUnsavedEndsWithStatusZero) {
+    Session& s = start({"=300x200"});
+    s.point(50, 50);
+    s.sync();
+    close_window(s);
     EXPECT_EQ(s.wait_exit(), std::optional<int>(0));
 }
+
+// Work that was never saved: Q, C and the window's close ask first, "no"
+// keeps everything, a save makes the question go away.
+struct LosingCase {
+    const char* what;
+    void (*command)(Session&);
+    const char* action;  // as the question names it
+};
+
+void press_quit(Session& s) { s.key(XK_Q); }
+void press_clear(Session& s) { s.key(XK_C); }
+
+class UnsavedWorkTest : public ExplorerTest, public ::testing::WithParamInterface<LosingCase> {};
+
+void PrintTo(const LosingCase& c, std::ostream* os) { *os << c.what; }
+
+TEST_P(UnsavedWorkTest, AsksBeforeThrowingWorkAway) {
+    const LosingCase& c = GetParam();
+    dir.write("dot.life", "#P\n*\n");
+    Session& s = start({"=400x300", "dot.life"});
+    const CellSet dot = picture({"*"});
+    const CellSet both = {{0, 0}, {20, 20}};
+    ASSERT_TRUE(s.wait_cells(1, 0, 0, 40, 30, dot));
+    s.point(300, 100);
+    s.key(XK_I);  // the universe and the load script now hold the dot
+    s.click(1, 41, 41);
+    ASSERT_TRUE(s.wait_cells(1, 0, 0, 40, 30, both)) << show(s.cells(1, 0, 0, 40, 30));
+    s.point(300, 100);
+    std::string seen;
+    const std::string question = std::string(" not saved. ") + c.action + "? (yes/no)";
+    c.command(s);
+    ASSERT_TRUE(s.wait_input("Universe and load script" + question, &seen)) << c.what << ": " << seen;
+    s.answer("no");
+    s.sync();
+    EXPECT_FALSE(s.wait_exit(500)) << c.what << ": ended after no";
+    EXPECT_TRUE(s.wait_cells(1, 0, 0, 40, 30, both)) << c.what << ": cells lost after no";
+
+    s.key(XK_S);
+    ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
+    s.answer("kept");
+    ASSERT_TRUE(poll_until([&] { return !dir.read("kept.life").empty(); }, timeout(10000)));
+    c.command(s);
+    ASSERT_TRUE(s.wait_input("Load script" + question, &seen)) << c.what << ": " << seen;
+    s.key(XK_Escape);
+    s.sync();
+    EXPECT_FALSE(s.wait_exit(500)) << c.what << ": ended after Escape";
+
+    s.key(XK_W);
+    ASSERT_TRUE(s.wait_input("Save load script to:./", &seen)) << seen;
+    s.answer("script");
+    ASSERT_TRUE(poll_until([&] { return !dir.read("script.life").empty(); }, timeout(10000)));
+    c.command(s);
+    if (c.command == press_clear) {
+        EXPECT_TRUE(s.wait_cells(1, 0, 0, 40, 30, {})) << "everything saved, yet C did not clear";
+    } else {
+        EXPECT_EQ(s.wait_exit(), std::optional<int>(0)) << c.what << ": everything saved, yet it asked";
+    }
+}
+
+TEST_P(UnsavedWorkTest, YesThrowsTheWorkAway) {
+    const LosingCase& c = GetParam();
+    Session& s = start({"=400x300"});
+    s.click(1, 41, 41);
+    ASSERT_TRUE(s.wait_cells(1, 0, 0, 40, 30, {{20, 20}}));
+    s.point(300, 100);
+    c.command(s);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input(std::string("Universe not saved. ") + c.action + "? (yes/no)", &seen)) << seen;
+    s.answer("yes");
+    if (c.command == press_clear)
+        EXPECT_TRUE(s.wait_cells(1, 0, 0, 40, 30, {}));
+    else
+        EXPECT_EQ(s.wait_exit(), std::optional<int>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, UnsavedWorkTest,
+                         ::testing::Values(LosingCase{"Q", press_quit, "Quit"},
+                                           LosingCase{"close", close_window, "Quit"},
+                                           LosingCase{"C", press_clear, "Clear"}));
 
 } // namespace
 } // namespace e2e

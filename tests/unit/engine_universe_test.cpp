@@ -207,7 +207,7 @@ TEST_F(BoxStore, CellAliveTellsABoxWithADeadCellFromNoBox) {
     EXPECT_FALSE(no_box.live);
 }
 
-TEST_F(BoxStore, CellInRectIncludesItsBoundsAndComparesUnsigned) {
+TEST_F(BoxStore, CellInRectIncludesItsBoundsAndWrapsRoundTheEdge) {
     set_cell(0xFFFFFFF9, 0x10);
     Box* b = find_box(0xFFFFFFF9, 0x10);
     struct Case {
@@ -219,6 +219,10 @@ TEST_F(BoxStore, CellInRectIncludesItsBoundsAndComparesUnsigned) {
         {0xFFFFFFFA, 0x10, 0xFFFFFFFF, 0x10, false},
         {0, 0, 0xFFFFFFF8, 0xFFFF, false},
         {0, 0x11, 0xFFFFFFFF, 0x20, false},
+        // Across the world's edge: from the first corner right and down.
+        {0xFFFFFFF0, 0xFFFFFFF0, 0x5, 0x10, true},
+        {0xFFFFFFFA, 0x10, 0x5, 0x10, false},
+        {0x5, 0x10, 0xFFFFFFF0, 0x10, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(box_cell_in_rect(b, 1, 0, c.xmin, c.ymin, c.xmax, c.ymax) != 0, c.inside)

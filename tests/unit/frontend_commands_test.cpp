@@ -28,6 +28,8 @@
 #include "frontend/keyboard_commands.h"
 #include "frontend/run_commands.h"
 #include "frontend/shell_command.h"
+#include "frontend/unsaved_work.h"
+#include "patternfiles/load_script.h"
 #include "frontend/startup.h"
 #include "frontend/view_commands.h"
 #include "patternfiles/load_mode.h"
@@ -80,6 +82,33 @@ protected:
 // --- Dispatch ------------------------------------------------------------
 
 // At scale 1 on 800 x 600 a quarter window is 100 columns and 75 rows.
+TEST_F(Commands, UnsavedWorkIsWhatDiffersFromTheLastSave) {
+    EXPECT_FALSE(universe_unsaved());  // empty: nothing to lose
+    set_cell(world_centre, world_centre);
+    EXPECT_TRUE(universe_unsaved());
+    mark_universe_saved();
+    EXPECT_FALSE(universe_unsaved());
+    set_cell(world_centre + 1, world_centre);
+    EXPECT_TRUE(universe_unsaved()) << "a cell drawn after the save";
+    clear_cell(world_centre + 1, world_centre);
+    EXPECT_FALSE(universe_unsaved()) << "back to what was saved";
+    survival_mask = 0x08;
+    EXPECT_TRUE(universe_unsaved()) << "the rule is saved with the cells";
+    survival_mask = default_survival_mask;
+    clear_universe();
+    EXPECT_FALSE(universe_unsaved());
+
+    EXPECT_FALSE(script_unsaved());
+    append_script_entry("a", 0, PlacementTransform{});
+    EXPECT_TRUE(script_unsaved());
+    mark_script_saved();
+    EXPECT_FALSE(script_unsaved());
+    append_script_entry("b", 0, PlacementTransform{});
+    EXPECT_TRUE(script_unsaved());
+    discard_load_script();
+    EXPECT_FALSE(script_unsaved());
+}
+
 TEST_F(Commands, MovementKeySymbolsMoveByAQuarterWindow) {
     struct Case {
         KeySym symbol;

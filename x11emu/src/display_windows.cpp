@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 X11App x11_app;
 std::map<HWND, X11Wnd*> window_registry;
@@ -298,6 +299,12 @@ LRESULT CALLBACK X11WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
 LRESULT CALLBACK X11FrameWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     auto found = window_registry.find(hwnd);
     if (found != window_registry.end()) {
+        // The frame stays; the core hears of the close and decides.
+        X11FrameWnd* frame = static_cast<X11FrameWnd*>(found->second);
+        if (message == WM_CLOSE && frame->asks_before_closing) {
+            x11_app.Enqueue(frame, close_message, 0, 0);
+            return 0;
+        }
         if (message == WM_DESTROY) {
             found->second->OnDestroy();
             PostQuitMessage(0);
@@ -308,6 +315,12 @@ LRESULT CALLBACK X11FrameWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
             x11_app.Enqueue(key_window, message, wparam, lparam);
     }
     return X11WndProc(hwnd, message, wparam, lparam);
+}
+
+Atom atom_named(const char* name) {
+    static std::map<std::string, Atom> atoms{{"WM_PROTOCOLS", 0x100}, {"WM_DELETE_WINDOW", 0x101}};
+    auto found = atoms.emplace(name, 0x100 + atoms.size());
+    return found.first->second;
 }
 
 // ---- Xlib: display and windows --------------------------------------------
@@ -422,6 +435,18 @@ void XSetWMProperties(Display*, Window w, XTextProperty* window_name, XTextPrope
         SetWindowTextA(window->hwnd, reinterpret_cast<const char*>(window_name->value));
     if (size_hints && (size_hints->flags & PWinGravity) && !window->parent)
         place_by_gravity(static_cast<X11FrameWnd*>(window), *size_hints);
+}
+
+Atom XInternAtom(Display*, const char* atom_name, Bool) { return atom_named(atom_name); }
+
+Status XSetWMProtocols(Display*, Window w, Atom* protocols, int count) {
+    X11Wnd* window = window_of(w);
+    if (!window || window->parent) return 0;
+    bool asks = false;
+    for (int i = 0; i < count; ++i)
+        if (protocols[i] == atom_named("WM_DELETE_WINDOW")) asks = true;
+    static_cast<X11FrameWnd*>(window)->asks_before_closing = asks;
+    return 1;
 }
 
 Status XStringListToTextProperty(char** list, int count, XTextProperty* text_prop) {

@@ -156,6 +156,12 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
     case shm_completion_message:
         event->type = shm_completion_type();
         break;
+    case close_message:
+        event->type = ClientMessage;
+        event->xclient.message_type = atom_named("WM_PROTOCOLS");
+        event->xclient.format = 32;
+        event->xclient.data.l[0] = static_cast<long>(atom_named("WM_DELETE_WINDOW"));
+        break;
     case expose_message: {
         event->type = Expose;
         RECT client{};
@@ -334,14 +340,16 @@ Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return) {
 }
 
 // The layer queues the core events its masks select, so a type is looked
-// for through the mask that selects it, and the ShmCompletions that puts ask
-// for; no other type ever comes.
+// for through the mask that selects it; the ShmCompletions that puts ask for
+// and the ClientMessages of the close protocol come unselected. No other
+// type ever comes.
 Bool XCheckTypedEvent(Display* display, int event_type, XEvent* event_return) {
-    if (event_type == shm_completion_type()) {
-        static const std::set<uint32_t> completions{shm_completion_message};
+    if (event_type == shm_completion_type() || event_type == ClientMessage) {
+        const std::set<uint32_t> messages{event_type == ClientMessage ? close_message
+                                                                      : shm_completion_message};
         x11_app.PollMessages();
         QueuedMessage record;
-        if (!x11_app.TakeMessage(completions, &record)) return False;
+        if (!x11_app.TakeMessage(messages, &record)) return False;
         fill_event(display, record, event_return);
         return True;
     }
