@@ -541,7 +541,15 @@ bool start_explorer(int argc, char** argv) {
     create_graphics_contexts();
     load_fonts();
     define_cursor();
-    create_child_windows(static_cast<int>(place.width), static_cast<int>(place.height));
+    // Laid out for the size the window got, which a window system that fits
+    // new windows to the screen may have made smaller than asked: the view
+    // then starts where it would have, with no resize to follow.
+    XWindowAttributes made;
+    if (!XGetWindowAttributes(display, main_window, &made)) {
+        made.width = static_cast<int>(place.width);
+        made.height = static_cast<int>(place.height);
+    }
+    create_child_windows(made.width, made.height);
 
     if (line.pattern_file) {
         load_start_pattern(line.pattern_file);
