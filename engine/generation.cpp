@@ -653,6 +653,12 @@ void step_listed_boxes(BoxArrays& a, const RuleForm& rule, const Books& books) {
 // them in order, which costs less a place than going through a list.
 inline bool most_places(size_t places, uint32_t n) { return places > n / 4; }
 
+
+// A set smaller than this is worked out whole at every step: it lies in the
+// nearest cache, where going through it costs less than keeping the lists
+// that skipping needs.
+constexpr uint32_t fewest_places_skipped = 1024;
+
 // The places of differing_blocks, counted without the processor's own
 // count, which not every build has.
 size_t differing_in_blocks() {
@@ -675,7 +681,8 @@ void plan_next_step(BoxArrays& a) {
         if (a.ids[e] != no_link) mark_place(a, e);
     }
     a.edited.clear();
-    if (a.full_steps == 0 && scratch.differing.size() + differing_in_blocks() > n / 5) a.full_steps = 1;
+    if (a.full_steps == 0 && (n < fewest_places_skipped || scratch.differing.size() + differing_in_blocks() > n / 5))
+        a.full_steps = 1;
     if (a.full_steps == 0) {
         for (const Change& c : scratch.differing)
             if (a.ids[c.entry] != no_link) mark_change(a, c.entry, c.seen);
