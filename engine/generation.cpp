@@ -283,9 +283,11 @@ void link_every_box_in_list_order() {
 void link_neighbours() {
     BoxArrays& a = universe.arrays;
     const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
-    // More than this many are served through the list instead of being
-    // noted and sorted.
-    const size_t most_noted = n / 16 + 64;
+    // More than this many (after an edit or a load, when most boxes lack a
+    // link) are served through the list instead of being noted and sorted;
+    // fewer, however many, are sorted, which costs less than a walk of every
+    // record in list order.
+    const size_t most_noted = n / 2 + 64;
     std::vector<Lacking>& lacking = scratch.lacking;
     lacking.clear();
     uint32_t p = 1;
@@ -659,6 +661,8 @@ inline bool most_places(size_t places, uint32_t n) { return places > n / 4; }
 // that skipping needs.
 constexpr uint32_t fewest_places_skipped = 1024;
 
+constexpr uint32_t steps_between_looks = 4;
+
 // The places of differing_blocks, counted without the processor's own
 // count, which not every build has.
 size_t differing_in_blocks() {
@@ -681,8 +685,12 @@ void plan_next_step(BoxArrays& a) {
         if (a.ids[e] != no_link) mark_place(a, e);
     }
     a.edited.clear();
-    if (a.full_steps == 0 && (n < fewest_places_skipped || scratch.differing.size() + differing_in_blocks() > n / 5))
-        a.full_steps = 1;
+    // Going from one way to the other costs a walk over every place (the
+    // idle counts of the resting boxes written out, or the watched lists
+    // made again): a universe that changes much works out every place for
+    // a few steps before it looks again.
+    if (a.full_steps == 0 && (n < fewest_places_skipped || scratch.differing.size() + differing_in_blocks() > n / 12))
+        a.full_steps = steps_between_looks;
     if (a.full_steps == 0) {
         for (const Change& c : scratch.differing)
             if (a.ids[c.entry] != no_link) mark_change(a, c.entry, c.seen);
