@@ -110,6 +110,20 @@ void on_both(Operation operation, void (*step)(), void (*reference_step)()) {
     reference_pattern = loaded_pattern;
 }
 
+// Gives each world's boxes, and its pattern's, back through the store.
+void release_both_worlds() {
+    universe = reference_world;
+    loaded_pattern = reference_pattern;
+    init_universe();
+    reference_world = universe;
+    reference_pattern = loaded_pattern;
+    universe = production_world;
+    loaded_pattern = production_pattern;
+    init_universe();
+    production_world = universe;
+    production_pattern = loaded_pattern;
+}
+
 // Every case runs once per kernel variant of the step; those the processor
 // cannot run are skipped.
 class AgainstReference : public EngineTest, public ::testing::WithParamInterface<KernelVariant> {
@@ -371,16 +385,7 @@ TEST_P(AgainstReference, SettledBoxesMatchThroughEditsSwapsAndRuleChanges) {
             if (HasFatalFailure()) return;
         }
         period_length = 0;
-        universe = reference_world;
-        loaded_pattern = reference_pattern;
-        init_universe();
-        reference_world = universe;
-        reference_pattern = loaded_pattern;
-        universe = production_world;
-        loaded_pattern = production_pattern;
-        init_universe();
-        production_world = universe;
-        production_pattern = loaded_pattern;
+        release_both_worlds();
     }
 }
 
@@ -510,16 +515,7 @@ TEST_P(AgainstReference, SkippedBoxesFollowTheReference) {
         // The scenario did rest: some step worked out at most a quarter of
         // the boxes.
         EXPECT_LE(4 * fewest_worked, most_boxes) << sc.name;
-        universe = reference_world;
-        loaded_pattern = reference_pattern;
-        init_universe();
-        reference_world = universe;
-        reference_pattern = loaded_pattern;
-        universe = production_world;
-        loaded_pattern = production_pattern;
-        init_universe();
-        production_world = universe;
-        production_pattern = loaded_pattern;
+        release_both_worlds();
     }
 }
 
