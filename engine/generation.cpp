@@ -285,9 +285,9 @@ void link_neighbours() {
     const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
     // More than this many (after an edit or a load, when most boxes lack a
     // link) are served through the list instead of being noted and sorted;
-    // fewer, however many, are sorted, which costs less than a walk of every
-    // record in list order.
-    const size_t most_noted = n / 2 + 64;
+    // fewer are sorted, which costs less than a walk of every record in
+    // list order (measured on scattered ash and on dying soups).
+    const size_t most_noted = n / 4 + 64;
     std::vector<Lacking>& lacking = scratch.lacking;
     lacking.clear();
     uint32_t p = 1;
