@@ -58,9 +58,8 @@ timeval last_poll;
 
 // A long file is read with an eye on the halt key: every few thousand lines
 // or cells, and at most every 50 ms, so that looking does not slow a load.
-bool halt_requested() {
-    if (load_halted) return true;
-    if (++work_since_poll < 4096) return false;
+// Whether X was typed, looked at now (every 50 ms at most).
+bool poll_halt_key() {
     work_since_poll = 0;
     timeval now;
     gettimeofday(&now, nullptr);
@@ -69,6 +68,12 @@ bool halt_requested() {
     last_poll = now;
     load_halted = halt_typed();
     return load_halted;
+}
+
+inline bool halt_requested() {
+    if (load_halted) return true;
+    if (++work_since_poll < 4096) return false;
+    return poll_halt_key();
 }
 
 // Copies at most size - 1 characters and always terminates.
@@ -380,7 +385,12 @@ bool read_run_length_line(FileReader& r, const char* line, size_t length) {
                     const int k = __builtin_ctzll(items) / 8;
                     items &= items - 1;
                     const int n = k - start;
-                    cursor.add_digits(digits_value(x >> (8 * start), n), powers_of_ten[n]);
+                    // Counts of more than one digit are rare in most files:
+                    // one digit, or none, without a branch.
+                    const uint32_t value =
+                        n >= 2 ? digits_value(x >> (8 * start), n)
+                               : static_cast<uint32_t>(x >> (8 * start) & 0xF) & (0u - static_cast<uint32_t>(n));
+                    cursor.add_digits(value, powers_of_ten[n]);
                     if (!cursor.item(static_cast<char>(bytes >> (8 * k)))) return cursor.counts;
                     start = k + 1;
                 } while (items != 0);
