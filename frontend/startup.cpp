@@ -436,6 +436,7 @@ void set_start_values(const char* given_directory) {
     snprintf(directory, sizeof directory, "%s%s", given_directory, closed ? "" : "/");
     init_universe();
     jump_memory_bound = default_jump_memory_bound(physical_memory());
+    box_budget = box_budget_for(physical_memory());
     reset_period_trace(0);
     init_rules();
     init_counting_settings();
