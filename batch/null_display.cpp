@@ -5,6 +5,7 @@
 
 #include "batch/null_display.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -318,6 +319,40 @@ int XMaskEvent(Display*, long, XEvent*) {
     std::fputs("XMaskEvent: no display, so no event will ever arrive\n", stderr);
     std::exit(1);
 }
+
+int XIfEvent(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer) {
+    std::fputs("XIfEvent: no display, so no event will ever arrive\n", stderr);
+    std::exit(1);
+}
+
+Bool XCheckTypedWindowEvent(Display*, Window, int, XEvent*) { return False; }
+Status XSendEvent(Display*, Window, Bool, long, XEvent*) { return 0; }
+
+// No display, so no other program to exchange text with: atoms are numbered
+// by name, nothing owns a selection and no window holds a property.
+Atom XInternAtom(Display*, const char* atom_name, Bool) {
+    static std::map<std::string, Atom> atoms;
+    auto found = atoms.emplace(atom_name, XA_LAST_PREDEFINED + 1 + atoms.size());
+    return found.first->second;
+}
+
+int XChangeProperty(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) { return 0; }
+int XDeleteProperty(Display*, Window, Atom) { return 0; }
+
+int XGetWindowProperty(Display*, Window, Atom, long, long, Bool, Atom, Atom* actual_type_return,
+                       int* actual_format_return, unsigned long* nitems_return,
+                       unsigned long* bytes_after_return, unsigned char** prop_return) {
+    *actual_type_return = None;
+    *actual_format_return = 0;
+    *nitems_return = 0;
+    *bytes_after_return = 0;
+    *prop_return = nullptr;
+    return Success;
+}
+
+int XSetSelectionOwner(Display*, Atom, Window, Time) { return 0; }
+Window XGetSelectionOwner(Display*, Atom) { return None; }
+int XConvertSelection(Display*, Atom, Atom, Atom, Window, Time) { return 0; }
 
 int XParseGeometry(const char* text, int* x_return, int* y_return, unsigned int* width_return,
                    unsigned int* height_return) {

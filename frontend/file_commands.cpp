@@ -17,6 +17,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "frontend/selections.h"
 #include "frontend/viewport.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
@@ -267,7 +268,7 @@ int pick_corner(WorldCoord* corner_x, WorldCoord* corner_y, WorldCoord start_x,
     *corner_y = start_y;
     for (;;) {
         if (with_outline) draw_box_outline(*corner_x, *corner_y, start_x, start_y);
-        XMaskEvent(display, corner_event_mask, &event);
+        wait_for_event(corner_event_mask, &event);
         if (event.type == KeyPress) {
             char text[16];
             KeySym symbol = 0;

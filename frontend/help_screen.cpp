@@ -73,6 +73,8 @@ const char* const help_lines[help_line_count] = {
     "Save pattern       : T",
     "Random pattern     : *",
     "Abort operation    : Escape",
+    "Copy to clipboard  : Ctrl+C (box, else all)",
+    "Paste (float it)   : Ctrl+V",
     "",
     " Manipulating Loaded Patterns (Load Mode)",
     "Move, Flip, Rotate : Buttons 1,2,3",

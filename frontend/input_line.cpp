@@ -9,6 +9,7 @@
 
 #include "frontend/cell_display.h"
 #include "frontend/screen.h"
+#include "frontend/selections.h"
 
 int32_t prompt_length;
 void (*serve_event_for_editor)();
@@ -140,7 +141,7 @@ bool edit_line() {
     int scroll = 0;
     run_state = Stopped;
     for (;;) {
-        XMaskEvent(display, editor_event_mask, &event);
+        wait_for_event(editor_event_mask, &event);
         // The position display follows the pointer while the prompt is
         // open, but the command that asked keeps the pointer it was given:
         // a click while typing a file name must not move where it loads.

@@ -21,6 +21,7 @@
 #include "frontend/long_work.h"
 #include "frontend/mouse.h"
 #include "frontend/screen.h"
+#include "frontend/selections.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/pattern_box.h"
@@ -509,6 +510,7 @@ bool start_explorer(int argc, char** argv) {
     load_fonts();
     define_cursor();
     create_child_windows(static_cast<int>(place.width), static_cast<int>(place.height));
+    init_selections();
 
     if (line.pattern_file) {
         load_start_pattern(line.pattern_file);
@@ -525,6 +527,7 @@ bool start_explorer(int argc, char** argv) {
 
 void run_event_loop() {
     for (;;) {
+        serve_selections();
         if (XCheckMaskEvent(display, main_loop_event_mask, &event))
             dispatch_event();
         else

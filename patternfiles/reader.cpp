@@ -440,6 +440,25 @@ FILE* open_pattern(const char* path, FileReader& r) {
     return file;
 }
 
+// Every file or block read replaces the comments.
+int read_opened_pattern(FileReader& r, FILE* file) {
+    comment_count = 0;
+    r.mode = Mode::Absolute;
+    read_lines(r, file);
+    std::fclose(file);
+    return 1;
+}
+
+// Lines held in memory, read as a file's from the current directory: the
+// path of the "file" is empty, so its inclusions' names are taken as given.
+int read_pattern_text(FileReader& r, const std::string& text) {
+    if (text.empty()) return 1;
+    FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (!file) return 0;
+    r.patfile[0] = '\0';
+    return read_opened_pattern(r, file);
+}
+
 }  // namespace
 
 void queue_load(LoadRequest** queue, uint32_t loadtime, const char* name, int32_t dir_prefix_len,
@@ -451,6 +470,7 @@ void queue_load(LoadRequest** queue, uint32_t loadtime, const char* name, int32_
     request->dir_prefix_len = dir_prefix_len;
     request->placement = placement;
     request->depth = depth;
+    request->text = nullptr;
     LoadRequest** at = queue;
     while (*at && static_cast<int32_t>((*at)->loadtime) < static_cast<int32_t>(loadtime)) at = &(*at)->next;
     request->next = *at;
@@ -476,7 +496,9 @@ int read_pattern_file(LoadRequest** queue) {
     r.placement = request->placement;
     r.depth = request->depth;
     r.queue = queue;
+    const std::string* text = request->text;
     delete request;
+    if (text) return read_pattern_text(r, *text);
     if (patname[0] == '\0') return 0;
 
     char block[name_size];
@@ -512,11 +534,7 @@ int read_pattern_file(LoadRequest** queue) {
             return load_halted ? 1 : 0;  // halted while looking: no failure to report
         }
     }
-    comment_count = 0;
-    r.mode = Mode::Absolute;
-    read_lines(r, file);
-    std::fclose(file);
-    return 1;
+    return read_opened_pattern(r, file);
 }
 
 void init_reader(const char* directory) {
@@ -577,4 +595,15 @@ const char* load_floating_pattern(const char* name, CellPosition at) {
     loaded_pattern.placement.anchor_y = at.y;
     queue_load(&loadqueue, 0, name, 0, identity_placement);
     return process_load_queue(&loadqueue);
+}
+const char* load_floating_text(const std::string& text, const char* name, CellPosition at) {
+    loaded_pattern.placement = identity_placement;
+    loaded_pattern.placement.anchor_x = at.x;
+    loaded_pattern.placement.anchor_y = at.y;
+    queue_load(&loadqueue, 0, name, 0, identity_placement);
+    if (loadqueue) loadqueue->text = &text;
+    const char* failed = process_load_queue(&loadqueue);
+    // No file holds the text, so a load script could not replay it.
+    last_load_name[0] = '\0';
+    return failed;
 }
