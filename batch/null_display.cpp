@@ -350,6 +350,8 @@ int XGetWindowProperty(Display*, Window, Atom, long, long, Bool, Atom, Atom* act
     return Success;
 }
 
+long XMaxRequestSize(Display*) { return 65535; }
+long XExtendedMaxRequestSize(Display*) { return 0; }
 int XSetSelectionOwner(Display*, Atom, Window, Time) { return 0; }
 Window XGetSelectionOwner(Display*, Atom) { return None; }
 int XConvertSelection(Display*, Atom, Atom, Atom, Window, Time) { return 0; }

@@ -34,9 +34,17 @@ constexpr long answer_wait_ms = 1500;
 constexpr size_t max_pasted_size = size_t{64} << 20;
 // Properties are read 4 MB at a time.
 constexpr long read_chunk_longs = 1L << 20;
-// Text larger than this goes in pieces of this size: it fits in a request on
-// every server.
+// Text larger than the largest request the server takes goes in pieces of
+// this size, which fits in a request on every server.
 constexpr size_t piece_size = 1u << 18;
+
+size_t largest_property() {
+    long units = XExtendedMaxRequestSize(display);
+    if (units == 0) units = XMaxRequestSize(display);
+    // Four bytes a unit, less room for the request's own fields.
+    size_t bytes = static_cast<size_t>(units) * 4;
+    return bytes > 1024 ? bytes - 1024 : piece_size;
+}
 
 // A large text being handed to another program in pieces: each time the
 // requestor deletes the property, the next piece is written; an empty piece
@@ -102,7 +110,7 @@ bool put_target(Window requestor, Atom property, Atom target) {
     else if (target == XA_STRING) type = XA_STRING;
     else if (target == text_atom) type = is_ascii(offered_text) ? XA_STRING : utf8_atom;
     else return false;
-    if (offered_text.size() > piece_size) {
+    if (offered_text.size() > largest_property()) {
         XSelectInput(display, requestor, PropertyChangeMask);
         long size = static_cast<long>(offered_text.size());
         XChangeProperty(display, requestor, property, incr_atom, 32, PropModeReplace,

@@ -110,6 +110,7 @@ TEST_F(ClipboardTest, PastedRunLengthTextFloatsAtThePointerAndSavesWithItsRule) 
 }
 
 TEST_F(ClipboardTest, PrimaryServesWhenTheClipboardHasNoOwner) {
+    if (platform().platform != Platform::Linux) GTEST_SKIP() << "Windows has no PRIMARY selection";
     Session& s = *session;
     // Taking CLIPBOARD with a window that is then destroyed leaves it
     // without an owner.

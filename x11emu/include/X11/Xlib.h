@@ -478,6 +478,8 @@ int XFlush(Display* display);
 int XSync(Display* display, Bool discard);
 int XFree(void* data);
 XErrorHandler XSetErrorHandler(XErrorHandler handler);
+long XMaxRequestSize(Display* display);
+long XExtendedMaxRequestSize(Display* display);
 
 // Windows.
 Window XCreateSimpleWindow(Display* display, Window parent, int x, int y, unsigned int width,
