@@ -132,7 +132,7 @@ void save_universe() {
     expand_tilde(reply, expanded);
     if (expanded[0] == '\0') return;
     char name[name_size + 8];
-    snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
+    snprintf(name, sizeof name, "%s%s", expanded, saved_suffix(expanded));
     if (!may_write(name)) return;
     if (!save_universe_to(name, image_format)) report_write_failure(errno);
 }
@@ -187,7 +187,7 @@ void save_load_script() {
     char expanded[name_size];
     expand_tilde(reply, expanded);
     char name[name_size + 8];
-    snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
+    snprintf(name, sizeof name, "%s%s", expanded, saved_suffix(expanded));
 
     if (!may_write(name)) return;
     if (!save_load_script_to(name, rx, ry)) report_write_failure(errno);

@@ -12,6 +12,14 @@ namespace {
 constexpr int32_t turn_cos[4] = {1, 0, -1, 0};
 constexpr int32_t turn_sin[4] = {0, 1, 0, -1};
 
+// A name the reader would not take as one word is written in double quotes.
+bool needs_quotes(const char* name) {
+    if (name[0] == '"' || name[0] == '\0') return true;
+    for (const char* c = name; *c; c++)
+        if (*c == ' ' || *c == '\t' || *c == '\v' || *c == '\f' || *c == '\r' || *c == '\n') return true;
+    return false;
+}
+
 }  // namespace
 
 void append_script_entry(const char* name, int32_t loadtime, const PlacementTransform& placement) {
@@ -61,7 +69,8 @@ bool write_load_script(FILE* file, WorldCoord rx, WorldCoord ry) {
         long dx = static_cast<int32_t>(p.anchor_x - rx);
         long dy = static_cast<int32_t>(p.anchor_y - ry);
         long delay = static_cast<int32_t>(static_cast<uint32_t>(e->loadtime) - static_cast<uint32_t>(t0));
-        if (fprintf(file, "#I %s %ld %ld %d %d %ld\n", e->name, dx, dy, rotation.rotate,
+        const char* quote = needs_quotes(e->name) ? "\"" : "";
+        if (fprintf(file, "#I %s%s%s %ld %ld %d %d %ld\n", quote, e->name, quote, dx, dy, rotation.rotate,
                     rotation.flip, delay) < 0)
             return false;
     }

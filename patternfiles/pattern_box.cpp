@@ -74,6 +74,6 @@ void box_save_name(const char* reply, char* out) {
         answer[n++] = static_cast<char>(c);
     }
     answer[n] = 0;
-    snprintf(out, name_size, "%s%s", answer, pattern_suffix(answer));
+    snprintf(out, name_size, "%s%s", answer, saved_suffix(answer));
 }
 

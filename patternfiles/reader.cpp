@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "engine/generation.h"
 #include "engine/rules.h"
@@ -22,6 +23,9 @@
 #include "frontend/long_work.h"
 #include "frontend/screen.h"
 #include "frontend/viewport.h"
+#include "patternfiles/file_format.h"
+#include "patternfiles/format_lines.h"
+#include "patternfiles/format_macrocell.h"
 #include "patternfiles/number_text.h"
 #include "patternfiles/path_names.h"
 
@@ -100,6 +104,21 @@ bool scan_word(const char*& p, char* out, size_t size) {
         ++p;
     }
     out[n] = '\0';
+    return true;
+}
+
+// The name of an inclusion: the text between double quotes, which may hold
+// blanks ('"C:\My Games\g.life"'), or else a blank-separated word (a
+// quote that is never closed is part of the word).
+bool scan_name(const char*& p, char* out, size_t size) {
+    while (is_blank(*p)) ++p;
+    const char* close = *p == '"' ? std::strchr(p + 1, '"') : nullptr;
+    if (!close) return scan_word(p, out, size);
+    size_t n = static_cast<size_t>(close - p - 1);
+    if (n >= size) n = size - 1;
+    std::memcpy(out, p + 1, n);
+    out[n] = '\0';
+    p = close + 1;
     return true;
 }
 
@@ -233,7 +252,7 @@ void read_inclusion(FileReader& r, const char* text) {
     char included[name_size];
     included[0] = '\0';
     int32_t x = 0, y = 0, rotate = 0, flip = 1, delay = 0;
-    if (scan_word(text, included, sizeof included) && scan_int(text, x) && scan_int(text, y) &&
+    if (scan_name(text, included, sizeof included) && scan_int(text, x) && scan_int(text, y) &&
         scan_int(text, rotate) && scan_int(text, flip))
         scan_int(text, delay);
     r.xoff = x;
@@ -420,6 +439,174 @@ void read_lines(FileReader& r, FILE* file) {
     }
 }
 
+// Why the file being read was refused, shown after its name; empty when it
+// was not.
+char refusal[128];
+
+// A damaged file is refused whole: false, with the line named.
+bool refuse_line(long number, const char* problem) {
+    std::snprintf(refusal, sizeof refusal, "line %ld: %s", number, problem);
+    return false;
+}
+
+// A row of a picture of another program's format: read when `apply`,
+// counted always.
+void read_row(FileReader& r, const char* line, bool apply) {
+    if (apply) read_picture_line(r, line);
+    r.row = add32(r.row, 1);
+}
+
+// Plaintext, Life 1.05 and Life 1.06 lines; what is wrong with the line, or
+// null. Only with `apply` do cells, comments and rules reach the pattern.
+const char* read_plaintext_line(FileReader& r, const char* line, bool apply) {
+    switch (plaintext_line(line)) {
+        case PlaintextLine::Name:
+            if (apply) append_name(line + std::strlen(plaintext_name_tag));
+            return nullptr;
+        case PlaintextLine::Comment:
+            if (apply) add_comment(line + 1);
+            return nullptr;
+        case PlaintextLine::Row:
+            read_row(r, line, apply);
+            return nullptr;
+        case PlaintextLine::Damaged:
+            break;
+    }
+    return "not a row of '.', 'O' and '*'";
+}
+
+const char* read_life105_line(FileReader& r, const char* line, bool apply) {
+    int32_t x = 0, y = 0;
+    switch (life105_line(line, &x, &y)) {
+        case Life105Line::Description:
+            if (apply) add_comment(line + 2);
+            return nullptr;
+        case Life105Line::NormalRule:
+            if (apply) set_rule_masks(default_survival_mask, default_birth_mask);
+            return nullptr;
+        case Life105Line::Rule:
+            if (apply) read_rule_line(line + 2);
+            return nullptr;
+        case Life105Line::Block:
+            r.xoff = x;
+            r.yoff = y;
+            r.row = 0;
+            return nullptr;
+        case Life105Line::Row:
+            read_row(r, line, apply);
+            return nullptr;
+        case Life105Line::Other:
+            return nullptr;
+        case Life105Line::DamagedBlock:
+            return "#P without its x and y";
+        case Life105Line::DamagedRow:
+            break;
+    }
+    return "not a row of '.' and '*'";
+}
+
+const char* read_life106_line(FileReader& r, const char* line, bool apply) {
+    int32_t x = 0, y = 0;
+    switch (life106_line(line, &x, &y)) {
+        case Life106Line::Cell:
+            if (apply && !halt_requested()) put_point(r, x, y);
+            return nullptr;
+        case Life106Line::Description:
+            if (apply) add_comment(line + 2);
+            return nullptr;
+        case Life106Line::Other:
+            return nullptr;
+        case Life106Line::Damaged:
+            break;
+    }
+    return "not the x and y of a cell";
+}
+
+// A file of one of the line formats is read twice: the first pass only looks
+// for a damaged line, so that a damaged file changes nothing; the second
+// reads it.
+bool read_line_format(FileReader& r, FILE* file, PatternFormat format) {
+    auto read_line = format == PatternFormat::Plaintext ? read_plaintext_line
+                     : format == PatternFormat::Life105 ? read_life105_line
+                                                        : read_life106_line;
+    const bool has_header = format != PatternFormat::Plaintext;
+    for (bool apply : {false, true}) {
+        std::rewind(file);
+        if (apply) comment_count = 0;
+        r.xoff = r.yoff = r.row = 0;
+        std::string text;
+        for (long number = 1; next_line(file, text); ++number) {
+            if (number == 1 && has_header) continue;
+            if (const char* problem = read_line(r, text.c_str(), apply)) return refuse_line(number, problem);
+        }
+        if (load_halted) break;
+    }
+    return true;
+}
+
+// The "#" lines of a macrocell file, once its squares are known to be whole.
+void read_macrocell_note(const std::string& note) {
+    const char* rest = note.c_str() + 2;
+    switch (note[1]) {
+        case 'R': read_rule_line(rest); break;
+        case 'N': append_name(rest); break;
+        case 'C':
+        case 'D': add_comment(rest); break;
+        default: break;
+    }
+}
+
+// A macrocell file is read whole before any cell is set: its last square is
+// the pattern, and a damaged file, or one too large, changes nothing.
+bool read_macrocell(FileReader& r, FILE* file) {
+    MacrocellTree tree;
+    std::vector<std::string> notes;
+    std::string text;
+    long number = 1;
+    if (!next_line(file, text)) return load_halted || refuse_line(1, "no [M2] line");
+    if (std::strncmp(text.c_str(), macrocell_header, std::strlen(macrocell_header)) != 0)
+        return refuse_line(1, "a macrocell file begins with [M2]");
+    while (next_line(file, text)) {
+        ++number;
+        const char* line = text.c_str();
+        if (line[0] == '#') {
+            notes.push_back(text);
+        } else if (line[std::strspn(line, " \t\r\n")] != '\0') {
+            if (const char* problem = add_macrocell_line(tree, line)) return refuse_line(number, problem);
+        }
+    }
+    if (load_halted) return true;
+    if (const MacrocellNode* root = macrocell_root(tree)) {
+        if (root->population > max_macrocell_cells) {
+            std::snprintf(refusal, sizeof refusal, "%llu live cells, more than the %llu a load may hold",
+                          static_cast<unsigned long long>(root->population),
+                          static_cast<unsigned long long>(max_macrocell_cells));
+            return false;
+        }
+        const uint64_t world = uint64_t{1} << 32;
+        if (root->population > 0 && (root->max_x - root->min_x >= world || root->max_y - root->min_y >= world)) {
+            copy_text(refusal, sizeof refusal, "wider or higher than the world");
+            return false;
+        }
+    }
+    comment_count = 0;
+    for (const std::string& note : notes) read_macrocell_note(note);
+    for_each_macrocell_leaf(tree, [&r](int64_t x, int64_t y, uint64_t cells) {
+        for (int bit = 0; bit < 64; ++bit)
+            if (cells >> bit & 1) put_point(r, low_32_bits(x + bit % 8), low_32_bits(y + bit / 8));
+        return !halt_requested();
+    });
+    return true;
+}
+
+// The file's first line, and then the file as it was.
+std::string first_line_of(FILE* file) {
+    std::string line;
+    if (!next_line(file, line)) line.clear();
+    std::rewind(file);
+    return line;
+}
+
 bool is_regular_file(const char* path) {
     struct stat st;
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
@@ -440,13 +627,23 @@ FILE* open_pattern(const char* path, FileReader& r) {
     return file;
 }
 
-// Every file or block read replaces the comments.
-int read_opened_pattern(FileReader& r, FILE* file) {
-    comment_count = 0;
+// The format is known from the first line, else from the suffix; a block is
+// always of the explorer's own syntax.
+int read_opened_pattern(FileReader& r, FILE* file, bool in_block) {
     r.mode = Mode::Absolute;
-    read_lines(r, file);
+    PatternFormat format =
+        in_block ? PatternFormat::Native : pattern_format(r.patfile, first_line_of(file).c_str());
+    bool read = true;
+    if (format == PatternFormat::Native) {
+        comment_count = 0;
+        read_lines(r, file);
+    } else if (format == PatternFormat::Macrocell) {
+        read = read_macrocell(r, file);
+    } else {
+        read = read_line_format(r, file, format);
+    }
     std::fclose(file);
-    return 1;
+    return read ? 1 : 0;
 }
 
 // Lines held in memory, read as a file's from the current directory: the
@@ -456,7 +653,7 @@ int read_pattern_text(FileReader& r, const std::string& text) {
     FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     if (!file) return 0;
     r.patfile[0] = '\0';
-    return read_opened_pattern(r, file);
+    return read_opened_pattern(r, file, false);
 }
 
 }  // namespace
@@ -534,7 +731,7 @@ int read_pattern_file(LoadRequest** queue) {
             return load_halted ? 1 : 0;  // halted while looking: no failure to report
         }
     }
-    return read_opened_pattern(r, file);
+    return read_opened_pattern(r, file, in_block);
 }
 
 void init_reader(const char* directory) {
@@ -569,7 +766,13 @@ const char* process_load_queue(LoadRequest** queue) {
         copy_text(thispat, sizeof thispat, request->name + prefix);
         std::snprintf(text, sizeof text, "Loading %s (type X to halt)", thispat);
         show_message(text);
-        if (!read_pattern_file(queue) && thispat[0] != '\0') copy_text(bad_name, sizeof bad_name, thispat);
+        refusal[0] = '\0';
+        if (!read_pattern_file(queue) && thispat[0] != '\0') {
+            if (refusal[0] != '\0')
+                std::snprintf(bad_name, sizeof bad_name, "%.120s: %.120s", thispat, refusal);
+            else
+                copy_text(bad_name, sizeof bad_name, thispat);
+        }
         if (halted || load_halted || halt_typed()) break;
     }
     drop_load_queue(queue);

@@ -67,6 +67,13 @@ TEST_F(BatchTest, PrintsGenerationPopulationBoxesAndBounds) {
         {"-r applies before loading", "#P\n**\n**\n", "-r /3 -g 1", "generation=1 population=0 bbox=none\n"},
         {"a rule line in the file wins over -r", "#r 23/3\n#P\n**\n**\n", "-r /3 -g 1",
          "generation=1 population=4 bbox=0,0,1,1\n"},
+        {"a rule = in the header wins over -r", "x = 2, y = 2, rule = B3/S23\n2o$2o!\n", "-r /3 -g 1",
+         "generation=1 population=4 bbox=0,0,1,1\n"},
+        {"-r in letters", "#P\n**\n**\n", "-r S/B3 -g 1", "generation=1 population=0 bbox=none\n"},
+        {"a Life 1.05 normal rule wins over -r", "#Life 1.05\n#N\n#P 0 0\n**\n**\n", "-r /3 -g 1",
+         "generation=1 population=4 bbox=0,0,1,1\n"},
+        {"a macrocell rule wins over -r", "[M2]\n#R B3/S23\n**$**$\n", "-r /3 -g 1",
+         "generation=1 population=4 bbox=-4,-4,-3,-3\n"},
     };
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,6 +108,7 @@ TEST_F(BatchTest, ExitStatuses) {
         {"-g abc p", 2, "usage: tamso-batch"},
         {"-g -5 p", 2, "usage: tamso-batch"},
         {"-f Q p", 2, "usage: tamso-batch"},
+        {"-r 9/9 p", 2, "tamso-batch: Unknown rule: 9/9\nusage: tamso-batch"},
         {"-o", 2, "usage: tamso-batch"},
         {"p p", 2, "usage: tamso-batch"},
         {"-o no-such-dir/out.life p", 1, "No such file or directory\n"},

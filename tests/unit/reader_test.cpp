@@ -408,15 +408,129 @@ TEST_F(ReaderTest, LoadCommandCommitsThePreviousPatternAndAnchorsTheNewOne) {
     EXPECT_EQ(loaded_pattern.placement.anchor_y, viewport.origin_y + 3);
 }
 
-struct SuffixCase {
-    const char* name;
-    const char* suffix;
+// The formats other Life programs write: each one's cells, name, comments
+// and rule, and a damaged file of each, which is refused whole with the line
+// that is wrong and changes nothing.
+struct FormatCase {
+    const char* what;
+    const char* file;
+    std::string text;
+    Points cells;
+    const char* name;  // pattern_name afterwards, from empty
+    std::vector<std::string> comments;  // from the one comment "before"
+    const char* rule;  // from 34/34
+    const char* message;  // "" when the load says nothing
 };
 
+// A macrocell square of level `top` holding two cells, its top-left one and
+// its bottom-right one.
+std::string two_far_cells(int top) {
+    std::string text = "[M2]\n*$\n$$$$$$$.......*$\n";
+    int nw = 1, se = 2, next = 3;
+    for (int level = 4; level < top; ++level, next += 2) {
+        text += std::to_string(level) + " " + std::to_string(nw) + " 0 0 0\n";
+        text += std::to_string(level) + " 0 0 0 " + std::to_string(se) + "\n";
+        nw = next;
+        se = next + 1;
+    }
+    return text + std::to_string(top) + " " + std::to_string(nw) + " 0 0 " + std::to_string(se) + "\n";
+}
+
+// 64 * 4^(top - 3) live cells in a few lines.
+std::string full_square(int top) {
+    std::string text = "[M2]\n";
+    for (int row = 0; row < 8; ++row) text += "********$";
+    text += "\n";
+    for (int level = 4; level <= top; ++level) {
+        std::string n = std::to_string(level - 3);
+        text += std::to_string(level) + " " + n + " " + n + " " + n + " " + n + "\n";
+    }
+    return text;
+}
+
+const std::vector<std::string> before = {"before"};
+
+const FormatCase format_cases[] = {
+    {"plaintext", "glider.cells", "!Name: glider\n!The smallest spaceship\n!\n.O.\n..O\nOOO\n",
+     {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}, " glider", {"The smallest spaceship", ""}, "34/34", ""},
+    {"plaintext known by its first line, * live, CR LF and empty rows", "row.life", "!Name: two\r\n*\r\n\r\n.O\r\n",
+     {{0, 0}, {1, 2}}, " two", {}, "34/34", ""},
+    {"plaintext damaged", "bad.cells", "!Name: bad\n.O.\n.X.\n", {}, "", before, "34/34",
+     "Can't load bad.cells: line 3: not a row of '.', 'O' and '*'"},
+    {"Life 1.05", "g.lif", "#Life 1.05\n#D A glider\n#D and a block\n#R 23/36\n#P -1 -1\n.*\n..*\n***\n#P 3 0\n**\n**\n",
+     {{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}, {3, 0}, {4, 0}, {3, 1}, {4, 1}}, "", {" A glider", " and a block"},
+     "23/36", ""},
+    {"Life 1.05 normal rule", "n.lif", "#Life 1.05\n#N\n#P 0 0\n*\n", {{0, 0}}, "", {}, "23/3", ""},
+    {"Life 1.05 rule in letters", "l.lif", "#Life 1.05\r\n#R B36/S23\r\n#P 0 0\r\n*\r\n", {{0, 0}}, "", {}, "23/36", ""},
+    {"Life 1.05 rule that is no rule", "u.lif", "#Life 1.05\n#R 2x3\n#P 0 0\n*\n", {{0, 0}}, "", {}, "34/34",
+     "Unknown rule: 2x3"},
+    {"Life 1.05 damaged block line", "b.lif", "#Life 1.05\n#D text\n#P 0\n*\n", {}, "", before, "34/34",
+     "Can't load b.lif: line 3: #P without its x and y"},
+    {"Life 1.05 damaged row", "r.lif", "#Life 1.05\n#N\n#P 0 0\n*x\n", {}, "", before, "34/34",
+     "Can't load r.lif: line 4: not a row of '.' and '*'"},
+    {"Life 1.06", "c.lif", "#Life 1.06\n#D three cells\n0 0\n1 0\n\n-1 -2\n", {{0, 0}, {1, 0}, {-1, -2}}, "",
+     {" three cells"}, "34/34", ""},
+    {"Life 1.06 damaged", "d.lif", "#Life 1.06\n0 0\n1 2 3\n", {}, "", before, "34/34",
+     "Can't load d.lif: line 3: not the x and y of a cell"},
+    {"macrocell leaf alone: its centre is the file's 0 0", "one.mc", "[M2] (test)\n#R B3/S23\n#C a glider\n.*$..*$***$\n",
+     {{-3, -4}, {-2, -3}, {-4, -2}, {-3, -2}, {-2, -2}}, "", {" a glider"}, "23/3", ""},
+    {"macrocell squares named twice", "tree.mc", "[M2]\n#N tree\n*$\n4 1 0 0 1\n5 0 2 2 0\n",
+     {{0, -16}, {8, -8}, {-16, 0}, {-8, 8}}, " tree", {}, "34/34", ""},
+    {"macrocell known by its first line", "tree.life", "[M2]\n$*$\n", {{-4, -3}}, "", {}, "34/34", ""},
+    {"macrocell suffix without [M2]", "x.mc", "4 1 0 0 1\n", {}, "", before, "34/34",
+     "Can't load x.mc: line 1: a macrocell file begins with [M2]"},
+    {"macrocell square named before it is given", "f.mc", "[M2]\n#R 23/36\n*$\n4 1 0 0 3\n", {}, "", before, "34/34",
+     "Can't load f.mc: line 4: a node names a square not given before it"},
+    {"macrocell square of the wrong level", "w.mc", "[M2]\n*$\n4 1 0 0 1\n6 2 0 0 0\n", {}, "", before, "34/34",
+     "Can't load w.mc: line 4: a node's squares are one level below it"},
+    {"macrocell leaf row too long", "t.mc", "[M2]\n*********$\n", {}, "", before, "34/34",
+     "Can't load t.mc: line 2: a leaf row of more than 8 cells"},
+    {"macrocell of more cells than a load may hold", "big.mc", full_square(13), {}, "", before, "34/34",
+     "Can't load big.mc: 67108864 live cells, more than the 16777216 a load may hold"},
+    {"macrocell of the world's width fits", "wide.mc", two_far_cells(32),
+     {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}}, "", {}, "34/34", ""},
+    {"macrocell wider than the world", "wider.mc", two_far_cells(33), {}, "", before, "34/34",
+     "Can't load wider.mc: wider or higher than the world"},
+};
+
+TEST_F(ReaderTest, FormatsOfOtherProgramsGiveTheirCellsTextAndRule) {
+    for (const FormatCase& c : format_cases) {
+        SCOPED_TRACE(c.what);
+        write_file(c.file, c.text);
+        ASSERT_TRUE(set_rule("34/34"));
+        pattern_name[0] = '\0';
+        comment_count = 1;
+        std::strcpy(comments[0], "before");
+        message[0] = '\0';
+        load(c.file);
+        EXPECT_EQ(pattern_cells(), sorted(c.cells));
+        EXPECT_STREQ(pattern_name, c.name);
+        EXPECT_EQ(std::vector<std::string>(comments, comments + comment_count), c.comments);
+        EXPECT_EQ(format_rule(), c.rule);
+        if (c.message[0] != '\0')
+            EXPECT_STREQ(message, c.message);
+        else
+            EXPECT_EQ(std::string(message).find("Can't load"), std::string::npos) << message;
+    }
+}
+
+struct SuffixCase {
+    const char* name;
+    const char* loaded;  // what a name to load gets
+    const char* saved;   // what a name to save gets
+};
+
+// The writer writes its own line syntax only, so a name of another format's
+// suffix is saved with ".life" after it.
 TEST(FileNames, PatternSuffix) {
-    const SuffixCase cases[] = {{"glider", ".life"}, {"glider.life", ""}, {"g.lif", ""}, {"g.rle", ""},
-                                {"life", ".life"},   {"", ".life"},       {"x.RLE", ".life"}, {"a.life.bak", ".life"}};
-    for (const SuffixCase& c : cases) EXPECT_STREQ(pattern_suffix(c.name), c.suffix) << c.name;
+    const SuffixCase cases[] = {{"glider", ".life", ".life"},  {"glider.life", "", ""}, {"g.lif", "", ""},
+                                {"g.rle", "", ""},             {"g.cells", "", ".life"}, {"g.mc", "", ".life"},
+                                {"life", ".life", ".life"},    {"", ".life", ".life"},  {"x.RLE", ".life", ".life"},
+                                {"a.life.bak", ".life", ".life"}, {"cells", ".life", ".life"}, {"amc", ".life", ".life"}};
+    for (const SuffixCase& c : cases) {
+        EXPECT_STREQ(pattern_suffix(c.name), c.loaded) << c.name;
+        EXPECT_STREQ(saved_suffix(c.name), c.saved) << c.name;
+    }
 }
 
 TEST(FileNames, SplitDirectory) {
