@@ -115,15 +115,23 @@ void copy_to_clipboard() {
 }
 
 bool text_may_hold_pattern(const std::string& text) {
-    bool cells = false;
+    bool cells = false, run_length = false;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        LineKind kind = kind_of_line(text.substr(start, end - start));
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        size_t stop = line.find('!');
+        if (run_length && stop != std::string::npos && all_of(line.substr(0, stop), "0123456789bo$")) {
+            // The end of run-length data: what follows is free text.
+            return cells || line.find('o') < stop;
+        }
+        LineKind kind = kind_of_line(line);
         if (kind == LineKind::Prose) return false;
         if (kind == LineKind::Cells) cells = true;
-        start = end + 1;
+        if (line.find_first_not_of(" \t") == line.find('x') && line.find('=') != std::string::npos)
+            run_length = true;
     }
     return cells;
 }

@@ -60,7 +60,7 @@ void incorporate_pattern() {
     const PlacementTransform& placement = loaded_pattern.placement;
     int32_t loadtime = static_cast<int32_t>(universe.generation - loaded_pattern.generation);
     // A pattern read from no file (a paste) has nothing to replay.
-    if (last_load_name[0] != '\0') append_script_entry(last_load_name, loadtime, placement);
+    if (last_load_from_file) append_script_entry(last_load_name, loadtime, placement);
 
     // Each box of the pattern goes back as soon as its cells are placed.
     drain_pattern_boxes(

@@ -38,6 +38,7 @@ char comments[comment_slots][name_size];
 int32_t comment_count = 0;
 char load_prompt_default[typed_name_size];
 char last_load_name[name_size];
+bool last_load_from_file = true;
 
 namespace {
 
@@ -737,6 +738,7 @@ int read_pattern_file(LoadRequest** queue) {
 void init_reader(const char* directory) {
     pattern_name[0] = 0;
     comment_count = 0;
+    last_load_from_file = true;
     copy_text(load_prompt_default, sizeof load_prompt_default, directory);
 }
 
@@ -746,6 +748,7 @@ const char* process_load_queue(LoadRequest** queue) {
     size_t dir_length = std::strlen(default_pattern_directory);
     if (std::strncmp(first, default_pattern_directory, dir_length) == 0) first += dir_length;
     copy_text(last_load_name, sizeof last_load_name, first);
+    last_load_from_file = true;
 
     enter_pattern_set(true);
     bad_name[0] = '\0';
@@ -807,6 +810,6 @@ const char* load_floating_text(const std::string& text, const char* name, CellPo
     if (loadqueue) loadqueue->text = &text;
     const char* failed = process_load_queue(&loadqueue);
     // No file holds the text, so a load script could not replay it.
-    last_load_name[0] = '\0';
+    last_load_from_file = false;
     return failed;
 }

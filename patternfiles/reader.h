@@ -41,6 +41,7 @@ extern int32_t comment_count;
 
 extern char load_prompt_default[typed_name_size];  // offered after "Load from:"
 extern char last_load_name[name_size];  // the latest top-level load, less "./patterns/"
+extern bool last_load_from_file;        // false after a load of text no file holds
 
 // No name, no comments; `directory` offered after "Load from:".
 void init_reader(const char* directory);
