@@ -154,8 +154,8 @@ TEST_F(ExplorerTest, HelpScreenCoversTheCellsUntilReturn) {
         {10, 13 * 34 + 1, false, "Load               : l"},
         {10, 13 * 42 + 1, false, "Discard            : D"},
         {410, 27, false, "Clear              : C"},
-        {410, 13 * 22 + 1, true, " Manipulating Loaded Patterns (Load Mode)"},
-        {410, 13 * 34 + 1, false, "Quit               : Q"},
+        {410, 13 * 24 + 1, true, " Manipulating Loaded Patterns (Load Mode)"},
+        {410, 13 * 36 + 1, false, "Quit               : Q"},
     };
     for (const Line& l : lines)
         EXPECT_TRUE(s.wait_life_text(l.x, l.baseline, l.text, l.bold, &seen))
