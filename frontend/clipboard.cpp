@@ -11,6 +11,7 @@
 #include "engine/rules.h"
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
+#include "frontend/file_commands.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
 #include "frontend/selections.h"
@@ -164,9 +165,12 @@ void paste_from_clipboard() {
     PatternSettings before;
     keep_settings(&before);
     const char* failed = load_floating_text(text, "clipboard", at);
-    if (!failed && !load_mode_on()) {
+    if (failed) return;
+    if (!load_mode_on()) {
         restore_settings(before);
         report_unpasted("it holds no pattern");
+        return;
     }
+    announce_floating_pattern("clipboard");
 }
 

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/pattern_box.h"
+#include "patternfiles/path_names.h"
 #include "patternfiles/pattern_text.h"
 #include "patternfiles/writer.h"
 
@@ -69,6 +71,31 @@ void event_position(int* x, int* y) {
 
 bool write_to_box_file() { return write_box_file(box_file_name, 'B'); }
 
+// Where the last save named by the user went, for the message after the
+// redraw; empty when nothing was saved.
+std::string saved_to;
+
+// The file as a path from the root, so that the message says where it is
+// whatever the current directory.
+std::string full_path(const char* name) {
+    if (is_absolute_path(name)) return name;
+    char directory[4096];
+    if (!getcwd(directory, sizeof directory)) return name;
+    const char* rest = name;
+    while (rest[0] == '.' && is_directory_separator(rest[1])) rest += 2;
+    std::string path = directory;
+    if (!path.empty() && !is_directory_separator(path.back())) path += windows_paths ? '\\' : '/';
+    return path + rest;
+}
+
+void note_saved(const char* name) { saved_to = full_path(name); }
+
+void report_saved() {
+    if (saved_to.empty()) return;
+    show_message(("Saved to " + saved_to).c_str());
+    saved_to.clear();
+}
+
 // b and T: the box is chosen, cut to the width limit and written by `write`,
 // which returns false, with the reason in errno, for a failure to report.
 void write_chosen_box(bool (*write)()) {
@@ -77,6 +104,7 @@ void write_chosen_box(bool (*write)()) {
     select_box();
     bool written = true;
     int error = 0;
+    saved_to.clear();
     if (box_chosen()) {
         apply_width_limit();
         written = write();
@@ -84,9 +112,16 @@ void write_chosen_box(bool (*write)()) {
     }
     clear_and_redraw();
     if (!written) report_write_failure(error);
+    else report_saved();
 }
 
 }  // namespace
+
+void announce_floating_pattern(const char* name) {
+    char text[message_size];
+    snprintf(text, sizeof text, "Floating: %.120s -- I incorporates, U discards, buttons move/flip/rotate", name);
+    keep_message_until_key(text);
+}
 
 void report_write_failure(int error) { show_message(write_failure_text(error)); }
 
@@ -118,7 +153,7 @@ void load_pattern(const char* name, const CellPosition* position) {
         restart_name_if_universe_empty();
     }
 
-    load_floating_pattern(chosen, at);
+    if (!load_floating_pattern(chosen, at) && load_mode_on()) announce_floating_pattern(chosen);
 }
 
 void load_pattern_at_pointer() { load_pattern("", nullptr); }
@@ -134,7 +169,12 @@ void save_universe() {
     char name[name_size + 8];
     snprintf(name, sizeof name, "%s%s", expanded, saved_suffix(expanded));
     if (!may_write(name)) return;
-    if (!save_universe_to(name, image_format)) report_write_failure(errno);
+    if (!save_universe_to(name, image_format)) {
+        report_write_failure(errno);
+        return;
+    }
+    note_saved(name);
+    report_saved();
 }
 
 void generate_pattern() {
@@ -162,6 +202,7 @@ void undo_manipulation() {
     CellPosition centre{box_centre_x(), box_centre_y()};
     load_pattern(box_load_name, &centre);
     clear_and_redraw();
+    show_kept_message();
 }
 
 void generate_and_redraw() {
@@ -190,7 +231,12 @@ void save_load_script() {
     snprintf(name, sizeof name, "%s%s", expanded, saved_suffix(expanded));
 
     if (!may_write(name)) return;
-    if (!save_load_script_to(name, rx, ry)) report_write_failure(errno);
+    if (!save_load_script_to(name, rx, ry)) {
+        report_write_failure(errno);
+        return;
+    }
+    note_saved(name);
+    report_saved();
 }
 
 void discard_script_and_pattern() {
@@ -324,7 +370,9 @@ bool save_box() {
     char name[name_size];
     box_save_name(reply, name);
     if (!may_write(name)) return true;
-    return write_box_file(name, 'B');
+    if (!write_box_file(name, 'B')) return false;
+    note_saved(name);
+    return true;
 }
 
 void copy_box_to_file() { write_chosen_box(write_to_box_file); }

@@ -15,6 +15,23 @@ int32_t prompt_length;
 void (*serve_event_for_editor)();
 
 namespace {
+char kept_message[message_size];
+}  // namespace
+
+void keep_message_until_key(const char* text) {
+    snprintf(kept_message, sizeof kept_message, "%s", text);
+    show_message(kept_message);
+}
+
+bool show_kept_message() {
+    if (!kept_message[0]) return false;
+    show_message(kept_message);
+    return true;
+}
+
+void forget_kept_message() { kept_message[0] = 0; }
+
+namespace {
 
 constexpr int max_message_length = message_size - 1;
 
@@ -74,6 +91,7 @@ void draw_message_from(int scroll, bool clear) {
 
 void init_input_line() {
     message[0] = 0;
+    kept_message[0] = 0;
     prompt_length = 0;
 }
 

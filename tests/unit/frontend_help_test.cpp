@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frontend/help_screen.h"
 
@@ -61,7 +62,7 @@ TEST(HelpLayout, ColumnsForTheWindowHeight) {
     };
     for (const Case& c : cases) {
         HelpLinePosition positions[help_line_count];
-        layout_help(c.height, positions);
+        EXPECT_EQ(layout_help(1000, c.height, positions), 1) << c.height;
         for (int i = 0; i < help_line_count; ++i) {
             int column = i < c.first_column_lines ? 0 : 1;
             int row = column == 0 ? i : i - c.first_column_lines;
@@ -73,10 +74,46 @@ TEST(HelpLayout, ColumnsForTheWindowHeight) {
 
 TEST(HelpLayout, TooLowForTwoRowsEveryLineOpensAColumn) {
     HelpLinePosition positions[help_line_count];
-    layout_help(60, positions);
+    layout_help(400 * help_line_count, 60, positions);
     for (int i = 0; i < help_line_count; ++i) {
         EXPECT_EQ(positions[i].x, 10 + 400 * i) << i;
         EXPECT_EQ(positions[i].y, 27) << i;
+    }
+}
+
+// Columns that would not show whole go to further pages: every line lies
+// inside the life window (4 pixels narrower, 26 lower than the main window),
+// the pages hold the lines in order, and no page is empty.
+TEST(HelpLayout, NarrowWindowsPageTheColumns) {
+    struct Case {
+        int width, height, pages;
+    } cases[] = {
+        {640, 400, 3},   // one column of 26 lines a page
+        {800, 400, 2},   // two columns a page
+        {797, 600, 2},   // the second column misses by a pixel
+        {798, 600, 1},
+        {300, 200, 8},   // 11 lines a column; a column wider than the window still shows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        HelpLinePosition positions[help_line_count];
+        EXPECT_EQ(layout_help(c.width, c.height, positions), c.pages);
+        std::vector<int> lines_on_page(c.pages, 0);
+        for (int i = 0; i < help_line_count; ++i) {
+            const HelpLinePosition& p = positions[i];
+            ASSERT_GE(p.page, 0);
+            ASSERT_LT(p.page, c.pages);
+            ++lines_on_page[p.page];
+            if (i > 0) {
+                EXPECT_GE(p.page, positions[i - 1].page) << "line " << i + 1;
+            }
+            EXPECT_LE(p.y + 2, c.height - 26) << "line " << i + 1 << " below the window";
+            if (p.x > 10) {
+                EXPECT_LE(p.x + 8 * static_cast<int>(std::strlen(help_lines[i])), c.width - 4)
+                    << "line " << i + 1 << " beyond the right edge";
+            }
+        }
+        for (int n : lines_on_page) EXPECT_GT(n, 0);
     }
 }
 
