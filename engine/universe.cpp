@@ -752,6 +752,14 @@ void set_cell(WorldCoord x, WorldCoord y) {
     box_put_cell(box, x & 7, y & 7, 1);
 }
 
+void add_box_cells(WorldCoord x, WorldCoord y, uint64_t cells) {
+    if (cells == 0) return;
+    Box* box = find_or_create_box(x, y);
+    box->idle_generations = 0;
+    universe.arrays.idle[box->entry] = 0;
+    put_box_cells(box, box_cells(box) | cells);
+}
+
 void clear_cell(WorldCoord x, WorldCoord y) {
     Box* box = find_box(x, y);
     if (box != nullptr) box_put_cell(box, x & 7, y & 7, 0);

@@ -470,6 +470,12 @@ void put_box_cells(Box* box, uint64_t cells);
 // Makes the cell live (creating its box) and resets the box's idle count.
 void set_cell(WorldCoord x, WorldCoord y);
 
+// set_cell of every cell of the box at (x, y) (a multiple of 8) whose bit is
+// set in `cells` (bit 8*dy + dx for cell (dx, dy)), in one visit: the box is
+// found or created and its idle count reset, the cells it held kept.
+// Nothing when `cells` is 0.
+void add_box_cells(WorldCoord x, WorldCoord y, uint64_t cells);
+
 // Makes the cell dead if a box holds it; never creates a box.
 void clear_cell(WorldCoord x, WorldCoord y);
 

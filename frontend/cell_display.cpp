@@ -582,6 +582,7 @@ void show_status() {
     if (show_change_count && n >= 0 && n < message_size)
         snprintf(message + n, message_size - n, ", Changes: %7lu ",
                  static_cast<unsigned long>(universe.change_count));
+    if (!progress_shown) return;
     XClearWindow(display, input_window);
     XDrawString(display, input_window, gc_text, 2, 13, message, static_cast<int>(strlen(message)));
 }

@@ -95,6 +95,10 @@ void init_input_line() {
     prompt_length = 0;
 }
 
+void show_progress(const char* text) {
+    if (progress_shown) show_message(text);
+}
+
 void show_message(const char* text) {
     if (text != message) {
         strncpy(message, text, max_message_length);

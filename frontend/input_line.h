@@ -17,6 +17,10 @@ void init_input_line();
 // `message` <- text (cut to 255 characters); clear and draw the input window.
 void show_message(const char* text);
 
+// show_message of a text that only tells how work is getting on, when
+// such texts are shown (progress_shown).
+void show_progress(const char* text);
+
 // The input window cleared; `message` is kept.
 void clear_input_window();
 

@@ -6,12 +6,14 @@
 #include <X11/Xutil.h>
 #include <sys/select.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/generation.h"
+#include "engine/quadtree.h"
 #include "engine/period_trace.h"
 #include "engine/rules.h"
 #include "engine/universe.h"
@@ -408,8 +410,20 @@ void serve_editor_event() { serve_event(LineEditor); }
 
 }  // namespace
 
+namespace {
+
+// The machine's memory in bytes, 0 when the system does not tell.
+uint64_t physical_memory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && page_size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size) : 0;
+}
+
+}  // namespace
+
 void set_start_values(const char* directory) {
     init_universe();
+    jump_memory_bound = default_jump_memory_bound(physical_memory());
     reset_period_trace(0);
     init_rules();
     init_counting_settings();

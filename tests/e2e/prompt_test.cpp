@@ -153,11 +153,11 @@ TEST_F(ExplorerTest, HelpScreenCoversTheCellsUntilReturn) {
     const Line lines[] = {
         {10, 27, true, "  T a m s o   H e l p     V   3.52"},
         {10, 53, false, "Move up            : 8, Up Arrow"},
-        {10, 13 * 34 + 1, false, "Load               : l"},
-        {10, 13 * 42 + 1, false, "Discard            : D"},
-        {410, 27, false, "Clear              : C"},
-        {410, 13 * 24 + 1, true, " Manipulating Loaded Patterns (Load Mode)"},
-        {410, 13 * 36 + 1, false, "Quit               : Q"},
+        {10, 13 * 35 + 1, false, "Load               : l"},
+        {10, 13 * 43 + 1, false, "Discard            : D"},
+        {410, 13 * 3 + 1, false, "Clear              : C"},
+        {410, 13 * 25 + 1, true, " Manipulating Loaded Patterns (Load Mode)"},
+        {410, 13 * 37 + 1, false, "Quit               : Q"},
     };
     for (const Line& l : lines)
         EXPECT_TRUE(s.wait_life_text(l.x, l.baseline, l.text, l.bold, &seen))
@@ -166,6 +166,27 @@ TEST_F(ExplorerTest, HelpScreenCoversTheCellsUntilReturn) {
     s.key(XK_Return);
     EXPECT_TRUE(poll_until([&] { return s.grab_life() == before; }, timeout(10000)))
         << "the cells were not restored after Return";
+}
+
+// R takes the rule in either notation; a reply that is no rule is named
+// and the rule stays as it was.
+TEST_F(ExplorerTest, RTakesBothNotationsAndNamesAReplyThatIsNoRule) {
+    Session& s = start({"=800x300"});
+    s.point(300, 100);
+    std::string seen;
+    const struct {
+        const char* shown;
+        const char* reply;
+    } steps[] = {{"23/3", "B36/S23"}, {"23/36", "s34b34"}, {"34/34", "9/9"}, {"34/34", ""}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.reply);
+        s.key(XK_R);
+        ASSERT_TRUE(s.wait_input(std::string("Rules:   ") + step.shown + "   New Rules:  ", &seen)) << seen;
+        s.answer(step.reply);
+        if (std::string(step.reply) == "9/9") {
+            EXPECT_TRUE(s.wait_input("Unknown rule: 9/9", &seen)) << seen;
+        }
+    }
 }
 
 } // namespace

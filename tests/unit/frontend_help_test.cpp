@@ -43,7 +43,7 @@ TEST(HelpText, OnlyLinesWithAColonUseTheTextFont) {
         int line;  // counted from 1
         bool bold;
     } cases[] = {
-        {1, true}, {2, true}, {3, false}, {28, false}, {32, true}, {39, true}, {61, false}, {78, true},
+        {1, true}, {2, true}, {3, false}, {29, false}, {33, true}, {40, true}, {62, false}, {79, true},
     };
     for (const Case& c : cases) EXPECT_EQ(help_line_is_bold(help_lines[c.line - 1]), c.bold) << c.line;
 }
@@ -56,9 +56,9 @@ TEST(HelpLayout, ColumnsForTheWindowHeight) {
         int first_column_lines;  // lines in the first column
     } cases[] = {
         {600, 42},
-        {1064, 78},   // one column just fits
-        {1063, 77},   // the last line moves to a second column
-        {2000, 78},
+        {1077, 79},   // one column just fits
+        {1076, 78},   // the last line moves to a second column
+        {2000, 79},
     };
     for (const Case& c : cases) {
         HelpLinePosition positions[help_line_count];
