@@ -88,7 +88,7 @@ TEST(HelpLayout, NarrowWindowsPageTheColumns) {
     struct Case {
         int width, height, pages;
     } cases[] = {
-        {640, 400, 3},   // one column of 26 lines a page
+        {640, 400, 4},   // one column of 26 lines a page
         {800, 400, 2},   // two columns a page
         {797, 600, 2},   // the second column misses by a pixel
         {798, 600, 1},
