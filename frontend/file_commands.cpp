@@ -90,9 +90,11 @@ std::string full_path(const char* name) {
 
 void note_saved(const char* name) { saved_to = full_path(name); }
 
+// What the save said on its way (a name it could not expand) stays.
 void report_saved() {
     if (saved_to.empty()) return;
-    show_message(("Saved to " + saved_to).c_str());
+    std::string said = message[0] ? std::string(message) + " -- saved to " : "Saved to ";
+    show_message((said + saved_to).c_str());
     saved_to.clear();
 }
 

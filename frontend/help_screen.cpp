@@ -100,6 +100,13 @@ constexpr int column_pitch = 400;
 constexpr int first_column_x = 10;
 constexpr int first_row = 2;
 
+// Empty lines at the end start no column (nor page) of their own.
+bool only_empty_lines_after(int i) {
+    for (int k = i + 1; k < help_line_count; ++k)
+        if (help_lines[k][0] != '\0') return false;
+    return true;
+}
+
 // The widest line, in pixels of the 8-pixel font.
 int widest_help_line() {
     size_t widest = 0;
@@ -118,7 +125,7 @@ int layout_help(int window_width, int window_height, HelpLinePosition positions[
         positions[i] = {page, x, line_pitch * row + 1};
         ++row;
         // The input window takes the bottom 24 pixels of the main window.
-        if (line_pitch * (row + 1) > window_height - 24 && i + 1 < help_line_count) {
+        if (line_pitch * (row + 1) > window_height - 24 && !only_empty_lines_after(i)) {
             x += column_pitch;
             row = first_row;
             if (x + widest > right_edge) {

@@ -133,13 +133,7 @@ TEST_F(ExplorerTest, NewcomerIsToldWhereTheKeysAreThatAPatternFloatsAndWhereASav
     s.key(XK_S);
     ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
     s.answer("saved");
-    std::string where = dir.path("saved.life");
-    if (platform().windows_paths) {
-        for (char& c : where)
-            if (c == '/') c = '\\';
-        where = "Z:" + where;  // Wine's drive for the root
-    }
-    EXPECT_TRUE(s.wait_input("Saved to " + where, &seen)) << seen;
+    EXPECT_TRUE(s.wait_input("Saved to " + program_path(dir.path("saved.life")), &seen)) << seen;
 }
 
 TEST_F(ExplorerTest, MissingPatternOnTheCommandLineIsReported) {

@@ -56,8 +56,8 @@ TEST(HelpLayout, ColumnsForTheWindowHeight) {
         int first_column_lines;  // lines in the first column
     } cases[] = {
         {600, 42},
-        {1077, 79},   // one column just fits
-        {1076, 78},   // the last line moves to a second column
+        {1064, 79},   // one column just fits (the empty last line starts none)
+        {1063, 77},   // the last two lines move to a second column
         {2000, 79},
     };
     for (const Case& c : cases) {
@@ -75,7 +75,7 @@ TEST(HelpLayout, ColumnsForTheWindowHeight) {
 TEST(HelpLayout, TooLowForTwoRowsEveryLineOpensAColumn) {
     HelpLinePosition positions[help_line_count];
     layout_help(400 * help_line_count, 60, positions);
-    for (int i = 0; i < help_line_count; ++i) {
+    for (int i = 0; i < help_line_count - 1; ++i) {
         EXPECT_EQ(positions[i].x, 10 + 400 * i) << i;
         EXPECT_EQ(positions[i].y, 27) << i;
     }
@@ -88,7 +88,7 @@ TEST(HelpLayout, NarrowWindowsPageTheColumns) {
     struct Case {
         int width, height, pages;
     } cases[] = {
-        {640, 400, 4},   // one column of 26 lines a page
+        {640, 400, 3},   // one column of 26 lines a page
         {800, 400, 2},   // two columns a page
         {797, 600, 2},   // the second column misses by a pixel
         {798, 600, 1},
@@ -107,6 +107,7 @@ TEST(HelpLayout, NarrowWindowsPageTheColumns) {
             if (i > 0) {
                 EXPECT_GE(p.page, positions[i - 1].page) << "line " << i + 1;
             }
+            if (help_lines[i][0] == '\0') continue;
             EXPECT_LE(p.y + 2, c.height - 26) << "line " << i + 1 << " below the window";
             if (p.x > 10) {
                 EXPECT_LE(p.x + 8 * static_cast<int>(std::strlen(help_lines[i])), c.width - 4)
