@@ -217,7 +217,6 @@ std::vector<std::string> text_rows(Session& s) {
 // lie wholly inside the window, and together they hold every group of keys,
 // the last column's too.
 TEST_F(ExplorerTest, HelpFitsASmallWindowPageByPage) {
-    if (!platform().exact_text) GTEST_SKIP() << "the lines are read back exactly";
     Session& s = start({"=640x400"});
     s.point(300, 200);
     s.key(XK_question);
@@ -228,9 +227,14 @@ TEST_F(ExplorerTest, HelpFitsASmallWindowPageByPage) {
         if (!s.wait_input("Hit   R e t u r n   to continue", &seen, 3000)) break;
         s.sync();
         Image page = s.grab_life();
-        std::vector<std::string> rows = text_rows(s);
-        ASSERT_FALSE(rows.empty()) << "page " << pages + 1 << " is empty";
-        seen_lines.insert(rows.begin(), rows.end());
+        bool inked = false;
+        for (uint32_t pixel : page.pixels) inked = inked || (pixel & 0xFFFFFF) != 0;
+        ASSERT_TRUE(inked) << "page " << pages + 1 << " is empty";
+        // Where text is drawn with TrueType fonts it is not read back.
+        if (platform().exact_text) {
+            std::vector<std::string> rows = text_rows(s);
+            seen_lines.insert(rows.begin(), rows.end());
+        }
         // Nothing is drawn right of the column: it would be cut off.
         Image right = s.x.grab(Rect{s.life.x + 400, s.life.y, s.life.w - 400, s.life.h});
         for (uint32_t pixel : right.pixels) ASSERT_EQ(pixel & 0xFFFFFF, 0u) << "page " << pages + 1;
@@ -238,6 +242,7 @@ TEST_F(ExplorerTest, HelpFitsASmallWindowPageByPage) {
         ASSERT_TRUE(poll_until([&] { return s.grab_life() != page; }, timeout(5000)));
     }
     EXPECT_GE(pages, 2);
+    if (!platform().exact_text) return;
     for (const char* line : {"  T a m s o   H e l p     V   3.52", " Copy and Paste Patterns",
                              " Manipulating Loaded Patterns (Load Mode)", " Speed Control",
                              "Redraw screen      : r, Return", "Paste (float it)   : Ctrl+V",
