@@ -5,7 +5,6 @@
 
 #include "batch/null_display.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -328,13 +327,8 @@ int XIfEvent(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer)
 Bool XCheckTypedWindowEvent(Display*, Window, int, XEvent*) { return False; }
 Status XSendEvent(Display*, Window, Bool, long, XEvent*) { return 0; }
 
-// No display, so no other program to exchange text with: atoms are numbered
-// by name, nothing owns a selection and no window holds a property.
-Atom XInternAtom(Display*, const char* atom_name, Bool) {
-    static std::map<std::string, Atom> atoms;
-    auto found = atoms.emplace(atom_name, XA_LAST_PREDEFINED + 1 + atoms.size());
-    return found.first->second;
-}
+// No display, so no other program to exchange text with: nothing owns a
+// selection and no window holds a property.
 
 int XChangeProperty(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) { return 0; }
 int XDeleteProperty(Display*, Window, Atom) { return 0; }
@@ -410,6 +404,16 @@ Status XStringListToTextProperty(char** list, int count, XTextProperty* text_pro
 
 void XSetWMProperties(Display*, Window, XTextProperty*, XTextProperty*, char**, int,
                       XSizeHints*, XWMHints*, XClassHint*) {}
+
+// No window manager ever sends anything, so any atom will do as long as one
+// name keeps its own.
+Atom XInternAtom(Display*, const char* atom_name, Bool) {
+    static std::map<std::string, Atom> atoms;
+    auto found = atoms.emplace(atom_name, 100 + atoms.size());
+    return found.first->second;
+}
+
+Status XSetWMProtocols(Display*, Window, Atom*, int) { return 1; }
 
 int XLookupString(XKeyEvent* event, char* buffer, int bytes_buffer, KeySym* keysym_return,
                   XComposeStatus*) {

@@ -36,9 +36,9 @@ DWORD written_sequence = 0;
 
 size_t unit_of(int format) { return format == 8 ? 1 : format == 16 ? sizeof(short) : sizeof(long); }
 
-Atom clipboard_atom() { return XInternAtom(nullptr, "CLIPBOARD", False); }
-Atom utf8_atom() { return XInternAtom(nullptr, "UTF8_STRING", False); }
-Atom offer_property() { return XInternAtom(nullptr, "WINSHIM_CLIPBOARD", False); }
+Atom clipboard_atom() { return atom_named("CLIPBOARD"); }
+Atom utf8_atom() { return atom_named("UTF8_STRING"); }
+Atom offer_property() { return atom_named("WINSHIM_CLIPBOARD"); }
 
 void queue_event(const XEvent& e) { x11_app.layer_events.push_back(e); }
 
@@ -160,8 +160,8 @@ XEvent selection_notify(Window requestor, Atom selection, Atom target, Atom prop
 
 // A conversion that the Windows clipboard's text answers.
 Atom convert_windows_text(Atom target, Atom property, Window requestor) {
-    Atom targets = XInternAtom(nullptr, "TARGETS", False);
-    Atom text_atom = XInternAtom(nullptr, "TEXT", False);
+    Atom targets = atom_named("TARGETS");
+    Atom text_atom = atom_named("TEXT");
     if (target == targets) {
         Atom offered[] = {targets, utf8_atom(), XA_STRING, text_atom};
         store(requestor, property, XA_ATOM, 32, offered, 4);
@@ -201,18 +201,6 @@ void X11App::NoteClipboardChanges() {
 bool is_layer_window(Window w) { return w == windows_clipboard; }
 
 extern "C" {
-
-Atom XInternAtom(Display*, const char* atom_name, Bool only_if_exists) {
-    static std::map<std::string, Atom> atoms{
-        {"PRIMARY", XA_PRIMARY}, {"SECONDARY", XA_SECONDARY}, {"ATOM", XA_ATOM},
-        {"INTEGER", XA_INTEGER}, {"STRING", XA_STRING}};
-    auto found = atoms.find(atom_name);
-    if (found != atoms.end()) return found->second;
-    if (only_if_exists) return None;
-    Atom atom = XA_LAST_PREDEFINED + 1 + atoms.size();
-    atoms.emplace(atom_name, atom);
-    return atom;
-}
 
 int XChangeProperty(Display*, Window w, Atom property, Atom type, int format, int mode,
                     const unsigned char* data, int nelements) {
