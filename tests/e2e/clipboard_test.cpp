@@ -156,11 +156,14 @@ TEST_F(ClipboardTest, CopiedBoxIsRunLengthTextThatASecondExplorerPastesBack) {
     for (const char* target : {"TARGETS", "UTF8_STRING", "STRING", "TEXT"})
         EXPECT_NE(targets.find(target), std::string::npos) << target << " not in " << targets;
 
-    // The whole universe when no box is chosen (an aborted selection leaves
-    // none), here in another rule.
+    // The whole universe when no box is chosen (the same cell clicked twice
+    // chooses none), here in another rule.
     s.key(XK_d);
     ASSERT_TRUE(s.wait_input("Click on first box corner   or  hit Escape to abort", &seen)) << seen;
-    s.key(XK_Escape);
+    s.click(1, at(60, 30).first, at(60, 30).second);
+    ASSERT_TRUE(s.wait_input("Click on second box corner   or  hit Escape to abort", &seen)) << seen;
+    s.click(1, at(60, 30).first, at(60, 30).second);
+    s.point(400, 300);
     s.key(XK_R);
     ASSERT_TRUE(s.wait_input("Rules:   23/3   New Rules:  ", &seen)) << seen;
     s.answer("34/34");
@@ -171,8 +174,10 @@ TEST_F(ClipboardTest, CopiedBoxIsRunLengthTextThatASecondExplorerPastesBack) {
     EXPECT_EQ(lines_of(text).front(), "x = 22, y = 3, rule = B34/S34");
     EXPECT_EQ(cells_of_run_length(text), shift(all, -10, -10));
 
-    // A second explorer pastes the text back: the first is gone, xclip keeps it.
+    // A second explorer pastes the text back: the first is gone (its
+    // unsaved cells given up), xclip keeps the text.
     s.key(XK_Q);
+    s.answer("yes");
     EXPECT_TRUE(s.wait_exit().has_value());
     session.reset();
     put_on_clipboard(dir, text);
