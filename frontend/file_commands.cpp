@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/cell_display.h"
@@ -369,7 +371,21 @@ bool select_box() {
 bool move_box_contents() {
     bool written = write_box_file(box_file_name, 'b');
     int error = errno;
-    if (written) clear_box_cells();
+    // What the universe's boxes hold, to be put back should the load run out
+    // of memory (clearing frees no box, so they are all still there then).
+    std::vector<std::pair<Box*, uint64_t>> held;
+    if (written) {
+        try {
+            held.reserve(universe.box_count);
+        } catch (const std::bad_alloc&) {
+            clear_and_redraw();
+            show_message(insufficient_memory);
+            return true;
+        }
+        for (Box* box = universe.live_boxes; box != nullptr; box = box->list_next)
+            held.push_back({box, box_cells(box)});
+        clear_box_cells();
+    }
     clear_and_redraw();
     if (!written) {
         errno = error;  // the redraw may have set its own
@@ -377,6 +393,12 @@ bool move_box_contents() {
     }
     CellPosition centre{box_centre_x(), box_centre_y()};
     load_pattern(box_load_name, &centre);
+    if (load_ran_out_of_memory()) {
+        for (auto [box, cells] : held)
+            if (box_cells(box) != cells) put_box_cells(box, cells);
+        clear_and_redraw();
+        show_message(insufficient_memory);
+    }
     return true;
 }
 

@@ -312,6 +312,12 @@ inline DigitRun leading_digits(uint64_t bytes) {
 constexpr uint32_t powers_of_ten[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
 bool read_run_length_line(FileReader& r, const char* line, size_t length) {
+    // The state in locals while the line is read: the reader's record is
+    // written back once, not after every item.
+    int32_t column = r.column, row = r.row;
+    uint32_t repeat = r.repeat;
+    uint64_t wide = r.wide_repeat;
+    bool counts = false;
     const char* p = line;
     const char* const end = line + length;
     while (p != end) {
@@ -323,55 +329,49 @@ bool read_run_length_line(FileReader& r, const char* line, size_t length) {
             std::memcpy(&bytes, p, 8);
             const DigitRun digits = leading_digits(bytes);
             if (digits.length < 8) {
-                if (digits.length != 0) {
-                    const uint32_t scale = powers_of_ten[digits.length];
-                    r.repeat = r.repeat * scale + digits.value;
-                    r.wide_repeat = std::min(r.wide_repeat * scale + digits.value, world_width);
-                    p += digits.length;
-                }
+                const uint32_t scale = powers_of_ten[digits.length];
+                repeat = repeat * scale + digits.value;
+                wide = std::min(wide * scale + digits.value, world_width);
+                p += digits.length;
             }
         }
         const char c = *p++;
         if (static_cast<unsigned char>(c - '0') <= 9) {
-            uint32_t repeat = static_cast<uint32_t>(c - '0') + r.repeat * 10;
-            uint64_t wide = std::min(r.wide_repeat * 10 + static_cast<uint64_t>(c - '0'), world_width);
-            for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
-                repeat = repeat * 10 + static_cast<uint32_t>(*p - '0');
-                wide = std::min(wide * 10 + static_cast<uint64_t>(*p - '0'), world_width);
+            repeat = repeat * 10 + static_cast<uint32_t>(c - '0');
+            wide = std::min(wide * 10 + static_cast<uint64_t>(c - '0'), world_width);
+            continue;
+        }
+        if (c == 'b') {
+            column = add32(column, static_cast<int32_t>(run_length(repeat)));
+        } else if (c == 'o') {
+            const uint64_t n = wide == 0 ? 1 : wide;
+            put_run(r, add32(r.xoff, column), add32(r.yoff, row), n);
+            column = add32(column, static_cast<int32_t>(static_cast<uint32_t>(n)));
+        } else if (c == '$') {
+            row = add32(row, static_cast<int32_t>(run_length(repeat)));
+            column = 0;
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            continue;
+        } else {
+            // "!" keeps the column and the count; anything else is no item.
+            if (c == '!') {
+                r.bang_seen = true;
+            } else {
+                column = 0;
+                repeat = 0;
+                wide = 0;
             }
-            r.repeat = repeat;
-            r.wide_repeat = wide;
-            continue;
-        }
-        switch (c) {
-        case ' ': case '\t': case '\n': case '\r':
-            continue;
-        case 'b':
-            r.column = add32(r.column, static_cast<int32_t>(run_length(r.repeat)));
-            break;
-        case 'o': {
-            const uint64_t n = r.wide_repeat == 0 ? 1 : r.wide_repeat;
-            put_run(r, add32(r.xoff, r.column), add32(r.yoff, r.row), n);
-            r.column = add32(r.column, static_cast<int32_t>(static_cast<uint32_t>(n)));
+            counts = true;
             break;
         }
-        case '$':
-            r.row = add32(r.row, static_cast<int32_t>(run_length(r.repeat)));
-            r.column = 0;
-            break;
-        case '!':
-            r.bang_seen = true;
-            return true;
-        default:
-            r.column = 0;
-            r.repeat = 0;
-            r.wide_repeat = 0;
-            return true;
-        }
-        r.repeat = 0;
-        r.wide_repeat = 0;
+        repeat = 0;
+        wide = 0;
     }
-    return false;
+    r.column = column;
+    r.row = row;
+    r.repeat = repeat;
+    r.wide_repeat = wide;
+    return counts;
 }
 
 // Absolute, relative and delta lines: two integers, or else a picture row.
