@@ -42,6 +42,7 @@ char comments[comment_slots][name_size];
 int32_t comment_count = 0;
 char load_prompt_default[typed_name_size];
 char last_load_name[name_size];
+bool last_load_from_file = true;
 
 namespace {
 
@@ -909,6 +910,39 @@ FILE* open_pattern(const char* path, FileReader& r) {
     return file;
 }
 
+// The format is known from the first line, else from the suffix; a block is
+// always of the explorer's own syntax.
+int read_opened_pattern(FileReader& r, LineSource& in, bool in_block) {
+    r.mode = Mode::Absolute;
+    PatternFormat format =
+        in_block ? PatternFormat::Native : pattern_format(r.patfile, first_line_of(in).c_str());
+    bool read = true;
+    if (format == PatternFormat::Native) {
+        comment_count = 0;
+        read_lines(r, in);
+    } else if (format == PatternFormat::Macrocell) {
+        read = read_macrocell(r, in);
+    } else {
+        read = read_line_format(r, in, format);
+    }
+    // Whatever else reads or changes the pattern (a generation before the
+    // next inclusion, the end of the load) sees every cell read.
+    set_gathered_cells();
+    return read ? 1 : 0;
+}
+
+// Lines held in memory, read as a file's from the current directory: the
+// path of the "file" is empty, so its inclusions' names are taken as given.
+int read_pattern_text(FileReader& r, const std::string& text) {
+    if (text.empty()) return 1;
+    FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (!file) return 0;
+    std::unique_ptr<FILE, int (*)(FILE*)> closing(file, std::fclose);
+    r.patfile[0] = '\0';
+    LineSource in{file};
+    return read_opened_pattern(r, in, false);
+}
+
 }  // namespace
 
 void queue_load(LoadRequest** queue, uint32_t loadtime, const char* name, int32_t dir_prefix_len,
@@ -920,6 +954,7 @@ void queue_load(LoadRequest** queue, uint32_t loadtime, const char* name, int32_
     request->dir_prefix_len = dir_prefix_len;
     request->placement = placement;
     request->depth = depth;
+    request->text = nullptr;
     LoadRequest** at = queue;
     while (*at && static_cast<int32_t>((*at)->loadtime) < static_cast<int32_t>(loadtime)) at = &(*at)->next;
     request->next = *at;
@@ -945,7 +980,9 @@ int read_pattern_file(LoadRequest** queue) {
     r.placement = request->placement;
     r.depth = request->depth;
     r.queue = queue;
+    const std::string* text = request->text;
     delete request;
+    if (text) return read_pattern_text(r, *text);
     if (patname[0] == '\0') return 0;
 
     char block[name_size];
@@ -983,27 +1020,13 @@ int read_pattern_file(LoadRequest** queue) {
             return load_halted ? 1 : 0;  // halted while looking: no failure to report
         }
     }
-    r.mode = Mode::Absolute;
-    PatternFormat format =
-        in_block ? PatternFormat::Native : pattern_format(r.patfile, first_line_of(in).c_str());
-    bool read = true;
-    if (format == PatternFormat::Native) {
-        comment_count = 0;
-        read_lines(r, in);
-    } else if (format == PatternFormat::Macrocell) {
-        read = read_macrocell(r, in);
-    } else {
-        read = read_line_format(r, in, format);
-    }
-    // Whatever else reads or changes the pattern (a generation before the
-    // next inclusion, the end of the load) sees every cell read.
-    set_gathered_cells();
-    return read ? 1 : 0;
+    return read_opened_pattern(r, in, in_block);
 }
 
 void init_reader(const char* directory) {
     pattern_name[0] = 0;
     comment_count = 0;
+    last_load_from_file = true;
     copy_text(load_prompt_default, sizeof load_prompt_default, directory);
 }
 
@@ -1013,6 +1036,7 @@ const char* process_load_queue(LoadRequest** queue) {
     size_t dir_length = std::strlen(default_pattern_directory);
     if (std::strncmp(first, default_pattern_directory, dir_length) == 0) first += dir_length;
     copy_text(last_load_name, sizeof last_load_name, first);
+    last_load_from_file = true;
 
     enter_pattern_set(true);
     bad_name[0] = '\0';
@@ -1108,4 +1132,15 @@ const char* load_floating_pattern(const char* name, CellPosition at) {
     loaded_pattern.placement.anchor_y = at.y;
     queue_load(&loadqueue, 0, name, 0, identity_placement);
     return process_load_queue(&loadqueue);
+}
+const char* load_floating_text(const std::string& text, const char* name, CellPosition at) {
+    loaded_pattern.placement = identity_placement;
+    loaded_pattern.placement.anchor_x = at.x;
+    loaded_pattern.placement.anchor_y = at.y;
+    queue_load(&loadqueue, 0, name, 0, identity_placement);
+    if (loadqueue) loadqueue->text = &text;
+    const char* failed = process_load_queue(&loadqueue);
+    // No file holds the text, so a load script could not replay it.
+    last_load_from_file = false;
+    return failed;
 }
