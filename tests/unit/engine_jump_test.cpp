@@ -86,6 +86,8 @@ const PatternCase pattern_cases[] = {
     {"glider across the top edge", picture_at(turned(glider_south_east, 1, -1), 0x40000003, 6)},
     {"glider across the right and bottom edges", picture_at(glider_south_east, 0xFFFFFFF3, 0x7FFFFFFF)},
     {"glider across the corner heading north-west", picture_at(turned(glider_south_east, -1, -1), 9, 4)},
+    {"glider across the corner heading north-east", picture_at(turned(glider_south_east, 1, -1), 0xFFFFFFF8, 6)},
+    {"glider across the corner heading south-west", picture_at(turned(glider_south_east, -1, 1), 6, 0xFFFFFFF8)},
     {"Gosper gun", picture_at(known_patterns::gosper_gun, 0x1003, 0x2005)},
     {"soup across the corner of the world", soup_at(0xFFFFFFF4, 0xFFFFFFF7, 20, 7)},
     {"soup away from the edges", soup_at(0x7FFFFFFB, 0x80000002, 24, 11)},
