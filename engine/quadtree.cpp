@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/step_kernel.h"
@@ -22,7 +23,7 @@ uint64_t default_jump_memory_bound(uint64_t physical_bytes) {
 namespace {
 
 constexpr int top_level = largest_step_log + 2;
-// Base cases worked out between two looks at the watch: a few milliseconds.
+// Results worked out between two looks at the watch: a few milliseconds.
 constexpr uint32_t poll_interval = 4096;
 constexpr size_t first_table_size = 1u << 12;
 
@@ -120,7 +121,7 @@ inline NodeId intern_leaf(uint64_t cells) {
     return intern(leaf_level, static_cast<uint32_t>(cells), static_cast<uint32_t>(cells >> 32), 0, 0);
 }
 
-// A step's look at the watch, every poll_interval base cases.
+// A step's look at the watch, every poll_interval results worked out.
 bool keep_going() {
     if (--store.countdown != 0) return true;
     store.countdown = poll_interval;
@@ -252,9 +253,9 @@ NodeId advance(NodeId node, int log) {
     const int used_log = std::min(log, level - 2);
     if (q.result != no_node && q.result_log == used_log) return q.result;
 
+    if (!keep_going()) return no_node;
     NodeId result;
     if (level == leaf_level + 1) {
-        if (!keep_going()) return no_node;
         result = intern_leaf(base_result(q, 1 << used_log));
     } else {
         // Nine overlapping nodes of the level below, three by three.
@@ -390,6 +391,34 @@ void collect_garbage(NodeId root) {
     }
     rehash();
     store.collections++;
+}
+
+namespace {
+
+// Shared parts are counted once each, however often the node holds them.
+uint64_t count_leaves(NodeId node, uint64_t most, std::unordered_map<NodeId, uint64_t>& counted) {
+    const QuadNode q = store.nodes[node];
+    if (node == store.empty[q.level]) return 0;
+    if (q.level == leaf_level) return 1;
+    const auto known = counted.find(node);
+    if (known != counted.end()) return known->second;
+    uint64_t sum = 0;
+    for (NodeId part : {q.nw, q.ne, q.sw, q.se}) {
+        sum += count_leaves(part, most, counted);
+        if (sum > most) {
+            sum = most + 1;
+            break;
+        }
+    }
+    counted.emplace(node, sum);
+    return sum;
+}
+
+}  // namespace
+
+uint64_t live_leaves(NodeId node, uint64_t most) {
+    std::unordered_map<NodeId, uint64_t> counted;
+    return count_leaves(node, most, counted);
 }
 
 QuadtreeStats quadtree_stats() { return {store.in_use, store_bytes(), store.peak_bytes, store.collections}; }
