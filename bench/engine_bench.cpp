@@ -4,7 +4,8 @@
 // second (the sum of box_count over the generations), nanoseconds per
 // box-generation, the peak number of boxes and the peak resident size of the
 // process during the case; the program ends with one summary line per case.
-// Last, the load of a pattern file of one row a million cells wide.
+// Last, the load of a pattern file of one row a million cells wide, and of
+// the 4096 x 4096 soup from its file.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -27,6 +28,7 @@
 #include "engine/random_fill.h"
 #include "engine/universe.h"
 #include "engine_soups.h"
+#include "soup_file.h"
 #include "frontend/startup.h"
 #include "known_patterns.h"
 #include "peak_rss.h"
@@ -128,6 +130,7 @@ struct Figures {
     double peak_rss_mb = 0;
     double bytes_per_box = 0;  // the peak resident size beyond the start's, over peak_boxes
     double seconds = 0;  // the fastest run
+    double ns_per_live_cell = 0;  // the loads
 };
 
 // Figures of the last run of each case, for the summary.
@@ -256,6 +259,48 @@ void run_wide_row_load(benchmark::State& state) {
     f.peak_rss_mb = peak_rss_mb();
     state.counters["peak_rss_mb"] = f.peak_rss_mb;
     record("wide_row_load", f);
+    init_universe();
+}
+
+// The 4096 x 4096 soup of the soup4096 case as a pattern file (written by
+// the program's writer, run-length), read into the floating pattern and
+// incorporated as the batch runner does, with no generation; the figures
+// are those of the fastest of five loads, per live cell.
+void run_soup_load(benchmark::State& state) {
+    char directory[] = "/tmp/tamso-bench-XXXXXX";
+    if (mkdtemp(directory) == nullptr) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    const std::string file = std::string(directory) + "/soup4096.rle";
+    const bool written = write_soup_file(file.c_str(), 4096);
+    const uint32_t expected = population();
+    init_universe();
+    restart_peak_rss();
+    double fastest = 0;
+    uint32_t loaded = 0;
+    for (auto _ : state) {
+        init_universe();
+        const auto start = std::chrono::steady_clock::now();
+        load_floating_pattern(file.c_str(), CellPosition{world_centre, world_centre});
+        incorporate_pattern();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();
+        loaded = population();
+    }
+    std::remove(file.c_str());
+    rmdir(directory);
+    if (!written || loaded != expected || expected == 0)
+        state.SkipWithError(("loaded " + std::to_string(loaded) + " cells, expected " + std::to_string(expected)).c_str());
+    Figures f;
+    f.seconds = fastest;
+    f.peak_boxes = universe.box_count;
+    f.peak_rss_mb = peak_rss_mb();
+    f.ns_per_live_cell = expected != 0 ? fastest * 1e9 / expected : 0;
+    state.counters["ns_per_live_cell"] = f.ns_per_live_cell;
+    state.counters["peak_rss_mb"] = f.peak_rss_mb;
+    record("load_soup4096", f);
     init_universe();
 }
 
@@ -389,6 +434,10 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("load_soup4096", run_soup_load)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -396,7 +445,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::printf("kernel chosen: %s\n", kernel_name(active_kernel()));
     for (const auto& [name, f] : summary) {
-        if (name == "wide_row_load") continue;
+        if (name == "wide_row_load" || name == "load_soup4096") continue;
         std::printf(
             "%s gens_per_s=%.0f box_gens_per_s=%.0f ns_per_box_gen=%.2f peak_boxes=%u peak_rss_mb=%.1f "
             "bytes_per_box=%.0f\n",
@@ -406,6 +455,9 @@ int main(int argc, char** argv) {
     if (const Figures* load = figures_of("wide_row_load"))
         std::printf("wide_row_load seconds=%.3f boxes=%u peak_rss_mb=%.1f\n", load->seconds, load->peak_boxes,
                     load->peak_rss_mb);
+    if (const Figures* load = figures_of("load_soup4096"))
+        std::printf("load_soup4096 seconds=%.3f ns_per_live_cell=%.2f boxes=%u peak_rss_mb=%.1f\n", load->seconds,
+                    load->ns_per_live_cell, load->peak_boxes, load->peak_rss_mb);
     // Both steps of a pattern ran in this process, so the ratio compares
     // them under the same load.
     for (const Case& c : cases) {

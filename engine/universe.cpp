@@ -25,7 +25,17 @@ BoxArrays empty_arrays() {
 
 }  // namespace
 
+namespace {
+
+int recoverable_depth = 0;
+
+}  // namespace
+
+RecoverableBoxMemory::RecoverableBoxMemory() { ++recoverable_depth; }
+RecoverableBoxMemory::~RecoverableBoxMemory() { --recoverable_depth; }
+
 void out_of_box_memory() {
+    if (recoverable_depth > 0) throw std::bad_alloc();
     errno = ENOMEM;
     std::perror("create: malloc error: ");
     std::exit(-1);
@@ -413,12 +423,19 @@ void uncount_print(uint32_t c, const Box* box) {
 }
 
 // A table with twice the heads, every box of the active set chained again.
-void grow_hash_table() {
-    universe.hash_table.assign(universe.hash_table.size() * 2, nullptr);
-    universe.chain_prints.assign(universe.hash_table.size(), 0);
+// A table of `size` heads, every box of the active set chained again. Both
+// new vectors are made before the old ones go, so that running out of
+// memory leaves the old table as it was.
+void resize_hash_table(size_t size) {
+    std::vector<Box*> heads(size, nullptr);
+    std::vector<ChainPrints> prints(size, 0);
+    universe.hash_table.swap(heads);
+    universe.chain_prints.swap(prints);
     for (BoxLink id : universe.arrays.ids)
         if (id != no_link) push_on_chain(linked_box(id));
 }
+
+void grow_hash_table() { resize_hash_table(universe.hash_table.size() * 2); }
 
 // The chain that may hold the box with origin (x, y), or null.
 inline Box* chain_to_walk(WorldCoord x, WorldCoord y) {
@@ -634,7 +651,7 @@ uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin, World
                           WorldCoord xmax, WorldCoord ymax) {
     WorldCoord x = box->x + static_cast<WorldCoord>(dx);
     WorldCoord y = box->y + static_cast<WorldCoord>(dy);
-    if (x < xmin || x > xmax || y < ymin || y > ymax) return 0;
+    if (x - xmin > xmax - xmin || y - ymin > ymax - ymin) return 0;
     return box_cell(box, dx, dy);
 }
 
@@ -750,6 +767,14 @@ void set_cell(WorldCoord x, WorldCoord y) {
     box->idle_generations = 0;
     universe.arrays.idle[box->entry] = 0;
     box_put_cell(box, x & 7, y & 7, 1);
+}
+
+void add_box_cells(WorldCoord x, WorldCoord y, uint64_t cells) {
+    if (cells == 0) return;
+    Box* box = find_or_create_box(x, y);
+    box->idle_generations = 0;
+    universe.arrays.idle[box->entry] = 0;
+    put_box_cells(box, box_cells(box) | cells);
 }
 
 void clear_cell(WorldCoord x, WorldCoord y) {
@@ -1014,6 +1039,39 @@ void compact_and_lay_out() {
     if (worth_squeezing() || a.out_of_order > places / 4) {
         squeeze(kept_places(a, true));
         universe.arrays.out_of_order = 0;
+    }
+}
+
+uint64_t box_budget_for(uint64_t physical_bytes) {
+    return (physical_bytes != 0 ? physical_bytes : uint64_t{4} << 30) / 4 / box_cost_bytes;
+}
+
+uint64_t box_budget = box_budget_for(0);
+
+bool reserve_boxes(uint64_t n) {
+    if (universe.box_count + n > box_budget) return false;
+    RecoverableBoxMemory recoverable;
+    try {
+        uint64_t spare = 0;
+        for (const Box* b = universe.free_boxes; b != nullptr && spare < n; b = b->list_next) spare++;
+        for (; spare < n; spare++) {
+            Box* box = allocate_box();
+            box->list_next = universe.free_boxes;
+            universe.free_boxes = box;
+        }
+        BoxArrays& a = universe.arrays;
+        const size_t places = a.ids.size() + n;
+        for_each_column(a, [places](auto& column) { column.reserve(places); });
+        // The lists the next step works from hold each place once at most.
+        a.worklist.reserve(places);
+        a.watched.reserve(places);
+        a.edited.reserve(places);
+        size_t heads = universe.hash_table.size();
+        while (universe.box_count + n > 3 * heads) heads *= 2;
+        if (heads != universe.hash_table.size()) resize_hash_table(heads);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 

@@ -88,8 +88,20 @@ struct EntryLinks {
 };
 constexpr uint32_t missing_entry = 0;
 
-// Exits with "create: malloc error: " (the store's one failure).
+// Exits with "create: malloc error: " (the store's one failure); while a
+// RecoverableBoxMemory lives it throws std::bad_alloc instead, for the
+// command that made it to undo its work.
 [[noreturn]] void out_of_box_memory();
+
+// The store's running out of memory made an exception for the life of the
+// record: a load that can drop what it read, a command that asks for its
+// room before it changes anything. They nest.
+struct RecoverableBoxMemory {
+    RecoverableBoxMemory();
+    ~RecoverableBoxMemory();
+    RecoverableBoxMemory(const RecoverableBoxMemory&) = delete;
+    RecoverableBoxMemory& operator=(const RecoverableBoxMemory&) = delete;
+};
 
 // One array of BoxArrays: elements that copy as bytes, in one block of the C
 // heap. Growing it reallocates the block, which for a large one moves its
@@ -457,7 +469,9 @@ void prefetch_chain(WorldCoord x, WorldCoord y, int stage);
 uint32_t box_cell(const Box* box, int dx, int dy);
 
 // box_cell, or 0 when (box->x + dx, box->y + dy) lies outside the rectangle
-// (bounds included, unsigned comparisons).
+// from (xmin, ymin) to (xmax, ymax), bounds included. The rectangle runs
+// right and down from its first corner, so a max below its min wraps round
+// the world's edge.
 uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin,
                           WorldCoord ymin, WorldCoord xmax, WorldCoord ymax);
 
@@ -469,6 +483,33 @@ void put_box_cells(Box* box, uint64_t cells);
 
 // Makes the cell live (creating its box) and resets the box's idle count.
 void set_cell(WorldCoord x, WorldCoord y);
+
+// What a box costs the store at most, all told: its record, its place in
+// the step's arrays and its share of the hash table (less in a large set).
+constexpr uint64_t box_cost_bytes = 256;
+
+// The boxes that fit in a quarter of `physical_bytes` of memory (of 4 GiB
+// when that is 0, unknown).
+uint64_t box_budget_for(uint64_t physical_bytes);
+
+// The most boxes the store is asked to hold: start-up sets it for the
+// machine (box_budget_for). A system that grants memory it does not have
+// ends a process that touches too much of it; commands and loads that would
+// go beyond this stop instead.
+extern uint64_t box_budget;
+
+// Makes room for `n` more boxes of the active set: records on the free
+// list, places in the arrays and heads in the hash table, so that creating
+// that many asks the heap for nothing. False when the heap cannot give it;
+// nothing the set holds has changed then (the records and room already
+// taken stay for later boxes). False too beyond box_budget.
+bool reserve_boxes(uint64_t n);
+
+// set_cell of every cell of the box at (x, y) (a multiple of 8) whose bit is
+// set in `cells` (bit 8*dy + dx for cell (dx, dy)), in one visit: the box is
+// found or created and its idle count reset, the cells it held kept.
+// Nothing when `cells` is 0.
+void add_box_cells(WorldCoord x, WorldCoord y, uint64_t cells);
 
 // Makes the cell dead if a box holds it; never creates a box.
 void clear_cell(WorldCoord x, WorldCoord y);

@@ -13,6 +13,7 @@
 #include "frontend/jump_command.h"
 #include "frontend/run_commands.h"
 #include "frontend/shell_command.h"
+#include "frontend/unsaved_work.h"
 #include "frontend/view_commands.h"
 
 namespace {
@@ -177,4 +178,6 @@ void show_unknown_key(const char* text) {
     show_message(line);
 }
 
-void quit() { exit(0); }
+void quit() {
+    if (may_lose_unsaved_work("Quit")) exit(0);
+}

@@ -60,5 +60,9 @@ void handle_expose(WindowRole role);
 // period check, countdown, waits).
 void idle_step();
 
+// A ClientMessage (in `event`): the window manager's WM_DELETE_WINDOW ends
+// the program, asking first when unsaved work would be lost.
+void handle_client_message();
+
 // Hands one event (in `event`) to its handler as the main loop does.
 void dispatch_event();

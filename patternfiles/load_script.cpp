@@ -8,6 +8,10 @@ LoadScript load_script = {{0, "", {0, 0, 0, 0, 0, 0}, &load_script.head}, &load_
 
 namespace {
 
+// Counts every change of the script, so that a saved state can be told
+// from a later one.
+uint64_t revision = 0;
+
 // Quarter turns r = 0 ... 3 as (cosine, sine).
 constexpr int32_t turn_cos[4] = {1, 0, -1, 0};
 constexpr int32_t turn_sin[4] = {0, 1, 0, -1};
@@ -30,10 +34,12 @@ void append_script_entry(const char* name, int32_t loadtime, const PlacementTran
     entry->next = &load_script.head;
     load_script.last->next = entry;
     load_script.last = entry;
+    ++revision;
 }
 
 void discard_load_script() {
     LoadScriptEntry* entry = load_script.head.next;
+    if (entry != &load_script.head) ++revision;
     while (entry != &load_script.head) {
         LoadScriptEntry* next = entry->next;
         delete entry;
@@ -42,6 +48,8 @@ void discard_load_script() {
     load_script.head.next = &load_script.head;
     load_script.last = &load_script.head;
 }
+
+uint64_t script_revision() { return revision; }
 
 int script_length() {
     int n = 0;

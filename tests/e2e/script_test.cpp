@@ -39,8 +39,8 @@ TEST_F(ExplorerTest, WWritesTheLoadScriptAndLoadingItReplaysTheConstruction) {
     both.insert(second.begin(), second.end());
     ASSERT_TRUE(s.wait_cells(3, 0, 0, columns, rows, both)) << show(s.cells(3, 0, 0, columns, rows));
 
-    // W incorporates the floating load first, then asks; the answer's
-    // pointer is the reference cell.
+    // W asks, then incorporates the floating load; the answer's pointer is
+    // the reference cell.
     s.point(at(5, 5).first, at(5, 5).second);
     s.key(XK_W);
     std::string seen;
@@ -57,7 +57,7 @@ TEST_F(ExplorerTest, WWritesTheLoadScriptAndLoadingItReplaysTheConstruction) {
     EXPECT_EQ(lines, want);
 
     // Clear, then replay the script at another pointer.
-    s.key(XK_C);
+    clear_unsaved(s, "Universe");
     ASSERT_TRUE(s.wait_cells(3, 0, 0, columns, rows, {}));
     load_at(s, "script", 40, 20, "");
     CellSet replayed = shift(both, 35, 15);
@@ -91,7 +91,7 @@ TEST_F(ExplorerTest, NamesWithBlanksSurviveTheLoadScriptAndTheListing) {
     EXPECT_TRUE(poll_until([&] { return !(lines = lines_of(dir.read("script.life"))).empty(); }, timeout(10000)));
     EXPECT_EQ(lines, std::vector<std::string>{"#I \"My Games/glider\" 5 5 0 1 0"});
 
-    s.key(XK_C);
+    clear_unsaved(s, "Universe");
     ASSERT_TRUE(s.wait_cells(3, 0, 0, columns, rows, {}));
     load_at(s, "script", 40, 20, "My Games/");
     EXPECT_TRUE(s.wait_cells(3, 0, 0, columns, rows, shift(glider, 45, 25))) << show(s.cells(3, 0, 0, columns, rows));

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -91,6 +92,7 @@ TEST_F(BatchTest, PrintsGenerationPopulationBoxesAndBounds) {
 TEST_F(BatchTest, ExitStatuses) {
     write_file("p.life", glider_rle);
     write_file("partial.life", "#P\n*\n#I missing 0 0\n");
+    write_file("wide.rle", "x = 0\n300000o!\n");
     ASSERT_EQ(mkfifo("pipe.life", 0600), 0);
     std::filesystem::create_directory("folder.life");
     struct Case {
@@ -112,13 +114,22 @@ TEST_F(BatchTest, ExitStatuses) {
         {"-o", 2, "usage: tamso-batch"},
         {"p p", 2, "usage: tamso-batch"},
         {"-o no-such-dir/out.life p", 1, "No such file or directory\n"},
+        {"-c 1000 wide.rle", 1, "Load stopped: wide.rle would hold more than 1000 live cells\n"},
+        {"-q -c 1000 wide.rle", 1, "Load stopped: wide.rle would hold more than 1000 live cells\n"},
+        {"-c 1000000 wide.rle", 0, ""},
+        {"-c 0 p", 2, "usage: tamso-batch"},
+        {"-c many p", 2, "usage: tamso-batch"},
+        {"-c -5 p", 2, "usage: tamso-batch"},
+        {"-c 99999999999999999999999 p", 2, "usage: tamso-batch"},
+        {"p -c", 2, "usage: tamso-batch"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         BatchRun r = run(c.arguments);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-        if (c.status == 2) {
+        // Neither a usage error nor a load stopped at the bound gives a result.
+        if (c.status == 2 || std::strstr(c.err, "Load stopped")) {
             EXPECT_EQ(r.out, "");
         }
     }
@@ -135,6 +146,24 @@ TEST_F(BatchTest, QuietKeepsOnlyFailures) {
     EXPECT_EQ(quiet.out, loud.out);
     EXPECT_EQ(quiet.out, "generation=0 population=5 boxes=1 bbox=0,0,2,2\n")
         << "the delayed part joins the universe at generation 0";
+}
+
+// -q quiets progress, never a report: what the load reports stays on
+// standard error.
+TEST_F(BatchTest, QuietStillReportsWhatTheLoadReports) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"#r q\n#P\n*\n", "Unknown rule: q"},
+        {"#P\n*\n#I missing 0 0\n", "Can't load missing\n"},
+        {"x = 0\n2000o!\n", "Load stopped: p would hold more than 100 live cells\n"},
+    };
+    for (auto [file, report] : cases) {
+        SCOPED_TRACE(report);
+        write_file("p.life", file);
+        BatchRun r = run("-q -c 100 p");
+        EXPECT_NE(r.err.find(report), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Loading"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Generations:"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(BatchTest, SavesWithNameAndCommentsInTheChosenFormat) {

@@ -13,6 +13,7 @@
 #include "frontend/file_commands.h"
 #include "frontend/long_work.h"
 #include "patternfiles/load_mode.h"
+#include "patternfiles/writer.h"
 #include "pattern_file_fixture.h"
 
 namespace {
@@ -40,7 +41,6 @@ const LineCase line_cases[] = {
      {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}, {11, 0}}},
     {"#M '!' counts as a row and keeps the column", "#M\no!\no!\n", {{0, 0}, {1, 1}}},
     {"#M other character resets the column and counts", "#M\n2oz\no!\n", {{0, 0}, {0, 1}, {1, 0}}},
-    {"#M a run too long for any pattern ends the line", "#M\n2o\n99999999o$o!\no!\n", {{0, 0}, {0, 1}, {1, 0}}},
     {"#M multi-row skip", "#M\no3$o!\n", {{0, 0}, {0, 3}}},
     {"after an x = header the ! ends the pattern", "x = 2, y = 1\n2o!\no a note\n#P\n*\n", {{0, 0}, {1, 0}}},
     {"a second pattern after ! is not laid over the first", "x = 1, y = 2\no$o!\nx = 2, y = 1\nb2o!\n",
@@ -421,6 +421,194 @@ struct FormatCase {
     const char* rule;  // from 34/34
     const char* message;  // "" when the load says nothing
 };
+
+// The pattern's boxes in list order with their cells and idle counts.
+struct PatternBox {
+    WorldCoord x, y;
+    uint64_t cells;
+    uint32_t idle;
+    bool operator==(const PatternBox& o) const { return x == o.x && y == o.y && cells == o.cells && idle == o.idle; }
+};
+
+std::ostream& operator<<(std::ostream& out, const PatternBox& b) {
+    return out << "(" << b.x << "," << b.y << " cells " << std::hex << b.cells << std::dec << " idle " << b.idle
+               << ")";
+}
+
+std::vector<PatternBox> pattern_boxes() {
+    std::vector<PatternBox> boxes;
+    for (const Box* b = loaded_pattern.live_boxes; b; b = b->list_next)
+        boxes.push_back({b->x, b->y, box_cells(b), box_idle_generations(b)});
+    return boxes;
+}
+
+// Random cells in a 90 x 40 rectangle, and a run across it and beyond, as
+// one run-length line whose counts have up to nine leading zeros (so that
+// counts of every length, eight digits and more among them, meet the
+// items); the cells in the order the file gives them.
+struct RandomBlock {
+    std::string text;
+    Points cells;
+};
+
+RandomBlock random_block() {
+    RandomBlock b;
+    uint32_t seed = 2024;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    auto count = [&](uint32_t n) {
+        std::string digits = std::to_string(n);
+        const uint32_t zeros = next() % 10;
+        return n == 1 && zeros == 0 ? std::string() : std::string(zeros, '0') + digits;
+    };
+    for (int32_t row = 0; row < 40; row++) {
+        int32_t column = 0;
+        while (column < 90) {
+            const uint32_t gap = next() % 4, run = 1 + next() % 5;
+            if (gap) b.text += count(gap) + "b";
+            column += static_cast<int32_t>(gap);
+            b.text += count(run) + "o";
+            for (uint32_t k = 0; k < run; k++) b.cells.push_back({column + static_cast<int32_t>(k), row});
+            column += static_cast<int32_t>(run);
+        }
+        b.text += "$";
+    }
+    // Longer than the pieces a run is placed in.
+    b.text += "70001o!";
+    for (int32_t k = 0; k < 70001; k++) b.cells.push_back({k, 40});
+    return b;
+}
+
+// Loads one inclusion of the block, placed as `include` says, and the
+// same cells set one by one through the same placement; both pattern sets
+// must be alike box for box, in list order.
+TEST_F(ReaderTest, RunsAreReadIntoTheBoxesSetCellWouldMakeInItsOrder) {
+    const RandomBlock block = random_block();
+    write_file("block.rle", "x = 0\n" + block.text + "\n");
+    struct Turn {
+        int rotate, flip;
+        int32_t xx, xy, yx, yy;  // the placement they give
+    } turns[] = {{0, 1, 1, 0, 0, 1},  {1, 1, 0, -1, 1, 0},  {2, 1, -1, 0, 0, -1},  {3, 1, 0, 1, -1, 0},
+                 {0, -1, 1, 0, 0, -1}, {1, -1, 0, 1, 1, 0}, {2, -1, -1, 0, 0, 1}, {3, -1, 0, -1, -1, 0}};
+    for (const Turn& t : turns)
+        for (int32_t x : {0, 8, 5, -3}) {
+            const int32_t y = 7 - x;
+            SCOPED_TRACE(::testing::Message() << "rotate " << t.rotate << " flip " << t.flip << " at " << x << "," << y);
+            write_file("top.life", "#I block.rle " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                       std::to_string(t.rotate) + " " + std::to_string(t.flip) + "\n");
+            discard_pattern();
+            enter_pattern_set(true);
+            for (auto [u, v] : block.cells)
+                set_cell(world_centre + static_cast<uint32_t>(x + t.xx * u + t.xy * v),
+                         world_centre + static_cast<uint32_t>(y + t.yx * u + t.yy * v));
+            leave_pattern_set();
+            const std::vector<PatternBox> expected = pattern_boxes();
+
+            load("top");
+            EXPECT_EQ(pattern_boxes(), expected);
+            EXPECT_EQ(loaded_pattern.box_count, expected.size());
+            EXPECT_EQ(loaded_pattern.cell_count, block.cells.size());
+        }
+}
+
+// A row longer than a million cells, as the writer writes it, and a cell
+// under it: every run the writer writes is read back.
+TEST_F(ReaderTest, ARunAsLongAsTheWriterWritesReadsBack) {
+    constexpr int32_t wide = 1048577;
+    for (int32_t x = 0; x < wide; x++) set_cell(world_centre + x, world_centre);
+    set_cell(world_centre, world_centre + 1);
+    ASSERT_TRUE(save_universe_to("row.rle", 'M'));
+    ASSERT_NE(read_file("row.rle").find("\n1048577o$o!\n"), std::string::npos);
+    clear_universe();
+
+    load("row.rle");
+    EXPECT_FALSE(load_stopped_at_bound());
+    EXPECT_EQ(loaded_pattern.cell_count, static_cast<uint32_t>(wide + 1));
+    const Points cells = pattern_cells();
+    ASSERT_EQ(cells.size(), static_cast<size_t>(wide + 1));
+    EXPECT_EQ(cells.back(), (std::pair<int32_t, int32_t>{wide - 1, 0}));
+    EXPECT_EQ(cells[1], (std::pair<int32_t, int32_t>{0, 1}));
+}
+
+struct BoundCase {
+    const char* what;
+    const char* file;     // top.life; it may include itself
+    uint64_t bound;
+    size_t cells_left;    // what floats once the load stopped
+    const char* message;  // the input window's text; empty when the load did not stop
+};
+
+// A load stops at the bound on live cells as X stops it: what was read
+// floats, the rest of the queue is dropped, and the message names the file
+// being read and the bound.
+TEST_F(ReaderTest, ALoadStopsAtTheBoundOnLiveCells) {
+    const BoundCase cases[] = {
+        {"a run as wide as the world", "x = 0\n4294967296o!\n", 100000, 65536,
+         "Load stopped: top would hold more than 100000 live cells"},
+        {"a run within the bound", "x = 0\n100000o!\n", 100000, 100000, ""},
+        {"a file that includes itself twice at each level", "#P\n**\n#I top 2 0\n#I top 0 1\n", 100, 100,
+         "Load stopped: top would hold more than 100 live cells"},
+        {"a picture line, cell by cell", "#P\n.*.*.*.*\n", 3, 3,
+         "Load stopped: top would hold more than 3 live cells"},
+    };
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("top.life", c.file);
+        load_cell_bound = c.bound;
+        message[0] = '\0';
+        load("top");
+        load_cell_bound = 0;
+        EXPECT_EQ(load_stopped_at_bound(), c.message[0] != '\0');
+        EXPECT_EQ(pattern_cells().size(), c.cells_left);
+        if (c.message[0] != '\0')
+            EXPECT_STREQ(message, c.message);
+        else
+            EXPECT_EQ(std::strstr(message, "Load stopped"), nullptr) << message;
+    }
+}
+
+struct NulCase {
+    const char* what;
+    std::string text;
+    Points cells;
+};
+
+// A NUL byte is a character like any other: the line ends at its line feed.
+TEST_F(ReaderTest, ANulByteIsAnOrdinaryCharacter) {
+    using namespace std::string_literals;
+    const NulCase cases[] = {
+        {"a comment holding a NUL ends at its line feed", "#C a\0b\n1 1\n"s, {{1, 1}}},
+        {"a line beginning with a NUL is a line of its own", "\0\n#P\n*\n"s, {{0, 0}}},
+        {"in a picture a NUL is a dead cell", "#P\n*\0*\n.*\n"s, {{0, 0}, {1, 1}, {2, 0}}},
+        {"a NUL ends a number", "#R\n1\0 2\n3 4\n"s, {{3, 4}}},
+        {"in run-length data a NUL ends the line as an unknown item does", "x = 0\n2o\0o\n$o!\n"s,
+         {{0, 0}, {1, 0}, {0, 2}}},
+        {"NULs alone make dead rows", "#P\n\0\0\0\n*\n"s, {{0, 1}}},
+    };
+    for (const NulCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("nul.life", c.text);
+        load("nul");
+        EXPECT_EQ(pattern_cells(), sorted(c.cells));
+    }
+}
+
+// A picture line of more than 2^31 characters (a file with a hole: NULs,
+// dead cells, that take no room on the disk) counts its columns in 64
+// bits: the live cell after them lies 2^31 + 1 columns on, modulo 2^32.
+TEST_F(ReaderTest, APictureLineLongerThanTwoToThe31CountsOn) {
+    const std::string head = "#P\n*";
+    const off_t live_at = static_cast<off_t>(head.size()) + (off_t{1} << 31);
+    write_file("long.life", head);
+    FILE* file = std::fopen("long.life", "r+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fseeko(file, live_at, SEEK_SET), 0);
+    std::fputs("*\n*\n", file);
+    std::fclose(file);
+
+    load("long");
+    EXPECT_EQ(pattern_cells(), sorted({{0, 0}, {INT32_MIN + 1, 0}, {0, 1}}));
+}
+
 
 // A macrocell square of level `top` holding two cells, its top-left one and
 // its bottom-right one.
