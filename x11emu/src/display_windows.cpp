@@ -4,6 +4,8 @@
 
 #include "emulation.h"
 
+#include <X11/Xatom.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -359,6 +361,12 @@ LRESULT CALLBACK X11FrameWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
 }
 
 Atom atom_named(const char* name) {
+    // The predefined atoms keep the numbers of the protocol.
+    static const std::map<std::string, Atom> predefined{
+        {"PRIMARY", XA_PRIMARY}, {"SECONDARY", XA_SECONDARY}, {"ATOM", XA_ATOM},
+        {"INTEGER", XA_INTEGER}, {"STRING", XA_STRING}};
+    auto known = predefined.find(name);
+    if (known != predefined.end()) return known->second;
     static std::map<std::string, Atom> atoms{{"WM_PROTOCOLS", 0x100}, {"WM_DELETE_WINDOW", 0x101}};
     auto found = atoms.emplace(name, 0x100 + atoms.size());
     return found.first->second;
