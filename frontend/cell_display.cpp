@@ -1,5 +1,5 @@
-// Cells on the life window: conversions, the picture of the cells in the
-// client-side image of the window, and the marks drawn over it.
+// Cells on the life window, placed through the viewport: the picture of the
+// cells in the client-side image of the window, and the marks drawn over it.
 #include "frontend/cell_display.h"
 
 #include <sys/time.h>

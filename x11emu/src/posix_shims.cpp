@@ -349,6 +349,25 @@ long winshim_sysconf(int name) {
     errno = EINVAL;
     return -1;
 }
+
+uid_t winshim_geteuid(void) { return 0; }
+
+int winshim_fsync(int descriptor) { return _commit(descriptor); }
+
+int winshim_kill(int pid, int signal) {
+    if (signal != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    DWORD status = 0;
+    bool running = process && GetExitCodeProcess(process, &status) && status == STILL_ACTIVE;
+    if (process) CloseHandle(process);
+    if (running) return 0;
+    errno = ESRCH;
+    return -1;
+}
+
 passwd* winshim_getpwuid(uid_t) { return current_user(); }
 
 // Only the current user is known (names compared as Windows does, without
