@@ -86,14 +86,21 @@ void place_settled_soup() {
     sync_box_records();
 }
 
-// About 50 000 blocks, beehives, blinkers and gliders in all four
-// directions, each at a random place of a million x a million cells (a few
-// of them meet).
+// About 50 000 objects, each at a random place of a million x a million
+// cells (a few of them meet), as a settled universe's ash holds them: of
+// every eight, three blocks, two beehives, two blinkers and a glider, the
+// gliders flying in all four directions.
 void place_scattered() {
     const Cells kinds[] = {
         known_patterns::picture({"OO", "OO"}),
+        known_patterns::picture({"OO", "OO"}),
+        known_patterns::picture({"OO", "OO"}),
+        known_patterns::picture({".OO.", "O..O", ".OO."}),
         known_patterns::picture({".OO.", "O..O", ".OO."}),
         known_patterns::picture({"OOO"}),
+        known_patterns::picture({"O", "O", "O"}),
+    };
+    const Cells gliders[] = {
         known_patterns::picture({".O.", "..O", "OOO"}),
         known_patterns::picture({".O.", "O..", "OOO"}),
         known_patterns::picture({"OOO", "..O", ".O."}),
@@ -104,7 +111,8 @@ void place_scattered() {
     const WorldCoord x0 = world_centre - side / 2, y0 = world_centre - side / 2;
     for (int k = 0; k < 50000; k++) {
         const WorldCoord x = x0 + next_random() % side, y = y0 + next_random() % side;
-        for (const auto& c : kinds[next_random() % 7]) set_cell(x + c.first, y + c.second);
+        const uint32_t kind = next_random() % 8;
+        for (const auto& c : kind < 7 ? kinds[kind] : gliders[next_random() % 4]) set_cell(x + c.first, y + c.second);
     }
 }
 
@@ -223,16 +231,33 @@ void run_case(benchmark::State& state, const Case& c) {
     use_kernel(kernel_before);
 }
 
+// A file of the given name in a fresh temporary directory; both are
+// removed when it goes. `path` is empty when no directory could be made.
+struct ScratchFile {
+    std::string directory, path;
+    explicit ScratchFile(const char* name) {
+        char made[] = "/tmp/tamso-bench-XXXXXX";
+        if (mkdtemp(made) == nullptr) return;
+        directory = made;
+        path = directory + "/" + name;
+    }
+    ~ScratchFile() {
+        if (path.empty()) return;
+        std::remove(path.c_str());
+        rmdir(directory.c_str());
+    }
+};
+
 // The load of a file of one row a million cells wide ("x = 1" /
 // "1048576o!", 16 bytes) into the floating pattern, as the explorer loads
 // it; the figures are the fastest of three loads.
 void run_wide_row_load(benchmark::State& state) {
-    char directory[] = "/tmp/tamso-bench-XXXXXX";
-    if (mkdtemp(directory) == nullptr) {
+    const ScratchFile scratch("wide_row.rle");
+    if (scratch.path.empty()) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    const std::string file = std::string(directory) + "/wide_row.rle";
+    const std::string& file = scratch.path;
     if (std::FILE* out = std::fopen(file.c_str(), "w")) {
         std::fputs("x = 1\n1048576o!\n", out);
         std::fclose(out);
@@ -250,8 +275,6 @@ void run_wide_row_load(benchmark::State& state) {
         boxes = loaded_pattern.box_count;
         discard_pattern();
     }
-    std::remove(file.c_str());
-    rmdir(directory);
     if (boxes != 131072) state.SkipWithError(("loaded " + std::to_string(boxes) + " boxes, expected 131072").c_str());
     Figures f;
     f.seconds = fastest;
@@ -267,12 +290,12 @@ void run_wide_row_load(benchmark::State& state) {
 // incorporated as the batch runner does, with no generation; the figures
 // are those of the fastest of five loads, per live cell.
 void run_soup_load(benchmark::State& state) {
-    char directory[] = "/tmp/tamso-bench-XXXXXX";
-    if (mkdtemp(directory) == nullptr) {
+    const ScratchFile scratch("soup4096.rle");
+    if (scratch.path.empty()) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    const std::string file = std::string(directory) + "/soup4096.rle";
+    const std::string& file = scratch.path;
     const bool written = write_soup_file(file.c_str(), 4096);
     const uint32_t expected = population();
     init_universe();
@@ -289,8 +312,6 @@ void run_soup_load(benchmark::State& state) {
         if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();
         loaded = population();
     }
-    std::remove(file.c_str());
-    rmdir(directory);
     if (!written || loaded != expected || expected == 0)
         state.SkipWithError(("loaded " + std::to_string(loaded) + " cells, expected " + std::to_string(expected)).c_str());
     Figures f;
