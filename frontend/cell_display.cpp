@@ -44,27 +44,37 @@ void forget_all(Box* list) {
 int32_t cells_right(WorldCoord x) { return static_cast<int32_t>(x - viewport.origin_x); }
 int32_t cells_down(WorldCoord y) { return static_cast<int32_t>(y - viewport.origin_y); }
 
+// Far enough outside any picture that a cell's square drawn from there,
+// or a box's, stays outside.
+constexpr int64_t far_pixel = int64_t{1} << 24;
+
 // The pixel column or row of a cell column or row; at negative scales the
-// pixel that holds it (an arithmetic shift rounds down).
+// pixel that holds it (an arithmetic shift rounds down). A cell far from
+// the window, 2^31 cells at scale 7, lies at +-far_pixel instead, so that
+// pixel arithmetic on it never overflows.
 int cell_pixel(int32_t cells) {
-    int s = viewport.scale;
-    return s >= 0 ? static_cast<int>(cells * (1 << s)) : static_cast<int>(cells >> -s);
+    const int s = viewport.scale;
+    const int64_t pixel = s >= 0 ? int64_t{cells} * (int64_t{1} << s) : int64_t{cells} >> -s;
+    return static_cast<int>(std::clamp(pixel, -far_pixel, far_pixel));
 }
 
 // The visibility test's bounds for the current viewport, computed once per
 // draw_boxes rather than once per box.
+// Box origins from 7 cells before the window's origin to 7 after its span
+// pass: measured from the first of them, modulo 2^32, so that a view across
+// the world's edge shows the boxes there.
 struct VisibleRange {
-    WorldCoord left, right, top, bottom;  // exclusive bounds of box origins
+    WorldCoord left, top;   // the first box origins that pass
+    uint32_t columns, rows;  // how many pass from there
 };
 
 VisibleRange visible_range() {
     const Viewport& v = viewport;
-    return {v.origin_x - 8, v.origin_x + span_columns() + 8, v.origin_y - 8,
-            v.origin_y + span_rows() + 8};
+    return {v.origin_x - 7, v.origin_y - 7, span_columns() + 15, span_rows() + 15};
 }
 
 bool inside(const VisibleRange& r, WorldCoord x, WorldCoord y) {
-    return x > r.left && x < r.right && y > r.top && y < r.bottom;
+    return x - r.left < r.columns && y - r.top < r.rows;
 }
 
 }  // namespace
@@ -648,7 +658,10 @@ void show_picture(bool may_wait) {
     }
     if (!picture_waiting && load_mode_on() && viewport.scale >= 0) {
         const PlacementTransform& t = loaded_pattern.placement;
-        draw_pattern_origin(cell_pixel(cells_right(t.anchor_x)), cell_pixel(cells_down(t.anchor_y)));
+        const int px = cell_pixel(cells_right(t.anchor_x)), py = cell_pixel(cells_down(t.anchor_y));
+        // X keeps 16 bits of a coordinate: a mark far outside would wrap in.
+        const int side = 1 << viewport.scale;
+        if (px > -side && py > -side && px < life_image.width && py < life_image.height) draw_pattern_origin(px, py);
     }
     XFlush(display);
 }

@@ -20,6 +20,7 @@
 #include "frontend/keyboard_commands.h"
 #include "frontend/mouse.h"
 #include "frontend/screen.h"
+#include "frontend/viewport.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/pattern_box.h"
@@ -419,12 +420,8 @@ void set_start_values(const char* directory) {
 }
 
 void handle_resize() {
-    int old_width = viewport.width, old_height = viewport.height;
     int width = event.xconfigure.width, height = event.xconfigure.height;
-    viewport.width = width;
-    viewport.height = height;
-    viewport.origin_x += static_cast<uint32_t>((old_width - width) / 2);
-    viewport.origin_y += static_cast<uint32_t>((old_height - height) / 2);
+    resize_viewport(width, height);
     XResizeWindow(display, input_window, input_window_width(width), 20);
     XResizeWindow(display, life_window, child_size(width - 4), child_size(height - 26));
     XMoveWindow(display, input_window, 0, height - 24);

@@ -77,13 +77,16 @@ TEST_F(DisplayTest, VisibilityLetsPartlyVisibleBoxesThrough) {
         {1, 207, 0, true},   {1, 208, 0, false},  {1, 0, 157, true},   {1, 0, 158, false},
         {-3, 3207, 2407, true}, {-3, 3208, 0, false}, {7, 10, 9, true}, {7, 11, 0, false},
     };
-    viewport.origin_x = 0x40000000u;
-    viewport.origin_y = 0x40000000u;
-    for (const Case& c : cases) {
-        viewport.scale = c.scale;
-        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " at " << c.dx << "," << c.dy);
-        EXPECT_EQ(box_visible(viewport.origin_x + c.dx, viewport.origin_y + c.dy), c.visible);
-    }
+    // In the world's middle, and in views whose boxes lie across its edge:
+    // the window's span or its margin reaches past 2^32 - 1.
+    for (WorldCoord origin : {0x40000000u, 0xFFFFFFA0u, 3u, 0xFFFFF000u})
+        for (const Case& c : cases) {
+            viewport.origin_x = viewport.origin_y = origin;
+            viewport.scale = c.scale;
+            SCOPED_TRACE(testing::Message() << "origin " << origin << " scale " << c.scale << " at " << c.dx << ","
+                                            << c.dy);
+            EXPECT_EQ(box_visible(viewport.origin_x + c.dx, viewport.origin_y + c.dy), c.visible);
+        }
 }
 
 // The lit pixels of the life window's picture.
@@ -345,6 +348,30 @@ TEST_F(DisplayTest, PatternCellsGoThroughThePlacement) {
     clear_and_redraw();
     // (1,0) at (1011, 2011) and (0,1) at (1010, 2010): pixels (5,5) and (5,5).
     EXPECT_EQ(lit_pixels(), (Points{{5, 5}}));
+}
+
+// A view across the world's edge shows the cells on both sides of it; a
+// floating pattern whose anchor lies half the world away at scale 7 draws
+// nothing, and its pixels are computed without overflow.
+TEST_F(DisplayTest, FarViewsAndViewsAcrossTheWorldsEdge) {
+    set_cell(0xFFFFFFFFu, 0xFFFFFFFFu);
+    set_cell(0, 0);
+    viewport.origin_x = viewport.origin_y = 0u - 5;
+    viewport.scale = 0;
+    clear_and_redraw();
+    EXPECT_EQ(lit_pixels(), (Points{{4, 4}, {5, 5}}));
+
+    enter_pattern_set(true);
+    set_cell(world_centre, world_centre);
+    leave_pattern_set();
+    for (int32_t far : {2000000000, -2000000000, 1 << 24, -(1 << 24)}) {
+        SCOPED_TRACE(testing::Message() << "anchor " << far << " cells away");
+        loaded_pattern.placement = {viewport.origin_x + static_cast<uint32_t>(far),
+                                    viewport.origin_y + static_cast<uint32_t>(far), 1, 0, 0, 1};
+        viewport.scale = 7;
+        clear_and_redraw();
+        EXPECT_EQ(lit_pixels(), Points{});
+    }
 }
 
 TEST_F(DisplayTest, ClearingACellKeepsItsPixelWhileAnotherCellThereLives) {
