@@ -465,16 +465,17 @@ void dispatch_event() {
 }
 
 void idle_step() {
-    if (position_on) show_position();
+    if (position_on && run_state == Stopped) show_position();
     if (run_state == Hidden || run_state == Running) {
         next_generation();
         draw_generation();
-        if (period_length != 0) {
-            uint32_t period = trace_period();
-            if (period != 0) report_period(period);
-        }
+        const uint32_t period = period_length != 0 ? trace_period() : 0;
         if (generations_left != 0 && --generations_left == 0) run_state = Stopped;
         if (universe.box_count == 0) run_state = Stopped;
+        // The run's last generation is shown whole, before what the period
+        // check has to say.
+        if (period != 0 || run_state == Stopped) show_waiting_picture();
+        if (period != 0) report_period(period);
     } else {
         show_waiting_picture();
         wait_microseconds(0, 100000);
@@ -485,6 +486,37 @@ void idle_step() {
         wait_microseconds(delay.seconds, delay.microseconds);
         if (viewport.scale < 0 && (delay.seconds != 0 || delay.microseconds >= 50000)) XFlush(display);
     }
+}
+
+namespace {
+
+// The connection is read for events at most this often (microseconds)
+// while none comes: reading it flushes the requests and asks the system,
+// which costs more than a small pattern's generation.
+constexpr long event_check_interval = 1000;
+
+timeval last_event_check;
+// The last check found an event: the next turn checks again at once, so
+// that events always go before generations.
+bool events_coming;
+
+bool event_check_due() {
+    if (events_coming) return true;
+    timeval now;
+    gettimeofday(&now, nullptr);
+    const long since = (now.tv_sec - last_event_check.tv_sec) * 1000000L + (now.tv_usec - last_event_check.tv_usec);
+    if (since >= 0 && since < event_check_interval) return false;
+    last_event_check = now;
+    return true;
+}
+
+}  // namespace
+
+void main_loop_turn() {
+    if (event_check_due() && (events_coming = XCheckMaskEvent(display, main_loop_event_mask, &event)))
+        dispatch_event();
+    else
+        idle_step();
 }
 
 bool start_explorer(int argc, char** argv) {
@@ -519,12 +551,7 @@ bool start_explorer(int argc, char** argv) {
 }
 
 void run_event_loop() {
-    for (;;) {
-        if (XCheckMaskEvent(display, main_loop_event_mask, &event))
-            dispatch_event();
-        else
-            idle_step();
-    }
+    for (;;) main_loop_turn();
 }
 
 int tamso_main(int argc, char** argv) {

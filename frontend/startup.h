@@ -60,5 +60,11 @@ void handle_expose(int index);
 // period check, countdown, waits).
 void idle_step();
 
+// One turn of the main loop: the waiting event if there is one, else the
+// idle step. The connection is read every turn while events come, else at
+// most every millisecond, so that a fast run pays for it seldom while keys
+// and buttons still answer within a few milliseconds.
+void main_loop_turn();
+
 // Hands one event (in `event`) to its handler as the main loop does.
 void dispatch_event();

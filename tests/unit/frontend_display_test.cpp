@@ -166,8 +166,13 @@ struct Origin {
     uint32_t x, y;
 };
 
-// On a box corner and off it.
-const Origin soup_origins[] = {{world_centre, world_centre}, {world_centre - 3, world_centre + 5}};
+// On a box corner and off it: inside a pixel's cells at every negative
+// scale by one, two, three ... cells, on a pixel's corner but off the box
+// grid at scales -1 and -2, and off it in one direction only.
+const Origin soup_origins[] = {{world_centre, world_centre},         {world_centre - 3, world_centre + 5},
+                               {world_centre - 1, world_centre - 2}, {world_centre + 6, world_centre + 3},
+                               {world_centre + 4, world_centre - 4}, {world_centre + 2, world_centre},
+                               {world_centre, world_centre - 7}};
 
 // A random soup a little larger than a 260 x 186 window, so boxes cross its
 // edges, one cell placed for every `thinning` of its area, viewed at the scale
@@ -185,8 +190,9 @@ void view_soup(int scale, const Origin& o, uint32_t seed_high, uint32_t seed_low
 
 // After every generation of a soup, the picture drawn change by change is
 // the picture a clear-and-redraw makes, at every scale, with the origin on
-// a box corner and off it (pixels then straddle boxes), with and without the
-// grid (whose thick lines run through cell squares from scale 3 on).
+// a box corner and off it (pixels then straddle boxes, and a pixel goes dark
+// only when no box has a live cell on it), with and without the grid (whose
+// thick lines run through cell squares from scale 3 on).
 TEST_F(DisplayTest, IncrementalPictureEqualsFullRedraw) {
     viewport.width = 260;
     viewport.height = 186;
@@ -328,6 +334,47 @@ TEST_F(DisplayTest, ARedrawKeepsTheTraceAClearEndsIt) {
     clear_and_redraw();
     EXPECT_EQ(lit_pixels(), (Points{{5, 4}, {5, 5}, {5, 6}}));
     representation = 1;
+}
+
+// Zoomed out at any origin, a floating pattern in each of the eight
+// placements lights exactly the pixels its placed cells fall on.
+TEST_F(DisplayTest, ZoomedOutAFloatingPatternLightsThePixelsOfItsPlacedCells) {
+    viewport.width = 260;
+    viewport.height = 186;
+    std::vector<std::pair<uint32_t, uint32_t>> cells;  // from the pattern's centre
+    enter_pattern_set(true);
+    seed_random(3, 4);
+    for (int i = 0; i < 300; ++i) {
+        const uint32_t u = next_random() % 90 - 45, v = next_random() % 70 - 35;
+        cells.emplace_back(u, v);
+        set_cell(world_centre + u, world_centre + v);
+    }
+    leave_pattern_set();
+    const int32_t turns[][4] = {{1, 0, 0, 1},  {0, -1, 1, 0}, {-1, 0, 0, -1}, {0, 1, -1, 0},
+                                {-1, 0, 0, 1}, {1, 0, 0, -1}, {0, 1, 1, 0},   {0, -1, -1, 0}};
+    for (int scale = min_scale; scale < 0; ++scale)
+        for (const Origin& o : soup_origins)
+            for (const auto& t : turns) {
+                SCOPED_TRACE(testing::Message() << "scale " << scale << " origin " << o.x - world_centre << ","
+                                                << o.y - world_centre << " turn " << t[0] << t[1] << t[2] << t[3]);
+                viewport.scale = scale;
+                viewport.origin_x = o.x;
+                viewport.origin_y = o.y;
+                loaded_pattern.placement = {world_centre + 37, world_centre + 29, t[0], t[1], t[2], t[3]};
+                clear_and_redraw();
+                Points want;
+                for (const auto& [u, v] : cells) {
+                    const PlacementTransform& p = loaded_pattern.placement;
+                    const WorldCoord x = p.anchor_x + static_cast<uint32_t>(p.xx) * u + static_cast<uint32_t>(p.xy) * v;
+                    const WorldCoord y = p.anchor_y + static_cast<uint32_t>(p.yx) * u + static_cast<uint32_t>(p.yy) * v;
+                    const int px = static_cast<int32_t>(x - o.x) >> -scale, py = static_cast<int32_t>(y - o.y) >> -scale;
+                    if (inside_image(px, py)) want.emplace_back(px, py);
+                }
+                std::sort(want.begin(), want.end(),
+                          [](auto a, auto b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+                want.erase(std::unique(want.begin(), want.end()), want.end());
+                ASSERT_EQ(lit_pixels(), want);
+            }
 }
 
 TEST_F(DisplayTest, PatternCellsGoThroughThePlacement) {
