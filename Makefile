@@ -7,7 +7,7 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES := cmake g++ make libx11-dev libxext-dev libxtst-dev zlib1g-dev libgtest-dev googletest libbenchmark-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) xvfb xfonts-base xauth python3 twm
+TEST_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev xvfb xfonts-base xauth python3 twm
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip
 WINE_PACKAGES := wine64 fonts-liberation
 PATTERN_DIR ?= ./patterns/
@@ -24,10 +24,12 @@ build:
 run: build
 	@scripts/run-explorer.sh build/tamso -dir $(PATTERN_DIR)
 
-# The test build: warnings on, AddressSanitizer and UndefinedBehaviorSanitizer.
+# The test build: warnings on, AddressSanitizer and UndefinedBehaviorSanitizer,
+# compiled with clang, whose UndefinedBehaviorSanitizer catches overflows
+# that g++'s misses (the other builds stay with g++).
 test-build:
 	@scripts/ensure-packages.sh $(TEST_PACKAGES)
-	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTAMSO_SANITIZE=ON -DTAMSO_BENCH=OFF >/dev/null
+	@cmake -S . -B build-test -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DTAMSO_SANITIZE=ON -DTAMSO_BENCH=OFF >/dev/null
 	@cmake --build build-test -j $(JOBS)
 
 # The floors of the source tree: what each folder may include (README, "How

@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     display = XOpenDisplay(nullptr);
     set_start_values(default_pattern_directory);
     if (o.rule && !set_rule(o.rule)) {
-        std::fprintf(stderr, "tamso-batch: -r needs a rule\n%s", usage_text);
+        std::fprintf(stderr, "tamso-batch: Unknown rule: %s\n%s", o.rule, usage_text);
         return 2;
     }
 

@@ -16,13 +16,53 @@ struct CellCase {
 
 bool is_blank(unsigned char c) { return (c >= 1 && c <= 32) || c >= 128; }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank_end(const char* p) {
+    while (is_blank(static_cast<unsigned char>(*p))) p++;
+    return *p == '\0';
+}
 
-// Reads a run of digits into a mask, each digit d setting bit d.
+bool is_count_digit(char c) { return c >= '0' && c <= '8'; }
+
+// Reads a run of neighbour counts into a mask, each digit d setting bit d.
 uint32_t read_digit_run(const char*& p) {
     uint32_t mask = 0;
-    for (; is_digit(*p); p++) mask |= 1u << (*p - '0');
+    for (; is_count_digit(*p); p++) mask |= 1u << (*p - '0');
     return mask;
+}
+
+// "B3/S23" and its variants; `p` is at the first letter.
+bool read_letter_rule(const char* p, uint32_t* survival, uint32_t* birth) {
+    bool seen[2] = {false, false};  // birth, survival
+    uint32_t masks[2] = {0, 0};
+    for (int part = 0; part < 2; part++) {
+        char letter = static_cast<char>(*p | 0x20);
+        int which = letter == 'b' ? 0 : letter == 's' ? 1 : -1;
+        if (which < 0 || seen[which]) return false;
+        seen[which] = true;
+        p++;
+        masks[which] = read_digit_run(p);
+        if (part == 0 && *p == '/') p++;
+        if (is_blank_end(p)) break;
+    }
+    if (!is_blank_end(p)) return false;
+    *birth = masks[0];
+    *survival = masks[1];
+    return true;
+}
+
+// "23/3", "/3", "23/" and "23".
+bool read_digit_rule(const char* p, uint32_t* survival, uint32_t* birth) {
+    uint32_t s = read_digit_run(p);
+    bool slash = *p == '/';
+    uint32_t b = 0;
+    if (slash) {
+        p++;
+        b = read_digit_run(p);
+    }
+    if (!is_blank_end(p)) return false;
+    *survival = s;
+    if (slash) *birth = b;
+    return true;
 }
 
 void append_digits(std::string& text, uint32_t mask) {
@@ -50,16 +90,26 @@ void build_rule_table() {
                 }
 }
 
-bool set_rule(const char* text) {
+RuleText read_rule(const char* text, uint32_t* survival, uint32_t* birth) {
     const char* p = text;
     while (is_blank(static_cast<unsigned char>(*p))) p++;
-    if (*p == '\0') return false;
-    survival_mask = read_digit_run(p);
-    if (*p == '/') {
-        p++;
-        birth_mask = read_digit_run(p);
-    }
+    if (*p == '\0') return RuleText::Blank;
+    char letter = static_cast<char>(*p | 0x20);
+    bool read = letter == 'b' || letter == 's' ? read_letter_rule(p, survival, birth)
+                                               : read_digit_rule(p, survival, birth);
+    return read ? RuleText::Rule : RuleText::NotARule;
+}
+
+void set_rule_masks(uint32_t survival, uint32_t birth) {
+    survival_mask = survival;
+    birth_mask = birth;
     build_rule_table();
+}
+
+bool set_rule(const char* text) {
+    uint32_t survival = survival_mask, birth = birth_mask;
+    if (read_rule(text, &survival, &birth) != RuleText::Rule) return false;
+    set_rule_masks(survival, birth);
     return true;
 }
 

@@ -21,10 +21,24 @@ extern uint8_t rule_table[rule_table_size];
 // Rebuilds all of rule_table from the two masks.
 void build_rule_table();
 
-// Parses survival digits, optionally "/" and birth digits, after leading
-// blanks (bytes 1..32 and 128..255). False when nothing but blanks was given
-// (nothing changes); else sets the masks and rebuilds the table. Without a
-// "/" the birth mask is kept.
+// What a rule text holds.
+enum class RuleText { Blank, Rule, NotARule };
+
+// Reads a rule after leading blanks (bytes 1..32 and 128..255): survival
+// digits, "/", birth digits ("23/3", "/3", "23/"; digits alone, "23", give
+// the survival set and keep the birth set); or "B" and "S" each followed by
+// its digits, in either order and either case, with or without a "/"
+// between them ("B3/S23", "S23/B3", "b3s23"). Digits 0 to 8 only; blanks
+// may follow the rule, nothing else. For a Rule the masks are written to
+// *survival and *birth (*birth untouched for digits alone); otherwise
+// neither is touched.
+RuleText read_rule(const char* text, uint32_t* survival, uint32_t* birth);
+
+// Sets both masks and rebuilds the table.
+void set_rule_masks(uint32_t survival, uint32_t birth);
+
+// Sets the rule a text holds (read_rule). False, changing nothing, for a
+// blank text or one that is no rule.
 bool set_rule(const char* text);
 
 // The survival digits 0..8, "/", the birth digits 0..8: "23/3" by default.

@@ -503,7 +503,7 @@ void free_box(Box* box) {
     // whose corner bits follow an up or down partner's link to it lose those.
     BoxArrays& a = universe.arrays;
     const EntryLinks l = a.links[box->entry];
-    auto drop = [&a](uint32_t entry, int bits) { a.link_bits[entry] &= static_cast<uint8_t>(~bits); };
+    auto drop = [&](uint32_t entry, int bits) { a.link_bits[entry] &= static_cast<uint8_t>(~bits); };
     if (l.right != missing_entry) {
         a.links[l.right].left = missing_entry;
         drop(l.right, touches_left | touches_up_left | touches_down_left);
@@ -946,6 +946,26 @@ void compact_and_lay_out() {
     if (worth_squeezing() || a.out_of_order > places / 4) {
         squeeze(kept_places(a, true));
         universe.arrays.out_of_order = 0;
+    }
+}
+
+void release_active_boxes() {
+    clear_hash_table();
+    universe.arrays = empty_arrays();
+    release_list(universe.live_boxes);
+    universe.live_boxes = nullptr;
+    universe.box_count = 0;
+}
+
+void set_box_cells(WorldCoord x, WorldCoord y, uint64_t cells) {
+    Box* box = find_or_create_box(x, y);
+    box->idle_generations = 0;
+    box->live_lo = static_cast<uint32_t>(cells);
+    box->live_hi = static_cast<uint32_t>(cells >> 32);
+    if (BoxArrays* a = arrays_of(box)) {
+        a->idle[box->entry] = 0;
+        a->cells[box->entry] = cells;
+        a->check_every_box = true;
     }
 }
 

@@ -411,6 +411,14 @@ constexpr uint32_t boxes_in_cache = 32768;
 // a quarter of them are out of order.
 void compact_and_lay_out();
 
+// Returns every box of the active set to the heap and empties its table and
+// list (box_count 0); the other counters and the inactive set stay.
+void release_active_boxes();
+
+// Makes the box at cell (x, y) of the active set hold exactly `cells` (bit
+// 8*dy + dx), creating it when absent, and resets its idle count.
+void set_box_cells(WorldCoord x, WorldCoord y, uint64_t cells);
+
 // Returns every box of both sets to the heap and zeroes the universe's
 // counters, empties both tables; free_boxes and change_count stay as they are.
 void clear_universe();

@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -44,23 +45,20 @@ void forget_all(Box* list) {
 int32_t cells_right(WorldCoord x) { return static_cast<int32_t>(x - viewport.origin_x); }
 int32_t cells_down(WorldCoord y) { return static_cast<int32_t>(y - viewport.origin_y); }
 
-// Far enough outside any picture that a cell's square drawn from there,
-// or a box's, stays outside.
-constexpr int64_t far_pixel = int64_t{1} << 24;
-
 // The pixel column or row of a cell column or row; at negative scales the
-// pixel that holds it (an arithmetic shift rounds down). A cell far from
-// the window, 2^31 cells at scale 7, lies at +-far_pixel instead, so that
-// pixel arithmetic on it never overflows.
+// pixel that holds it (an arithmetic shift rounds down). A cell far outside
+// the window (a view jumped far away) has a pixel beyond int's range at high
+// scales: the product is taken in 64 bits and held to a range that every
+// later sum still fits, where it stays outside any window.
 int cell_pixel(int32_t cells) {
     const int s = viewport.scale;
-    const int64_t pixel = s >= 0 ? int64_t{cells} * (int64_t{1} << s) : int64_t{cells} >> -s;
-    return static_cast<int>(std::clamp(pixel, -far_pixel, far_pixel));
+    const int64_t pixel = s >= 0 ? static_cast<int64_t>(cells) * (int64_t{1} << s) : cells >> -s;
+    constexpr int64_t far = int64_t{1} << 29;
+    return static_cast<int>(std::clamp(pixel, -far, far));
 }
 
 // The visibility test's bounds for the current viewport, computed once per
-// draw_boxes rather than once per box.
-// Box origins from 7 cells before the window's origin to 7 after its span
+// draw_boxes rather than once per box. Box origins from 7 cells before the window's origin to 7 after its span
 // pass: measured from the first of them, modulo 2^32, so that a view across
 // the world's edge shows the boxes there.
 struct VisibleRange {
@@ -905,8 +903,10 @@ void clear_and_redraw() {
 
 bool load_mode_on() { return loaded_pattern.live_boxes != nullptr; }
 
-void draw_life_text(int x, int y, const char* text) {
-    XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(strlen(text)));
+void draw_life_text(int x, int y, const char* text) { draw_life_text(x, y, text, strlen(text)); }
+
+void draw_life_text(int x, int y, const char* text, size_t length) {
+    XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(std::min<size_t>(length, INT_MAX)));
 }
 
 void random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h) {

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/universe.h"
@@ -61,8 +62,10 @@ void clear_and_redraw();
 // Load mode is on while the floating pattern has boxes.
 bool load_mode_on();
 
-// One line of text in the life window, with gc_text at baseline y.
+// One line of text in the life window, with gc_text at baseline y: the
+// whole text, or its first `length` characters.
 void draw_life_text(int x, int y, const char* text);
+void draw_life_text(int x, int y, const char* text, size_t length);
 
 // Formats the status line into `message` and draws it in the input window.
 void show_status();

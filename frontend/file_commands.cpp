@@ -115,6 +115,8 @@ void load_pattern(const char* name, const CellPosition* position) {
                  static_cast<int>(sizeof load_prompt_default - 1), chosen);
         char base[name_size];
         split_directory(load_prompt_default, base);
+        // A file the user names; the box reloads keep the name they had.
+        restart_name_if_universe_empty();
     }
 
     load_floating_pattern(chosen, at);

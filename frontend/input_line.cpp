@@ -84,6 +84,8 @@ void show_message(const char* text) {
     draw_message_from(0, true);
 }
 
+void clear_input_window() { XClearWindow(display, input_window); }
+
 int visible_characters() {
     int visible = (viewport.width - 4 - 162 * position_on) / 8;
     return visible > 0 ? visible : 0;

@@ -17,6 +17,9 @@ void init_input_line();
 // `message` <- text (cut to 255 characters); clear and draw the input window.
 void show_message(const char* text);
 
+// The input window cleared; `message` is kept.
+void clear_input_window();
+
 // Asks a question: `message` <- prompt followed by `offered` (a reply the
 // user may edit, character by character, like typed text), prompt_length <-
 // the prompt's length, the input window cleared and drawn, edit_line. Returns

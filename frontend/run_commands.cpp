@@ -17,6 +17,7 @@
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
+#include "frontend/long_work.h"
 #include "frontend/screen.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
@@ -113,7 +114,17 @@ void ask_rules() {
 }
 
 bool apply_rules_reply(const char* reply) {
-    if (!set_rule(reply)) return false;
+    uint32_t survival = survival_mask, birth = birth_mask;
+    switch (read_rule(reply, &survival, &birth)) {
+        case RuleText::Blank:
+            return false;
+        case RuleText::NotARule:
+            show_message(("Unknown rule: " + std::string(reply)).c_str());
+            return false;
+        case RuleText::Rule:
+            break;
+    }
+    set_rule_masks(survival, birth);
     XClearWindow(display, input_window);
     return true;
 }
@@ -165,7 +176,7 @@ BenchmarkRun time_generations(uint64_t count) {
     while (done < count) {
         next_generation();
         ++done;
-        if (done % 100 == 0 && check_halt_key()) break;
+        if (done % 100 == 0 && halt_typed()) break;
     }
     gettimeofday(&end, nullptr);
     double microseconds = (end.tv_sec - start.tv_sec) * 1e6 + (end.tv_usec - start.tv_usec);

@@ -30,7 +30,9 @@ char read_image_format(const char* reply);
 
 // R: shows the rule and asks for a new one.
 void ask_rules();
-// A blank reply changes nothing and returns false.
+// Sets the rule the reply holds and returns true. A blank reply changes
+// nothing; one that is no rule changes nothing and shows "Unknown rule: "
+// with it; both return false.
 bool apply_rules_reply(const char* reply);
 
 // ^: seeds the random generator with the number typed (low word) and the

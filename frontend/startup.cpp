@@ -18,6 +18,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/keyboard_commands.h"
+#include "frontend/long_work.h"
 #include "frontend/mouse.h"
 #include "frontend/screen.h"
 #include "frontend/viewport.h"
@@ -417,6 +418,7 @@ void set_start_values(const char* directory) {
     init_viewport();
     init_input_line();
     serve_event_for_editor = serve_editor_event;
+    halt_poll = halt_key_pressed;
 }
 
 void handle_resize() {

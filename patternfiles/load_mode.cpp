@@ -1,7 +1,5 @@
 #include "patternfiles/load_mode.h"
 
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include "engine/generation.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
+#include "frontend/long_work.h"
 #include "frontend/screen.h"
 #include "frontend/viewport.h"
 #include "patternfiles/load_script.h"
@@ -90,16 +89,12 @@ int32_t read_generate_count(const char* reply) {
 
 void advance_pattern(int32_t count) {
     enter_pattern_set(false);
-    while (count > 0) {
-        --count;
-        if (count % 100 == 0) {
-            char text[message_size];
-            snprintf(text, sizeof text, "Generating: %d steps left (type X to halt)", count);
-            show_message(text);
-        }
-        next_generation();
-        if (check_halt_key()) break;
-    }
+    if (count > 0) advance_with_progress(static_cast<uint32_t>(count), StepsShown::AfterStep);
     leave_pattern_set();
 }
 
+void restart_name_if_universe_empty() {
+    for (const Box* box = universe.live_boxes; box; box = box->list_next)
+        if (box_cells(box) != 0) return;
+    pattern_name[0] = '\0';
+}

@@ -29,6 +29,10 @@ void incorporate_pattern();
 // Drops the pattern without writing or recording it.
 void discard_pattern();
 
+// A file loaded into an empty universe begins a new construction: the
+// pattern name starts afresh. Loads into a populated universe append to it.
+void restart_name_if_universe_empty();
+
 // The count a reply asks for: a leading decimal integer, else 1; one
 // beyond 32 bits is the nearest 32-bit count.
 int32_t read_generate_count(const char* reply);

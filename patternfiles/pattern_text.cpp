@@ -1,7 +1,5 @@
 #include "patternfiles/pattern_text.h"
 
-#include <X11/Xlib.h>
-
 #include <dirent.h>
 
 #include <algorithm>
@@ -62,7 +60,7 @@ void end_pages(const OutputPages& pages) {
     if (pages.line > 2) wait_for_return();
     redraw_on_expose = 1;
     clear_life_window();
-    XClearWindow(display, input_window);
+    clear_input_window();
     redraw_screen();
 }
 

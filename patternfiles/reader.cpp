@@ -5,9 +5,6 @@
 
 #include "patternfiles/reader.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -23,6 +20,7 @@
 #include "engine/rules.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
+#include "frontend/long_work.h"
 #include "frontend/screen.h"
 #include "frontend/viewport.h"
 #include "patternfiles/number_text.h"
@@ -62,7 +60,7 @@ bool halt_requested() {
     long elapsed_us = (now.tv_sec - last_poll.tv_sec) * 1000000L + (now.tv_usec - last_poll.tv_usec);
     if (elapsed_us >= 0 && elapsed_us < 50000) return false;
     last_poll = now;
-    load_halted = check_halt_key();
+    load_halted = halt_typed();
     return load_halted;
 }
 
@@ -121,6 +119,8 @@ struct FileReader {
     int32_t row;
     int32_t column;         // run-length column, carried over line ends
     uint32_t repeat;        // pending run-length repeat count, likewise
+    bool bang_seen;         // the last run-length line ended at "!"
+    bool ends_at_bang;      // an "x = ..." header: its "!" ends the pattern
     PlacementTransform placement;
     int32_t depth;
     char patfile[name_size];  // the path that opened
@@ -186,6 +186,7 @@ bool read_run_length_line(FileReader& r, const char* line) {
             r.column = 0;
             r.repeat = 0;
         } else if (c == '!') {
+            r.bang_seen = true;
             return true;
         } else {
             r.column = 0;
@@ -285,8 +286,7 @@ void draw_label(const FileReader& r, const char* text) {
     const PlacementTransform& p = loaded_pattern.placement;
     WorldCoord wx = p.anchor_x + times(p.xx, u) + times(p.xy, v);
     WorldCoord wy = p.anchor_y + times(p.yx, u) + times(p.yy, v);
-    XDrawString(display, life_window, gc_text, world_to_window_x(wx), world_to_window_y(wy), text,
-                static_cast<int>(n));
+    draw_life_text(world_to_window_x(wx), world_to_window_y(wy), text, n);
 }
 
 void append_name(const char* text) {
@@ -334,35 +334,6 @@ bool begins_block(const char* line, const char* block) {
     return scan_word(p, word, sizeof word) && std::strcmp(word, block) == 0;
 }
 
-// Rules as other programs write them: "B36/S23" (either order, either
-// case, the slash optional) or the survival/birth digits "23/36". Digits
-// 0 to 8 only, and nothing but blanks after the rule.
-bool parse_letter_rule(const char* p, uint32_t* survival, uint32_t* birth) {
-    bool seen_b = false, seen_s = false;
-    *survival = *birth = 0;
-    for (int part = 0; part < 2; ++part) {
-        char letter = static_cast<char>(*p | 0x20);
-        bool is_b = letter == 'b';
-        if ((!is_b && letter != 's') || (is_b ? seen_b : seen_s)) return false;
-        (is_b ? seen_b : seen_s) = true;
-        uint32_t* mask = is_b ? birth : survival;
-        for (++p; *p >= '0' && *p <= '8'; ++p) *mask |= 1u << (*p - '0');
-        if (part == 0 && *p == '/') ++p;
-        while (is_blank(*p)) ++p;
-        if (*p == '\0') return true;
-    }
-    return false;
-}
-
-bool parse_digit_rule(const char* p, uint32_t* survival, uint32_t* birth) {
-    *survival = *birth = 0;
-    for (; *p >= '0' && *p <= '8'; ++p) *survival |= 1u << (*p - '0');
-    if (*p++ != '/') return false;
-    for (; *p >= '0' && *p <= '8'; ++p) *birth |= 1u << (*p - '0');
-    while (is_blank(*p)) ++p;
-    return *p == '\0';
-}
-
 // A rule text that is not understood is left alone; the load shows it once.
 char unknown_rule[name_size];
 
@@ -370,27 +341,20 @@ void note_unknown_rule(const char* text) {
     if (unknown_rule[0] == '\0') copy_text(unknown_rule, sizeof unknown_rule, text[0] ? text : " ");
 }
 
-void use_rule(uint32_t survival, uint32_t birth) {
-    survival_mask = survival;
-    birth_mask = birth;
-    build_rule_table();
+// A rule written in a file, as far as the line (or header field) goes: set
+// when it is one, named once when it is not, nothing when it is blank.
+void read_file_rule(const char* text, size_t length) {
+    std::string rule(text, length);
+    uint32_t survival = survival_mask, birth = birth_mask;
+    RuleText kind = read_rule(rule.c_str(), &survival, &birth);
+    if (kind == RuleText::Rule) set_rule_masks(survival, birth);
+    else if (kind == RuleText::NotARule) note_unknown_rule(rule.c_str());
 }
 
-// "#r": the survival and birth digits as the explorer writes them, or the
-// letter notation.
+// "#r": the rest of the line.
 void read_rule_line(const char* text) {
     while (is_blank(*text)) ++text;
-    uint32_t survival, birth;
-    char first = static_cast<char>(*text | 0x20);
-    if (first == 'b' || first == 's') {
-        std::string rule(text, std::strcspn(text, "\r\n"));
-        if (parse_letter_rule(rule.c_str(), &survival, &birth)) use_rule(survival, birth);
-        else note_unknown_rule(rule.c_str());
-    } else if (*text == '\0' || *text == '/' || (*text >= '0' && *text <= '9')) {
-        set_rule(text);
-    } else {
-        note_unknown_rule(std::string(text, std::strcspn(text, "\r\n")).c_str());
-    }
+    read_file_rule(text, std::strcspn(text, "\r\n"));
 }
 
 // The "rule =" field of a run-length header such as 'x = 21, y = 10, rule =
@@ -405,12 +369,7 @@ void read_header_rule(const char* line) {
         while (is_blank(*q)) ++q;
         size_t n = std::strcspn(q, ",\r\n");
         while (n > 0 && is_blank(q[n - 1])) --n;
-        std::string rule(q, n);
-        uint32_t survival, birth;
-        if (parse_letter_rule(rule.c_str(), &survival, &birth) || parse_digit_rule(rule.c_str(), &survival, &birth))
-            use_rule(survival, birth);
-        else
-            note_unknown_rule(rule.c_str());
+        read_file_rule(q, n);
         return;
     }
 }
@@ -445,12 +404,16 @@ void read_lines(FileReader& r, FILE* file) {
         } else if (is_run_length_header(line)) {
             start_run_length(r);
             read_header_rule(line);
+            r.ends_at_bang = true;
         } else if (line[0] == 'x') {
             // Other lines beginning with "x" are ignored.
         } else if (r.mode == Mode::Picture) {
             read_picture_line(r, line);
         } else if (r.mode == Mode::RunLength) {
+            r.bang_seen = false;
             counts = read_run_length_line(r, line);
+            // Text after the pattern (notes, a second pattern) is not data.
+            if (r.bang_seen && r.ends_at_bang) return;
         } else {
             read_list_line(r, line);
         }
@@ -563,15 +526,6 @@ void init_reader(const char* directory) {
     copy_text(load_prompt_default, sizeof load_prompt_default, directory);
 }
 
-bool check_halt_key() {
-    XEvent key;
-    if (!XCheckMaskEvent(display, KeyPressMask, &key)) return false;
-    char text[16] = {0};
-    KeySym symbol;
-    int n = XLookupString(&key.xkey, text, sizeof text - 1, &symbol, nullptr);
-    return n > 0 && text[0] == 'X';
-}
-
 const char* process_load_queue(LoadRequest** queue) {
     if (!*queue) return nullptr;
     const char* first = (*queue)->name;
@@ -588,21 +542,9 @@ const char* process_load_queue(LoadRequest** queue) {
     gettimeofday(&last_poll, nullptr);
     char text[name_size + 64];
     while (*queue) {
-        bool halted = false;
-        uint32_t due = (*queue)->loadtime;
         // Signed: an inclusion already due, even by a negative delay, is read at once.
-        while (static_cast<int32_t>(due - universe.generation) > 0) {
-            uint32_t left = due - universe.generation;
-            if (left % 100 == 0) {
-                std::snprintf(text, sizeof text, "Generating: %ld steps left (type X to halt)", static_cast<long>(left));
-                show_message(text);
-            }
-            next_generation();
-            if (check_halt_key()) {
-                halted = true;
-                break;
-            }
-        }
+        int32_t ahead = static_cast<int32_t>((*queue)->loadtime - universe.generation);
+        bool halted = ahead > 0 && !advance_with_progress(static_cast<uint32_t>(ahead), StepsShown::BeforeStep);
         char thispat[name_size];
         const LoadRequest* request = *queue;
         int32_t prefix = request->dir_prefix_len;
@@ -611,11 +553,11 @@ const char* process_load_queue(LoadRequest** queue) {
         std::snprintf(text, sizeof text, "Loading %s (type X to halt)", thispat);
         show_message(text);
         if (!read_pattern_file(queue) && thispat[0] != '\0') copy_text(bad_name, sizeof bad_name, thispat);
-        if (halted || load_halted || check_halt_key()) break;
+        if (halted || load_halted || halt_typed()) break;
     }
     drop_load_queue(queue);
 
-    XClearWindow(display, input_window);
+    clear_input_window();
     leave_pattern_set();
     clear_and_redraw();
     if (bad_name[0] == '\0') {

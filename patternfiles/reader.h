@@ -76,9 +76,6 @@ const char* process_load_queue(LoadRequest** queue);
 // queues its inclusions. 1 when the file (and its block) was found, else 0.
 int read_pattern_file(LoadRequest** queue);
 
-// True when a key press was pending and typed "X"; takes at most one press.
-bool check_halt_key();
-
 // A leading "~" or "~name" replaced by the home directory; at most 255
 // characters. `out` holds name_size bytes.
 void expand_tilde(const char* text, char* out);

@@ -3,7 +3,9 @@
 
   - nothing in engine/ or x11emu/src/ includes from frontend/ or patternfiles/;
   - patternfiles/ includes from frontend/ only the screen seam:
-    screen.h, viewport.h, input_line.h and cell_display.h;
+    screen.h, viewport.h, input_line.h, cell_display.h and long_work.h;
+  - nothing in engine/ or patternfiles/ includes an X11 header: they
+    reach the window system through the front end's seam alone;
   - no circle between units, where a .cpp and its .h are one unit and a unit
     depends on every unit whose header it includes.
 
@@ -15,8 +17,16 @@ import re
 import sys
 
 SOURCE_DIRS = ["engine", "patternfiles", "frontend", "batch", "x11emu", "bench", "tests"]
-PATTERN_SEAM = {"frontend/screen.h", "frontend/input_line.h", "frontend/cell_display.h", "frontend/viewport.h"}
+PATTERN_SEAM = {
+    "frontend/screen.h",
+    "frontend/viewport.h",
+    "frontend/input_line.h",
+    "frontend/cell_display.h",
+    "frontend/long_work.h",
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+WINDOW_SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](X11/[^>"]+)[>"]')
+FLOORS_WITHOUT_X11 = ("engine/", "patternfiles/")
 
 
 def source_files(root):
@@ -42,6 +52,15 @@ def includes_of(root, path, known):
                     found.append((number, candidate))
                     break
     return found
+
+
+def window_system_includes(root, path):
+    """The X11 headers `path` includes, with their line numbers."""
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            m = WINDOW_SYSTEM_INCLUDE.match(line)
+            if m:
+                yield number, m.group(1)
 
 
 def unit_of(path):
@@ -100,6 +119,10 @@ def main():
     for path in files:
         unit = unit_of(path)
         graph.setdefault(unit, set())
+        if path.startswith(FLOORS_WITHOUT_X11):
+            for number, header in window_system_includes(root, path):
+                print(f"{path}:{number}: includes {header}: engine/ and patternfiles/ include no X11 header")
+                broken += 1
         for number, target in includes_of(root, path, known):
             reason = rule_broken(path, target)
             if reason:

@@ -54,5 +54,39 @@ TEST_F(ExplorerTest, NameAndCommentsAreEditedShownAndSaved) {
     EXPECT_EQ(lines[3], "#C another line ");
 }
 
+// Loading into an empty universe (at start, after C) begins the name
+// afresh; loading into a populated one appends to it.
+TEST_F(ExplorerTest, TheNameStartsAfreshWhenLoadingIntoAnEmptyUniverse) {
+    dir.write("soup.life", "#N soup\n#P\n**\n");
+    Session& s = start({"=800x300"});
+    std::string seen;
+    // The offered text is the folder of the last name typed.
+    auto load_soup = [&](int x, const std::string& offered) {
+        s.point(x, 100);
+        s.key(XK_l);
+        ASSERT_TRUE(s.wait_input("Load from:" + offered, &seen)) << seen;
+        s.backspace(static_cast<int>(offered.size()));
+        s.answer("soup");
+        s.key(XK_I);
+    };
+    load_soup(100, "./patterns/");
+    s.key(XK_C);
+    load_soup(100, "");
+    load_soup(200, "");
+    s.key(XK_S);
+    ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
+    s.answer("named");
+    std::vector<std::string> lines;
+    EXPECT_TRUE(poll_until(
+        [&] {
+            lines = lines_of(dir.read("named.life"));
+            return !lines.empty() && !lines.back().empty() && lines.back().back() == '!';
+        },
+        timeout(10000)))
+        << dir.read("named.life");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "#N soup soup");
+}
+
 } // namespace
 } // namespace e2e

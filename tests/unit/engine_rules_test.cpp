@@ -1,3 +1,5 @@
+#include <string>
+
 #include "engine_fixture.h"
 
 namespace {
@@ -28,9 +30,12 @@ TEST_F(Rules, DefaultTableEntries) {
 // Every entry of the table against the rule applied cell by cell, for rules
 // whose masks differ in every bit the index can reach.
 TEST_F(Rules, EveryEntryFollowsTheMasks) {
-    const char* texts[] = {"23/3", "0/12345678", "9/0", "1357/02468"};
-    for (const char* text : texts) {
-        ASSERT_TRUE(set_rule(text));
+    // Bit 9 is no neighbour count, but the table is defined for counts up
+    // to 15 whatever the masks hold.
+    const uint32_t masks[][2] = {{0x0C, 0x08}, {0x001, 0x1FE}, {0x200, 0x001}, {0x0AA, 0x155}};
+    for (const auto& m : masks) {
+        set_rule_masks(m[0], m[1]);
+        const std::string text = std::to_string(m[0]) + "/" + std::to_string(m[1]);
         for (uint32_t index = 0; index < rule_table_size; index++) {
             uint32_t expected = 0;
             for (int k = 0; k < 4; k++) {
@@ -43,38 +48,60 @@ TEST_F(Rules, EveryEntryFollowsTheMasks) {
     }
 }
 
-TEST_F(Rules, SetRuleParsesDigitRunsAfterBlanks) {
+// One reader for the rule prompt and the rule lines of files: the digit
+// notation and the letter notation; anything else changes nothing.
+TEST_F(Rules, SetRuleReadsBothNotationsAndRefusesTheRest) {
     struct Case {
         const char* text;
-        bool accepted;
+        RuleText kind;
         uint32_t survival, birth;
         const char* formatted;
     } cases[] = {
-        {"", false, 0x0C, 0x08, "23/3"},
-        {"  \t ", false, 0x0C, 0x08, "23/3"},
-        {"\x01\x20\x80\xff", false, 0x0C, 0x08, "23/3"},
-        {"23", true, 0x0C, 0x108, "23/38"},  // birth kept from the previous "/38" below
-        {"/3", true, 0x00, 0x08, "/3"},
-        {"32/33", true, 0x0C, 0x08, "23/3"},
-        {"\x80 \x05 1/2", true, 0x02, 0x04, "1/2"},
-        {"012345678/876543210", true, 0x1FF, 0x1FF, "012345678/012345678"},
-        {"9/9", true, 0x200, 0x200, "/"},
-        {"B3/S23", true, 0x00, 0x08, "/3"},
-        {"23/3x45", true, 0x0C, 0x08, "23/3"},
-        {"23 /6", true, 0x0C, 0x08, "23/3"},
-        {"36/", true, 0x48, 0x00, "36/"},
+        {"", RuleText::Blank, 0x0C, 0x08, "23/3"},
+        {"  \t ", RuleText::Blank, 0x0C, 0x08, "23/3"},
+        {"\x01\x20\x80\xff", RuleText::Blank, 0x0C, 0x08, "23/3"},
+        {"23", RuleText::Rule, 0x0C, 0x108, "23/38"},  // birth kept from the previous "/38" below
+        {"/3", RuleText::Rule, 0x00, 0x08, "/3"},
+        {"32/33", RuleText::Rule, 0x0C, 0x08, "23/3"},
+        {"\x80 \x05 1/2", RuleText::Rule, 0x02, 0x04, "1/2"},
+        {"012345678/876543210", RuleText::Rule, 0x1FF, 0x1FF, "012345678/012345678"},
+        {"36/", RuleText::Rule, 0x48, 0x00, "36/"},
+        {"/", RuleText::Rule, 0x00, 0x00, "/"},
+        {"34/34 \r\n", RuleText::Rule, 0x18, 0x18, "34/34"},
+        {"B36/S23", RuleText::Rule, 0x0C, 0x48, "23/36"},
+        {"S23/B36", RuleText::Rule, 0x0C, 0x48, "23/36"},
+        {"b36s23", RuleText::Rule, 0x0C, 0x48, "23/36"},
+        {"s23B36 ", RuleText::Rule, 0x0C, 0x48, "23/36"},
+        {"B3/S", RuleText::Rule, 0x00, 0x08, "/3"},
+        {"9/9", RuleText::NotARule, 0x0C, 0x08, "23/3"},
+        {"99/x", RuleText::NotARule, 0x0C, 0x08, "23/3"},
+        {"2 3/3", RuleText::NotARule, 0x0C, 0x08, "23/3"},
+        {"23/3x", RuleText::NotARule, 0x0C, 0x08, "23/3"},
+        {"23 /6", RuleText::NotARule, 0x0C, 0x08, "23/3"},
+        {"B9/S23", RuleText::NotARule, 0x0C, 0x08, "23/3"},
+        {"B3/S23/B4", RuleText::NotARule, 0x0C, 0x08, "23/3"},
+        {"B3B4", RuleText::NotARule, 0x0C, 0x08, "23/3"},
+        {"B3/S23:T10,10", RuleText::NotARule, 0x0C, 0x08, "23/3"},
+        {"Life", RuleText::NotARule, 0x0C, 0x08, "23/3"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         init_rules();
         if (c.text == std::string("23")) {
             ASSERT_TRUE(set_rule("1/38"));
         }
+        uint32_t survival = 0xDEAD, birth = 0xBEEF;
+        EXPECT_EQ(read_rule(c.text, &survival, &birth), c.kind);
+        if (c.kind != RuleText::Rule) {
+            EXPECT_EQ(survival, 0xDEADu) << "nothing is written for no rule";
+            EXPECT_EQ(birth, 0xBEEFu);
+        }
         const uint8_t sample_before = rule_table[table_index(3, 0, 0, 0, 0)];
-        EXPECT_EQ(set_rule(c.text), c.accepted) << c.text;
-        EXPECT_EQ(survival_mask, c.survival) << c.text;
-        EXPECT_EQ(birth_mask, c.birth) << c.text;
-        EXPECT_EQ(format_rule(), c.formatted) << c.text;
-        if (!c.accepted) {
+        EXPECT_EQ(set_rule(c.text), c.kind == RuleText::Rule);
+        EXPECT_EQ(survival_mask, c.survival);
+        EXPECT_EQ(birth_mask, c.birth);
+        EXPECT_EQ(format_rule(), c.formatted);
+        if (c.kind != RuleText::Rule) {
             EXPECT_EQ(rule_table[table_index(3, 0, 0, 0, 0)], sample_before);
         }
     }

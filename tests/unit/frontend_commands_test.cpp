@@ -572,11 +572,32 @@ TEST_F(Commands, ImageFormatReplies) {
     for (const Case& c : cases) EXPECT_EQ(read_image_format(c.reply), c.format) << c.reply;
 }
 
-TEST_F(Commands, BlankRuleReplyChangesNothing) {
-    EXPECT_FALSE(apply_rules_reply("   "));
-    EXPECT_EQ(format_rule(), "23/3");
-    EXPECT_TRUE(apply_rules_reply("34/34"));
-    EXPECT_EQ(format_rule(), "34/34");
+// R reads the notations a rule line of a file does; a reply that is no rule
+// is named and changes nothing, a blank one changes nothing silently.
+TEST_F(Commands, RuleReplies) {
+    struct Case {
+        const char* reply;
+        bool changed;
+        const char* rule;     // afterwards, starting from 34/34
+        const char* message;  // afterwards, starting from "-"
+    } cases[] = {
+        {"   ", false, "34/34", "-"},
+        {"23/36", true, "23/36", "-"},
+        {"B3/S23", true, "23/3", "-"},
+        {"S23/B3", true, "23/3", "-"},
+        {"b3s23", true, "23/3", "-"},
+        {"B3/S23x", false, "34/34", "Unknown rule: B3/S23x"},
+        {"9/9", false, "34/34", "Unknown rule: 9/9"},
+        {"2 3/3", false, "34/34", "Unknown rule: 2 3/3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        ASSERT_TRUE(set_rule("34/34"));
+        snprintf(message, message_size, "-");
+        EXPECT_EQ(apply_rules_reply(c.reply), c.changed);
+        EXPECT_EQ(format_rule(), c.rule);
+        EXPECT_STREQ(message, c.message);
+    }
 }
 
 TEST_F(Commands, RandomSeedReplies) {

@@ -5,6 +5,7 @@
 #include "engine/generation.h"
 #include "frontend/file_commands.h"
 #include "frontend/input_line.h"
+#include "frontend/long_work.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
 
@@ -168,6 +169,19 @@ TEST_F(LoadModeOps, GeneratingAdvancesThePatternAloneAndOnlyForPositiveCounts) {
     EXPECT_EQ(live_cells(), cells_at(ax, ay, {{0, 0}}));
 }
 
+// The front end's poll answering "X typed" at its seventh question.
+int polls_asked = 0;
+bool halt_at_seventh_poll() { return ++polls_asked == 7; }
+
+TEST_F(LoadModeOps, GeneratingStopsWhenThePollSaysXWasTyped) {
+    float_pattern({{-1, 0}, {0, 0}, {1, 0}}, ax, ay);
+    polls_asked = 0;
+    halt_poll = halt_at_seventh_poll;
+    advance_pattern(50);
+    EXPECT_EQ(loaded_pattern.generation, 7u) << "asked after every generation, halted after the seventh";
+    EXPECT_EQ(polls_asked, 7);
+}
+
 TEST_F(LoadModeOps, APatternThatDiesWhileGeneratedEndsLoadMode) {
     float_pattern({{0, 0}}, ax, ay);
     advance_pattern(20);  // the lone cell dies, its box retires
@@ -175,6 +189,29 @@ TEST_F(LoadModeOps, APatternThatDiesWhileGeneratedEndsLoadMode) {
     incorporate_pattern();
     EXPECT_EQ(script_length(), 0);
     EXPECT_TRUE(live_cells().empty());
+}
+
+// The name starts afresh only when nothing lives in the universe; boxes
+// left empty by deleted cells hold nothing.
+TEST_F(LoadModeOps, TheNameRestartsOnlyForAnEmptyUniverse) {
+    struct Case {
+        const char* what;
+        bool with_cell, cell_deleted;
+        const char* name_after;
+    } cases[] = {
+        {"empty universe", false, false, ""},
+        {"a live cell", true, false, " soup"},
+        {"an emptied box", true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_universe();
+        if (c.with_cell) set_cell(world_centre, world_centre);
+        if (c.cell_deleted) clear_cell(world_centre, world_centre);
+        std::strcpy(pattern_name, " soup");
+        restart_name_if_universe_empty();
+        EXPECT_STREQ(pattern_name, c.name_after);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "engine/rules.h"
 #include "frontend/file_commands.h"
+#include "frontend/long_work.h"
 #include "patternfiles/load_mode.h"
 #include "pattern_file_fixture.h"
 
@@ -41,6 +42,11 @@ const LineCase line_cases[] = {
     {"#M other character resets the column and counts", "#M\n2oz\no!\n", {{0, 0}, {0, 1}, {1, 0}}},
     {"#M a run too long for any pattern ends the line", "#M\n2o\n99999999o$o!\no!\n", {{0, 0}, {0, 1}, {1, 0}}},
     {"#M multi-row skip", "#M\no3$o!\n", {{0, 0}, {0, 3}}},
+    {"after an x = header the ! ends the pattern", "x = 2, y = 1\n2o!\no a note\n#P\n*\n", {{0, 0}, {1, 0}}},
+    {"a second pattern after ! is not laid over the first", "x = 1, y = 2\no$o!\nx = 2, y = 1\nb2o!\n",
+     {{0, 0}, {0, 1}}},
+    {"the ! may end a later line of the header's data", "x = 3, y = 2\n3o$\nobo!\n3o!\n",
+     {{0, 0}, {0, 1}, {1, 0}, {2, 0}, {2, 1}}},
     {"skipped block counts as one row", "#P\n*\n#B x\n*\n*\n#E\n*\n", {{0, 0}, {0, 2}}},
     {"comments and rules are not rows", "#P\n*\n#C hi\n#r 23/3\n*\n", {{0, 0}, {0, 1}}},
     {"other x lines and unknown # lines are rows", "#P\n*\nxyz\n#O me\n*\n", {{0, 0}, {0, 3}}},
@@ -287,6 +293,10 @@ TEST_F(ReaderTest, RulesInRunLengthHeadersAndLetterNotation) {
         {"x = 3, y = 3, rule = B3/S23:T10,10\no!\n", false, "Unknown rule: B3/S23:T10"},
         {"x = 3, y = 3, rule = B39/S23\no!\n", false, "Unknown rule: B39/S23"},
         {"#r Life\n#r B3/S2/B4\n#P\n*\n", false, "Unknown rule: Life"},
+        {"#r 9/9\n#P\n*\n", false, "Unknown rule: 9/9"},
+        {"#r 99/x\n#P\n*\n", false, "Unknown rule: 99/x"},
+        {"#r 2 3/3\n#P\n*\n", false, "Unknown rule: 2 3/3"},
+        {"#r 23/3x\r\n#P\n*\n", false, "Unknown rule: 23/3x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -359,6 +369,22 @@ TEST_F(ReaderTest, LoadMessagesShowTheNameAsWritten) {
     EXPECT_NE(shown.find("Generating: 100 steps left (type X to halt)\n"), std::string::npos);
     EXPECT_EQ(shown.find("Generating: 199 steps"), std::string::npos);
     EXPECT_NE(shown.find("Loading part (type X to halt)\n"), std::string::npos);
+}
+
+// The front end's poll answering "X typed" at its thirtieth question.
+int polls_asked = 0;
+bool halt_at_thirtieth_poll() { return ++polls_asked == 30; }
+
+TEST_F(ReaderTest, XTypedWhileAnInclusionWaitsReadsItThenDropsTheRest) {
+    write_file("top.life", "#I near 0 0 0 1 200\n#I far 10 0 0 1 300\n");
+    write_file("near.life", "#P\n*\n");
+    write_file("far.life", "#P\n*\n");
+    polls_asked = 0;
+    halt_poll = halt_at_thirtieth_poll;
+    load("top");
+    // Asked once after top was read, then after every generation.
+    EXPECT_EQ(loaded_pattern.generation, 29u) << "the pattern ran until the poll said X";
+    EXPECT_EQ(pattern_cells(), (Points{{0, 0}})) << "the waiting inclusion is read, the later one dropped";
 }
 
 TEST_F(ReaderTest, LoadCommandCommitsThePreviousPatternAndAnchorsTheNewOne) {
