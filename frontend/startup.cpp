@@ -484,30 +484,45 @@ void idle_step() {
     }
     if (run_state == Running) {
         // A run slowed down shows every generation.
-        if (delay.seconds != 0 || delay.microseconds != 0) show_waiting_picture();
-        wait_microseconds(delay.seconds, delay.microseconds);
+        if (delay.seconds != 0 || delay.microseconds != 0) {
+            show_waiting_picture();
+            wait_microseconds(delay.seconds, delay.microseconds);
+        }
         if (viewport.scale < 0 && (delay.seconds != 0 || delay.microseconds >= 50000)) XFlush(display);
     }
 }
 
 namespace {
 
-// The connection is read for events at most this often (microseconds)
-// while none comes: reading it flushes the requests and asks the system,
-// which costs more than a small pattern's generation.
+// While a run goes on and no event comes, the connection is read about
+// this often (microseconds): reading it flushes the requests and asks the
+// system, which costs more than a small pattern's generation.
 constexpr long event_check_interval = 1000;
 
 timeval last_event_check;
-// The last check found an event: the next turn checks again at once, so
-// that events always go before generations.
+// Turns between two reads of the connection during a run, doubled while
+// the reads come much sooner than the interval and back to one when they
+// come much later, so that the clock too is read seldom.
+uint32_t turns_between_checks = 1;
+uint32_t turns_to_next_check;
+// The last read found an event: the next turn reads again at once, so that
+// events always go before generations.
 bool events_coming;
 
 bool event_check_due() {
-    if (events_coming) return true;
+    const bool running = run_state == Hidden || run_state == Running;
+    if (running && !events_coming && turns_to_next_check > 1) {
+        --turns_to_next_check;
+        return false;
+    }
     timeval now;
     gettimeofday(&now, nullptr);
     const long since = (now.tv_sec - last_event_check.tv_sec) * 1000000L + (now.tv_usec - last_event_check.tv_usec);
-    if (since >= 0 && since < event_check_interval) return false;
+    if (running && !events_coming && since >= 0 && since < event_check_interval / 2 && turns_between_checks < (1u << 16))
+        turns_between_checks *= 2;
+    else if (!running || events_coming || since < 0 || since > 2 * event_check_interval)
+        turns_between_checks = 1;
+    turns_to_next_check = turns_between_checks;
     last_event_check = now;
     return true;
 }
