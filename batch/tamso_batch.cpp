@@ -17,7 +17,6 @@
 #include "engine/generation.h"
 #include "engine/rules.h"
 #include "engine/universe.h"
-#include "frontend/file_commands.h"
 #include "frontend/startup.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
@@ -26,7 +25,7 @@
 namespace {
 
 const char usage_text[] =
-    "usage: tamso-batch [-g N] [-r RULE] [-o FILE] [-f A|R|D|P|M|auto] [-b] [-q] PATTERN\n";
+    "usage: tamso-batch [-g N] [-r RULE] [-o FILE] [-f A|R|D|P|M|rle|auto] [-b] [-q] PATTERN\n";
 
 struct Options {
     uint32_t generations = 0;
@@ -53,6 +52,10 @@ bool parse_format(const char* text, char* out) {
         *out = '\0';
         return true;
     }
+    if (std::strcmp(text, "rle") == 0) {
+        *out = standard_run_length_format;
+        return true;
+    }
     if (text[0] != '\0' && text[1] == '\0' && std::strchr(save_formats, text[0])) {
         *out = text[0];
         return true;
@@ -77,7 +80,7 @@ const char* parse_options(int argc, char** argv, Options* o) {
             o->output = value;
             ++i;
         } else if (std::strcmp(a, "-f") == 0) {
-            if (!parse_format(value, &o->format)) return "-f needs one of A R D P M auto";
+            if (!parse_format(value, &o->format)) return "-f needs one of A R D P M X rle auto";
             ++i;
         } else if (std::strcmp(a, "-b") == 0) {
             o->bench = true;
@@ -210,7 +213,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     if (o.output && !save_universe_to(o.output, o.format)) {
-        report_write_failure(errno);
+        std::fprintf(stderr, "%s\n", write_failure_text(errno));
         return 1;
     }
     return 0;

@@ -5,8 +5,8 @@
 // the drawn run sent (far fewer than its generations: a watched run paints a
 // picture at most every 20 ms, and only once the server has drawn the
 // last). The same source is built for Linux (real X) and for Windows
-// (the emulation layer, run under Wine). Needs an X display (scripts/display-bench.sh
-// starts a private Xvfb).
+// (the emulation layer, run under Wine). Needs an X display (scripts/screen-bench.sh
+// display starts a private Xvfb).
 #include "bench/bench_soup.h"  // first: on Windows it brings the platform's headers
 
 #include <X11/Xlib.h>

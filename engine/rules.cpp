@@ -121,6 +121,14 @@ std::string format_rule() {
     return text;
 }
 
+std::string format_rule_letters() {
+    std::string text = "B";
+    append_digits(text, birth_mask);
+    text += "/S";
+    append_digits(text, survival_mask);
+    return text;
+}
+
 void init_rules() {
     survival_mask = default_survival_mask;
     birth_mask = default_birth_mask;

@@ -43,6 +43,8 @@ bool set_rule(const char* text);
 
 // The survival digits 0..8, "/", the birth digits 0..8: "23/3" by default.
 std::string format_rule();
+// The same rule as other Life programs write it: "B3/S23" by default.
+std::string format_rule_letters();
 
 // Start-up rule (23/3) and its table.
 void init_rules();

@@ -87,9 +87,7 @@ void write_chosen_box(bool (*write)()) {
 
 }  // namespace
 
-void report_write_failure(int error) {
-    show_message(error == ENOMEM ? "Insufficient memory: Can't save configuration " : strerror(error));
-}
+void report_write_failure(int error) { show_message(write_failure_text(error)); }
 
 void load_pattern(const char* name, const CellPosition* position) {
     CellPosition at;
@@ -226,7 +224,7 @@ void add_comments() {
 }
 
 void view_comments() {
-    redraw_on_expose = 0;
+    TextScreenGuard text_screen;
     clear_life_window();
     int k = 0;
     for (int i = 0; i < comment_count; i++) {
@@ -239,7 +237,6 @@ void view_comments() {
             k++;
         }
     }
-    redraw_on_expose = 1;
     XClearWindow(display, input_window);
     redraw_screen();
 }

@@ -7,9 +7,8 @@
 #include "engine/universe.h"
 #include "patternfiles/reader.h"
 
-// Tells the user why a save failed, from the errno the writing left: the
-// system's error text, or "Insufficient memory: Can't save configuration "
-// when memory ran out.
+// Tells the user in the input window why a save failed, from the errno the
+// writing left: write_failure_text.
 void report_write_failure(int error);
 
 // The load command: commits a floating pattern, asks for the name when

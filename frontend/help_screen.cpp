@@ -25,8 +25,8 @@ const char* const help_lines[help_line_count] = {
     "Center average     : 5",
     "Center median      : 0",
     "Center on cursor   : Button 2 ('.' in Load Mode)",
-    "Zoom in            : =,+",
-    "Zoom out           : -",
+    "Zoom in            : =,+, Wheel up",
+    "Zoom out           : -, Wheel down",
     "",
     "Generate on/off    : g",
     "One generation     : o, Tab",
@@ -49,7 +49,7 @@ const char* const help_lines[help_line_count] = {
     "List lifefiles     : F",
     "Change patternname : N",
     "Add/View Comments  : A/V",
-    "Select imageformat : i",
+    "Select imageformat : i (A R D P M X)",
     " Load Script Commands",
     "Write to file      : W",
     "Discard            : D",
@@ -124,10 +124,9 @@ void show_help() {
                     positions[i].x, positions[i].y, line, static_cast<int>(strlen(line)));
     }
 
-    // An exposure must not paint cells over the text while it is read.
-    redraw_on_expose = 0;
-    wait_for_return();
-    redraw_on_expose = 1;
-
+    {
+        TextScreenGuard text_screen;
+        wait_for_return();
+    }
     clear_and_redraw();
 }

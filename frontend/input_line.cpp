@@ -155,8 +155,8 @@ bool edit_line() {
         }
         if (look_up_key() <= 0) continue;
         int visible = visible_characters();
-        int index = window_index(event.xkey.window);
-        if (index != 1 && index != 2) continue;
+        WindowRole role = window_role(event.xkey.window);
+        if (role != InputWindow && role != LifeWindow) continue;
         switch (edit_key(key_symbol, key_text, visible, &scroll)) {
             case EditFinished:
                 XClearWindow(display, input_window);

@@ -19,98 +19,98 @@ namespace {
 // The digits are taken by their key symbols, so a digit never reaches the
 // character table.
 const KeysymCommand keysym_table[] = {
-    {XK_8, move_view_for_key, North},
-    {XK_KP_8, move_view_for_key, North},
-    {XK_Up, move_view_for_key, North},
-    {XK_2, move_view_for_key, South},
-    {XK_KP_2, move_view_for_key, South},
-    {XK_Down, move_view_for_key, South},
-    {XK_4, move_view_for_key, West},
-    {XK_KP_4, move_view_for_key, West},
-    {XK_Left, move_view_for_key, West},
-    {XK_6, move_view_for_key, East},
-    {XK_KP_6, move_view_for_key, East},
-    {XK_Right, move_view_for_key, East},
-    {XK_7, move_view_for_key, NorthWest},
-    {XK_KP_7, move_view_for_key, NorthWest},
-    {XK_9, move_view_for_key, NorthEast},
-    {XK_KP_9, move_view_for_key, NorthEast},
-    {XK_1, move_view_for_key, SouthWest},
-    {XK_KP_1, move_view_for_key, SouthWest},
-    {XK_3, move_view_for_key, SouthEast},
-    {XK_KP_3, move_view_for_key, SouthEast},
-    {XK_5, center_on_average, 0},
-    {XK_KP_5, center_on_average, 0},
-    {XK_0, center_on_median, 0},
-    {XK_KP_0, center_on_median, 0},
-    {XK_Tab, step_and_redraw, 0},
-    {XK_Return, redraw_in_place, 0},
-    {XK_Help, show_help, 0},
+    {XK_8, nullptr, move_view_toward, North},
+    {XK_KP_8, nullptr, move_view_toward, North},
+    {XK_Up, nullptr, move_view_toward, North},
+    {XK_2, nullptr, move_view_toward, South},
+    {XK_KP_2, nullptr, move_view_toward, South},
+    {XK_Down, nullptr, move_view_toward, South},
+    {XK_4, nullptr, move_view_toward, West},
+    {XK_KP_4, nullptr, move_view_toward, West},
+    {XK_Left, nullptr, move_view_toward, West},
+    {XK_6, nullptr, move_view_toward, East},
+    {XK_KP_6, nullptr, move_view_toward, East},
+    {XK_Right, nullptr, move_view_toward, East},
+    {XK_7, nullptr, move_view_toward, NorthWest},
+    {XK_KP_7, nullptr, move_view_toward, NorthWest},
+    {XK_9, nullptr, move_view_toward, NorthEast},
+    {XK_KP_9, nullptr, move_view_toward, NorthEast},
+    {XK_1, nullptr, move_view_toward, SouthWest},
+    {XK_KP_1, nullptr, move_view_toward, SouthWest},
+    {XK_3, nullptr, move_view_toward, SouthEast},
+    {XK_KP_3, nullptr, move_view_toward, SouthEast},
+    {XK_5, center_on_average, nullptr, 0},
+    {XK_KP_5, center_on_average, nullptr, 0},
+    {XK_0, center_on_median, nullptr, 0},
+    {XK_KP_0, center_on_median, nullptr, 0},
+    {XK_Tab, step_and_redraw, nullptr, 0},
+    {XK_Return, redraw_in_place, nullptr, 0},
+    {XK_Help, show_help, nullptr, 0},
 };
 
 const CharacterCommand character_table[] = {
     // View and display
-    {'+', zoom_in, 0},
-    {'=', zoom_in, 0},
-    {'-', zoom_out, 0},
-    {'.', center_on_pointer, 0},
-    {'(', set_marker_for_key, 0},
-    {')', set_marker_for_key, 1},
-    {'{', set_marker_for_key, 2},
-    {'}', set_marker_for_key, 3},
-    {'<', jump_to_marker_for_key, 0},
-    {'>', jump_to_marker_for_key, 1},
-    {'[', jump_to_marker_for_key, 2},
-    {']', jump_to_marker_for_key, 3},
-    {'O', set_coord_origin, 0},
-    {'J', ask_jump, 0},
-    {'a', show_bounding_box, 0},
-    {'r', redraw_in_place, 0},
-    {'\r', redraw_in_place, 0},
-    {'L', toggle_grid, 0},
-    {'~', cycle_representation, 0},
-    {'p', toggle_position, 0},
-    {'c', toggle_cell_count, 0},
-    {'$', toggle_change_count, 0},
+    {'+', zoom_in, nullptr, 0},
+    {'=', zoom_in, nullptr, 0},
+    {'-', zoom_out, nullptr, 0},
+    {'.', center_on_pointer, nullptr, 0},
+    {'(', nullptr, set_marker, 0},
+    {')', nullptr, set_marker, 1},
+    {'{', nullptr, set_marker, 2},
+    {'}', nullptr, set_marker, 3},
+    {'<', nullptr, jump_to_marker, 0},
+    {'>', nullptr, jump_to_marker, 1},
+    {'[', nullptr, jump_to_marker, 2},
+    {']', nullptr, jump_to_marker, 3},
+    {'O', set_coord_origin, nullptr, 0},
+    {'J', ask_jump, nullptr, 0},
+    {'a', show_bounding_box, nullptr, 0},
+    {'r', redraw_in_place, nullptr, 0},
+    {'\r', redraw_in_place, nullptr, 0},
+    {'L', toggle_grid, nullptr, 0},
+    {'~', cycle_representation, nullptr, 0},
+    {'p', toggle_position, nullptr, 0},
+    {'c', toggle_cell_count, nullptr, 0},
+    {'$', toggle_change_count, nullptr, 0},
     // Run control and settings
-    {'g', toggle_run, 0},
-    {'h', toggle_hidden, 0},
-    {'o', step_and_redraw, 0},
-    {'\t', step_and_draw_changes, 0},
-    {'n', ask_generations_to_run, 0},
-    {'t', ask_trace_period, 0},
-    {'f', set_speed_fast, 0},
-    {'m', set_speed_medium, 0},
-    {'s', set_speed_slow, 0},
-    {'i', ask_image_format, 0},
-    {'R', ask_rules, 0},
-    {'^', ask_random_seed, 0},
-    {'@', run_benchmark, 0},
+    {'g', toggle_run, nullptr, 0},
+    {'h', toggle_hidden, nullptr, 0},
+    {'o', step_and_redraw, nullptr, 0},
+    {'\t', step_and_draw_changes, nullptr, 0},
+    {'n', ask_generations_to_run, nullptr, 0},
+    {'t', ask_trace_period, nullptr, 0},
+    {'f', set_speed_fast, nullptr, 0},
+    {'m', set_speed_medium, nullptr, 0},
+    {'s', set_speed_slow, nullptr, 0},
+    {'i', ask_image_format, nullptr, 0},
+    {'R', ask_rules, nullptr, 0},
+    {'^', ask_random_seed, nullptr, 0},
+    {'@', run_benchmark, nullptr, 0},
     // Cells and patterns
-    {'C', clear_all, 0},
-    {'%', randomize_view, 0},
-    {'b', copy_box_to_file, 0},
-    {'d', delete_box, 0},
-    {'B', copy_back_box, 0},
-    {'M', move_box, 0},
-    {'T', save_box_to_file, 0},
-    {'*', random_fill_box, 0},
-    {'I', incorporate_and_redraw, 0},
-    {'U', undo_and_clear, 0},
-    {'u', undo_manipulation, 0},
-    {'G', generate_and_redraw, 0},
+    {'C', clear_all, nullptr, 0},
+    {'%', randomize_view, nullptr, 0},
+    {'b', copy_box_to_file, nullptr, 0},
+    {'d', delete_box, nullptr, 0},
+    {'B', copy_back_box, nullptr, 0},
+    {'M', move_box, nullptr, 0},
+    {'T', save_box_to_file, nullptr, 0},
+    {'*', random_fill_box, nullptr, 0},
+    {'I', incorporate_and_redraw, nullptr, 0},
+    {'U', undo_and_clear, nullptr, 0},
+    {'u', undo_manipulation, nullptr, 0},
+    {'G', generate_and_redraw, nullptr, 0},
     // Files, script and other
-    {'l', load_pattern_at_pointer, 0},
-    {'S', save_universe, 0},
-    {'F', list_pattern_files, 0},
-    {'N', rename_pattern, 0},
-    {'A', add_comments, 0},
-    {'V', view_comments, 0},
-    {'W', save_load_script, 0},
-    {'D', discard_script_and_pattern, 0},
-    {'!', run_shell_command, 0},
-    {'?', show_help, 0},
-    {'Q', quit, 0},
+    {'l', load_pattern_at_pointer, nullptr, 0},
+    {'S', save_universe, nullptr, 0},
+    {'F', list_pattern_files, nullptr, 0},
+    {'N', rename_pattern, nullptr, 0},
+    {'A', add_comments, nullptr, 0},
+    {'V', view_comments, nullptr, 0},
+    {'W', save_load_script, nullptr, 0},
+    {'D', discard_script_and_pattern, nullptr, 0},
+    {'!', run_shell_command, nullptr, 0},
+    {'?', show_help, nullptr, 0},
+    {'Q', quit, nullptr, 0},
 };
 
 const KeysymCommand* keysym_entry(KeySym symbol) {
@@ -125,6 +125,14 @@ const CharacterCommand* character_entry(char key) {
     for (const CharacterCommand& entry : character_table)
         if (entry.key == key) return &entry;
     return nullptr;
+}
+
+template <typename Entry>
+void run_entry(const Entry& entry) {
+    if (entry.command_with_argument)
+        entry.command_with_argument(entry.argument);
+    else
+        entry.command();
 }
 
 }  // namespace
@@ -142,16 +150,14 @@ void (*character_command(char key))() {
 int handle_keysym(KeySym symbol) {
     const KeysymCommand* entry = keysym_entry(symbol);
     if (!entry) return 0;
-    key_argument = entry->argument;
-    entry->command();
+    run_entry(*entry);
     return 1;
 }
 
 void handle_key_text(char* text) {
     if (text[0] != 0) {
         if (const CharacterCommand* entry = character_entry(text[0])) {
-            key_argument = entry->argument;
-            entry->command();
+            run_entry(*entry);
         } else {
             show_unknown_key(text);
         }

@@ -10,20 +10,21 @@
 
 #include <cstdint>
 
-// One entry of the key-symbol table (24 bytes on 64-bit hosts). The
-// argument reaches the command in key_argument: a direction of the view, a
-// marker index; 0 where the command takes none.
+// One entry of the key-symbol table (32 bytes on 64-bit hosts): a command
+// that takes nothing, or one that is given the entry's argument (a
+// direction of the view, a marker index); the other is null.
 struct KeysymCommand {
     KeySym symbol;
     void (*command)();
+    void (*command_with_argument)(int);
     int argument;
 };
 
-// One entry of the character table (24 bytes on 64-bit hosts), with its
-// argument as above.
+// One entry of the character table (32 bytes on 64-bit hosts), as above.
 struct CharacterCommand {
     char key;
     void (*command)();
+    void (*command_with_argument)(int);
     int argument;
 };
 
@@ -36,7 +37,8 @@ int handle_keysym(KeySym symbol);
 // first byte of `text` is 0.
 void handle_key_text(char* text);
 
-// The command a key symbol or a character reaches; null for none.
+// The command without argument a key symbol or a character reaches; null
+// for none and for a command given an argument.
 void (*keysym_command(KeySym symbol))();
 void (*character_command(char key))();
 

@@ -80,7 +80,7 @@ void handle_button() {
     pointer_x = event.xbutton.x;
     pointer_y = event.xbutton.y;
     drag_known = false;
-    if (window_index(event.xbutton.window) == 2) {
+    if (window_role(event.xbutton.window) == LifeWindow) {
         switch (event.xbutton.button) {
             case 1:
                 if (load_mode_on()) {
@@ -108,6 +108,15 @@ void handle_button() {
                     if (universe.cell_count > 0) universe.cell_count -= 1;
                 }
                 break;
+            // X reports a turn of the wheel as a press of button 4 (away
+            // from the user) or 5; it zooms as + and - do, in load mode too,
+            // keeping the cell under the pointer.
+            case Button4:
+                zoom_in();
+                break;
+            case Button5:
+                zoom_out();
+                break;
             default:
                 break;
         }
@@ -118,7 +127,7 @@ void handle_button() {
 void handle_motion() {
     pointer_x = event.xmotion.x;
     pointer_y = event.xmotion.y;
-    if (window_index(event.xmotion.window) == 2) {
+    if (window_role(event.xmotion.window) == LifeWindow) {
         unsigned int state = event.xmotion.state;
         if (state & (Button1Mask | Button3Mask)) {
             bool alive = state & Button1Mask;

@@ -1,7 +1,9 @@
 // Mouse buttons and dragging in the life window.
 #pragma once
 
-// A ButtonPress in `event`.
+// A ButtonPress in `event`: buttons 1-3 draw, centre, erase, or move, flip
+// and rotate a floating pattern; the wheel (buttons 4 and 5) zooms in and
+// out.
 void handle_button();
 
 // A MotionNotify in `event`: with button 1 or 3 held, draws or erases every

@@ -23,6 +23,7 @@
 #include "patternfiles/load_script.h"
 #include "patternfiles/number_text.h"
 #include "patternfiles/reader.h"
+#include "patternfiles/writer.h"
 
 namespace {
 
@@ -97,14 +98,14 @@ void set_speed_medium() { set_speed(100); }
 void set_speed_slow() { set_speed(500); }
 
 void ask_image_format() {
-    const char* reply = prompt_line("Imageformat for saving patterns: A R D P M (default=M): ");
+    const char* reply = prompt_line("Imageformat for saving patterns: A R D P M X (default=M): ");
     if (reply) image_format = read_image_format(reply);
 }
 
 char read_image_format(const char* reply) {
     // strchr finds the terminator too: an empty reply selects 0, the
     // writer's own choice of format.
-    return strchr("ARDPM", reply[0]) ? reply[0] : 'M';
+    return strchr(save_formats, reply[0]) ? reply[0] : 'M';
 }
 
 void ask_rules() {

@@ -24,7 +24,8 @@ void set_speed_medium();       // m
 void set_speed_slow();         // s
 
 // i: the format for saving; an empty reply gives 0 (the writer's choice), a
-// reply not starting with one of A R D P M gives 'M'.
+// reply not starting with one of A R D P M X gives 'M' (X: the standard
+// run-length text that Ctrl+C copies).
 void ask_image_format();
 char read_image_format(const char* reply);
 

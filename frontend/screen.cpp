@@ -40,19 +40,18 @@ int32_t pointer_x;
 int32_t pointer_y;
 char key_text[16];
 KeySym key_symbol;
-int key_argument;
 
 void set_speed(unsigned milliseconds) {
     delay.seconds = static_cast<int32_t>(milliseconds / 1000);
     delay.microseconds = static_cast<int32_t>(milliseconds % 1000 * 1000);
 }
 
-int window_index(Window w) {
-    if (w == main_window) return 0;
-    if (w == input_window) return 1;
-    if (w == life_window) return 2;
-    if (w == coord_window) return 3;
-    return -1;
+WindowRole window_role(Window w) {
+    if (w == main_window) return MainWindow;
+    if (w == input_window) return InputWindow;
+    if (w == life_window) return LifeWindow;
+    if (w == coord_window) return CoordWindow;
+    return OtherWindow;
 }
 
 void init_screen_settings() {
@@ -74,5 +73,4 @@ void init_screen_settings() {
     redraw_on_expose = 1;
     pointer_x = pointer_y = 0;
     key_text[0] = 0;
-    key_argument = 0;
 }

@@ -63,7 +63,7 @@ extern bool position_stale;        // the coordinate window must be written agai
 extern int position_on;            // position display on (command p)
 extern int show_grid;              // grid drawn (command L)
 extern int representation;         // 0 keep traces, 1 normal, 2 changes only while Running
-extern char image_format;          // one of A R D P M, or 0 for the writer's choice
+extern char image_format;          // one of A R D P M X, or 0 for the writer's choice
 extern int redraw_on_expose;       // 0 while a text screen fills the life window
 
 constexpr int message_size = 256;  // at most 255 characters
@@ -80,7 +80,6 @@ extern int32_t pointer_x;     // x, y of the latest key, button or motion event
 extern int32_t pointer_y;
 extern char key_text[16];     // text of the latest key press
 extern KeySym key_symbol;     // key symbol of the latest key press
-extern int key_argument;      // the argument of the key table entry the latest key reached
 
 // `delay` <- milliseconds.
 void set_speed(unsigned milliseconds);
@@ -90,5 +89,18 @@ void set_speed(unsigned milliseconds);
 // off, normal representation, format M, no key seen yet.
 void init_screen_settings();
 
-// main_window 0, input_window 1, life_window 2, coord_window 3, other -1.
-int window_index(Window w);
+// Held while a text screen (help, comments, a listing, command output)
+// fills the life window, so that an exposure does not paint the cells over
+// the text: redraw_on_expose is 0 while it lives and gets its old value back
+// after.
+struct TextScreenGuard {
+    TextScreenGuard() : kept(redraw_on_expose) { redraw_on_expose = 0; }
+    ~TextScreenGuard() { redraw_on_expose = kept; }
+    TextScreenGuard(const TextScreenGuard&) = delete;
+    TextScreenGuard& operator=(const TextScreenGuard&) = delete;
+    int kept;
+};
+
+// Which of the four windows an event came to.
+enum WindowRole { MainWindow, InputWindow, LifeWindow, CoordWindow, OtherWindow };
+WindowRole window_role(Window w);

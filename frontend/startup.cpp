@@ -390,7 +390,7 @@ void serve_event(EventReceiver receiver) {
             if (receiver == LineEditor || !load_mode_on()) handle_motion();
             break;
         case Expose:
-            handle_expose(window_index(event.xexpose.window));
+            handle_expose(window_role(event.xexpose.window));
             break;
         case ConfigureNotify:
             handle_resize();
@@ -444,8 +444,8 @@ void show_start_up_message_again() {
     if (start_up_message[0]) show_message(start_up_message);
 }
 
-void handle_expose(int index) {
-    if (index == 2) {
+void handle_expose(WindowRole role) {
+    if (role == LifeWindow) {
         // One repaint serves every exposure that is already waiting.
         while (XCheckMaskEvent(display, ExposureMask, &event)) {
         }
@@ -457,8 +457,8 @@ void handle_expose(int index) {
         }
     }
     // The coordinate window keeps no picture of its own.
-    if (index == 3) position_stale = true;
-    if (index == 1 || index == 2) draw_message_from(0, true);
+    if (role == CoordWindow) position_stale = true;
+    if (role == InputWindow || role == LifeWindow) draw_message_from(0, true);
 }
 
 void dispatch_event() {

@@ -53,8 +53,8 @@ void keep_start_up_message();
 void show_start_up_message_again();
 void forget_start_up_message();
 
-// An exposure of the window with this index.
-void handle_expose(int index);
+// An exposure of one of the windows.
+void handle_expose(WindowRole role);
 
 // One pass of the main loop's idle step (position display, generation,
 // period check, countdown, waits).

@@ -50,11 +50,11 @@ void move_view(int dx, int dy) {
     redraw_screen();
 }
 
-void move_view_for_key() {
+void move_view_toward(int direction) {
     // North, South, West, East, NorthWest, NorthEast, SouthWest, SouthEast.
     static const int step_x[] = {0, 0, -1, 1, -1, 1, -1, 1};
     static const int step_y[] = {-1, 1, 0, 0, -1, -1, 1, 1};
-    move_view(step_x[key_argument], step_y[key_argument]);
+    move_view(step_x[direction], step_y[direction]);
 }
 
 void zoom_in() {
@@ -146,9 +146,6 @@ void jump_to_marker(int index) {
     redraw_screen();
 }
 
-void set_marker_for_key() { set_marker(key_argument); }
-
-void jump_to_marker_for_key() { jump_to_marker(key_argument); }
 
 void set_coord_origin() {
     show_message("Origin set to current cell");

@@ -9,8 +9,8 @@ void move_view(int dx, int dy);
 // The directions of the view keys, y downward.
 enum ViewDirection { North, South, West, East, NorthWest, NorthEast, SouthWest, SouthEast };
 
-// The view keys: move_view toward the ViewDirection in key_argument.
-void move_view_for_key();
+// The view keys: move_view toward a ViewDirection.
+void move_view_toward(int direction);
 
 // + and -: zoom keeping the cell under the pointer; nothing at the limits.
 void zoom_in();
@@ -27,9 +27,6 @@ void center_on_median();
 // ( ) { } and < > [ ]: markers 0 ... 3.
 void set_marker(int index);
 void jump_to_marker(int index);
-// The same keys, for the marker index in key_argument.
-void set_marker_for_key();
-void jump_to_marker_for_key();
 
 // O: the cell under the pointer becomes the coordinate origin.
 void set_coord_origin();

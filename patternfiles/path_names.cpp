@@ -1,10 +1,15 @@
 #include "patternfiles/path_names.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "frontend/input_line.h"
 
 namespace {
 
@@ -60,4 +65,55 @@ bool name_ends_with(const char* text, const char* tail) {
 const char* library_beside_program() {
     static const std::string library = find_library_beside_program();
     return library.c_str();
+}
+
+void expand_tilde(const char* text, char* out) {
+    if (text[0] != '~') {
+        std::snprintf(out, name_size, "%s", text);
+        return;
+    }
+    const char* rest = text + 1;
+    const char* home = nullptr;
+    if (*rest == '\0' || is_directory_separator(*rest)) {
+        struct passwd* user = getpwuid(getuid());
+        if (user) home = user->pw_dir;
+    } else {
+        char login[name_size];
+        size_t n = 0;
+        while (rest[n] != '\0' && !is_directory_separator(rest[n])) ++n;
+        std::snprintf(login, sizeof login, "%.*s", static_cast<int>(n), rest);
+        rest += n;
+        errno = 0;
+        struct passwd* user = getpwnam(login);
+        if (user) {
+            home = user->pw_dir;
+        } else {
+            char text_shown[name_size + 32];
+            if (errno != 0)
+                std::snprintf(text_shown, sizeof text_shown, "%s", std::strerror(errno));
+            else
+                std::snprintf(text_shown, sizeof text_shown, "Unknown user %s", login);
+            show_message(text_shown);
+            std::snprintf(out, name_size, "%s", text + 1);
+            return;
+        }
+    }
+    std::snprintf(out, name_size, "%s%s", home ? home : "", rest);
+}
+
+const char* pattern_suffix(const char* name) {
+    if (name_ends_with(name, ".life") || name_ends_with(name, ".lif") || name_ends_with(name, ".rle"))
+        return "";
+    return ".life";
+}
+
+void split_directory(char* path, char* base) {
+    const char* colon = block_name_colon(path);
+    size_t end = colon ? static_cast<size_t>(colon - path) : std::strlen(path);
+    size_t cut = directory_part_length(path, end);
+    size_t n = end - cut;
+    if (n >= static_cast<size_t>(name_size)) n = name_size - 1;
+    std::memcpy(base, path + cut, n);
+    base[n] = '\0';
+    path[cut] = '\0';
 }

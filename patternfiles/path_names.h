@@ -1,6 +1,7 @@
-// How the platform spells file names, for every command that takes one
-// apart: directory separators, drive letters, the ":" before a block name,
-// letter case, and the pattern library beside the program.
+// How file names are spelt and taken apart, for every command that takes
+// one: directory separators, drive letters, the ":" before a block name,
+// letter case, a leading "~", the pattern suffix, and the pattern library
+// beside the program.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 // Windows: "\" separates directories as "/" does, names ignore letter case,
 // and the program's own folder holds a pattern library.
 constexpr bool windows_paths = std::filesystem::path::preferred_separator == '\\';
+
+constexpr int name_size = 256;  // names and paths: at most 255 characters
 
 bool is_directory_separator(char c);
 
@@ -36,3 +39,16 @@ bool name_ends_with(const char* text, const char* tail);
 // closing separator) on Windows; empty elsewhere or when the program's
 // location cannot be read.
 const char* library_beside_program();
+
+// A leading "~" or "~name" replaced by the home directory; at most 255
+// characters. `out` holds name_size bytes. An unknown user is told in the
+// input window, and the name is kept less its "~".
+void expand_tilde(const char* text, char* out);
+
+// "" when the name ends with ".life", ".lif" or ".rle", else ".life".
+const char* pattern_suffix(const char* name);
+
+// Cuts `path` after its last separator (ignoring a ":block" part; empty when
+// there is none) and copies the part after it, less the block, into `base`
+// (name_size bytes).
+void split_directory(char* path, char* base);

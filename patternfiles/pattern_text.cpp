@@ -36,8 +36,9 @@ struct OutputPages {
     int line;
 };
 
+// The caller holds a TextScreenGuard from before begin_pages until after
+// end_pages.
 OutputPages begin_pages() {
-    redraw_on_expose = 0;
     clear_life_window();
     return {2};
 }
@@ -58,7 +59,6 @@ void page_line(OutputPages* pages, const char* text) {
 
 void end_pages(const OutputPages& pages) {
     if (pages.line > 2) wait_for_return();
-    redraw_on_expose = 1;
     clear_life_window();
     clear_input_window();
     redraw_screen();
@@ -218,6 +218,7 @@ void show_command_output(const char* prefix, const char* text, const char* forbi
     build_command(prefix, text, forbidden, suffix, command);
     FILE* pipe = popen(command, "r");
     if (pipe == nullptr) return;
+    TextScreenGuard text_screen;
     OutputPages pages = begin_pages();
     char line[output_line_size];
     while (fgets(line, sizeof line, pipe) != nullptr) page_line(&pages, line);
@@ -226,6 +227,7 @@ void show_command_output(const char* prefix, const char* text, const char* forbi
 }
 
 void show_output_lines(const std::vector<std::string>& lines) {
+    TextScreenGuard text_screen;
     OutputPages pages = begin_pages();
     for (const std::string& line : lines) page_line(&pages, line.c_str());
     end_pages(pages);

@@ -1,14 +1,13 @@
 // The pattern file reader: the queue of file loads that builds the floating
-// LoadedPattern, the line syntax of pattern files, and the file-name
-// conventions shared by every file command.
+// LoadedPattern and the line syntax of pattern files.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
 #include "engine/universe.h"
+#include "patternfiles/path_names.h"
 
-constexpr int name_size = 256;         // names and paths: at most 255 characters
 constexpr int typed_name_size = 100;   // a name typed at a prompt: at most 99
 constexpr int comment_slots = 50;      // the last slot is scratch space
 constexpr int max_comments = 49;
@@ -75,15 +74,3 @@ const char* process_load_queue(LoadRequest** queue);
 // Reads the first request's file (and block) into the current Universe and
 // queues its inclusions. 1 when the file (and its block) was found, else 0.
 int read_pattern_file(LoadRequest** queue);
-
-// A leading "~" or "~name" replaced by the home directory; at most 255
-// characters. `out` holds name_size bytes.
-void expand_tilde(const char* text, char* out);
-
-// "" when the name ends with ".life", ".lif" or ".rle", else ".life".
-const char* pattern_suffix(const char* name);
-
-// Cuts `path` after its last "/" (ignoring a ":block" part; empty when there
-// is none) and copies the part after it, less the block, into `base`
-// (name_size bytes).
-void split_directory(char* path, char* base);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -215,16 +216,44 @@ void write_picture(FILE* file, const SavedArea& r, char format) {
     }
 }
 
-// Run-length items of the cells met in raster order, all on one line.
+// Run-length items of the cells met in raster order. Without a line limit
+// they go on one line; with one, a line is ended before an item that would
+// pass it, so that no item is split. Written to `file` as they come when one
+// is given, else kept in `text`.
 struct RunWriter {
     FILE* file;
+    size_t line_limit;
+    std::string text;
+    size_t column = 0;
     uint32_t last_x = 0xFFFFFFFFu;
     uint32_t last_y = 0;
     uint32_t run = 0;
 
+    void put(const char* item) {
+        size_t n = std::strlen(item);
+        if (line_limit != 0 && column != 0 && column + n > line_limit) {
+            text += '\n';
+            column = 0;
+        }
+        text += item;
+        column += n;
+        if (file && text.size() >= 65536) send();
+    }
+
+    void put_count(uint32_t count, char tag) {
+        char item[16];
+        if (count >= 2) std::snprintf(item, sizeof item, "%lu%c", static_cast<unsigned long>(count), tag);
+        else std::snprintf(item, sizeof item, "%c", tag);
+        put(item);
+    }
+
+    void send() {
+        std::fwrite(text.data(), 1, text.size(), file);
+        text.clear();
+    }
+
     void flush_run() {
-        if (run >= 2) std::fprintf(file, "%luo", static_cast<unsigned long>(run));
-        else if (run == 1) std::fputc('o', file);
+        if (run >= 1) put_count(run, 'o');
     }
 
     void cell(uint32_t X, uint32_t Y) {
@@ -237,17 +266,26 @@ struct RunWriter {
         run = 1;
         if (Y > last_y) {
             last_x = 0xFFFFFFFFu;
-            if (Y > last_y + 1) std::fprintf(file, "%lu$", static_cast<unsigned long>(Y - last_y));
-            else std::fputc('$', file);
+            put_count(Y - last_y, '$');
             last_y = Y;
         }
-        if (X > last_x + 2) std::fprintf(file, "%lub", static_cast<unsigned long>(X - last_x - 1));
-        else if (X == last_x + 2) std::fputc('b', file);
+        if (X > last_x + 1) put_count(X - last_x - 1, 'b');
         last_x = X;
+    }
+
+    // The pending run, "!" and the line's end.
+    void finish() {
+        flush_run();
+        put("!");
+        text += '\n';
+        if (file) send();
     }
 };
 
-bool write_run_length(FILE* file, const SavedArea& r) {
+// The live cells inside the region, in raster order from the bounds'
+// top-left cell, into `out`. False (ENOMEM) when the box array could not be
+// allocated.
+bool write_run_length_cells(RunWriter& out, const SavedArea& r) {
     size_t n = 0;
     for (const Box* box = universe.live_boxes; box; box = box->list_next)
         if (holds_cells(box) && box_cells(box) != 0) ++n;
@@ -268,10 +306,6 @@ bool write_run_length(FILE* file, const SavedArea& r) {
         if (p->y != q->y) return p->y - top < q->y - top;
         return p->x - left < q->x - left;
     });
-
-    std::fprintf(file, "#M  x = %lld , y = %lld\n", static_cast<long long>(width_of(r)),
-                 static_cast<long long>(height_of(r)));
-    RunWriter out{file};
     for (size_t first = 0; first < n;) {
         size_t end = first;
         while (end < n && boxes[end]->y == boxes[first]->y) ++end;
@@ -281,17 +315,58 @@ bool write_run_length(FILE* file, const SavedArea& r) {
                     if (cell_of(boxes[b], dx, dy, r)) out.cell(boxes[b]->x + dx - r.xmin, boxes[b]->y + dy - r.ymin);
         first = end;
     }
-    out.flush_run();
-    std::fputs("!\n", file);
     std::free(boxes);
+    return true;
+}
+
+bool write_run_length(FILE* file, const SavedArea& r) {
+    std::fprintf(file, "#M  x = %lld , y = %lld\n", static_cast<long long>(width_of(r)),
+                 static_cast<long long>(height_of(r)));
+    RunWriter out{file, 0, {}};
+    if (!write_run_length_cells(out, r)) return false;
+    out.finish();
+    return true;
+}
+
+// The longest data line of the standard run-length form.
+constexpr size_t standard_line_limit = 70;
+
+// The standard form: name and comments, the size and rule header, the
+// wrapped items. Into `file` when one is given, else into `text`.
+bool write_standard_run_length(FILE* file, std::string* text, const SavedArea& r) {
+    RunWriter out{file, standard_line_limit, {}};
+    std::string& head = out.text;
+    if (pattern_name[0] != '\0') {
+        head += "#N";
+        head += tag_blank(pattern_name);
+        for (const char* c = pattern_name; *c; ++c)
+            if (*c != '\r') head += *c;
+        head += '\n';
+    }
+    for (int i = 0; i < comment_count; ++i) {
+        head += "#C";
+        head += tag_blank(comments[i]);
+        head += comments[i];
+        head += '\n';
+    }
+    char size[96];
+    std::snprintf(size, sizeof size, "x = %lld, y = %lld, rule = ", static_cast<long long>(width_of(r)),
+                  static_cast<long long>(height_of(r)));
+    head += size;
+    head += format_rule_letters();
+    head += '\n';
+    if (!write_run_length_cells(out, r)) return false;
+    out.finish();
+    if (text) *text = std::move(out.text);
     return true;
 }
 
 }  // namespace
 
 bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1, WorldCoord x2, WorldCoord y2) {
-    if (format != 'B' && format != 'b') write_header(file);
-    write_rule(file);
+    // The standard form carries its name, comments and rule in its own way.
+    if (format != 'B' && format != 'b' && format != standard_run_length_format) write_header(file);
+    if (format != standard_run_length_format) write_rule(file);
     SavedArea r = {x1, y1, x2, y2, 0, 0, 0, 0, 0};
     if (format == 'A') {
         write_absolute(file, r);
@@ -306,6 +381,9 @@ bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1, WorldCo
         case 'D': write_delta(file, r); break;
         case 'M':
             if (!write_run_length(file, r)) return false;
+            break;
+        case standard_run_length_format:
+            if (!write_standard_run_length(file, nullptr, r)) return false;
             break;
         default: write_picture(file, r, format); break;
         }
@@ -327,4 +405,14 @@ CellBounds live_cell_bounds(WorldCoord x1, WorldCoord y1, WorldCoord x2, WorldCo
     r.y2 = y2;
     find_bounds(r);
     return {r.xmin, r.ymin, r.xmax, r.ymax, r.cells};
+}
+
+bool standard_run_length_text(WorldCoord x1, WorldCoord y1, WorldCoord x2, WorldCoord y2, std::string* text) {
+    SavedArea r = {x1, y1, x2, y2, 0, 0, 0, 0, 0};
+    find_bounds(r);
+    return write_standard_run_length(nullptr, text, r);
+}
+
+const char* write_failure_text(int error) {
+    return error == ENOMEM ? "Insufficient memory: Can't save configuration " : std::strerror(error);
 }

@@ -4,13 +4,16 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "engine/universe.h"
 
 // Format letters: 'A' absolute list, 'R' relative list, 'D' delta list,
-// 'P' picture, 'M' run-length, 0 for the automatic choice of 'P' or 'D',
-// 'B' a picture centred on its own cells, 'b' a picture centred on the region.
-constexpr char save_formats[] = "ARDPM";
+// 'P' picture, 'M' run-length, 'X' the standard run-length text other Life
+// programs exchange, 0 for the automatic choice of 'P' or 'D', 'B' a picture
+// centred on its own cells, 'b' a picture centred on the region.
+constexpr char save_formats[] = "ARDPMX";
+constexpr char standard_run_length_format = 'X';
 
 // The bounds of the live cells inside x1..x2, y1..y2 (inclusive, unsigned)
 // on the wrapping world: on each axis the shortest arc that holds them all,
@@ -30,7 +33,20 @@ CellBounds live_cell_bounds(WorldCoord x1, WorldCoord y1, WorldCoord x2, WorldCo
 bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1,
                   WorldCoord x2, WorldCoord y2);
 
+// The cells inside x1..x2, y1..y2 as standard run-length text: a "#N" line
+// when the pattern has a name, its "#C" comments, the header
+// "x = W, y = H, rule = B3/S23" in the current rule, data lines of at most
+// 70 characters, "!" at the end. The top-left cell of the live cells' bounds
+// is the text's first cell. False (ENOMEM) when memory ran out.
+bool standard_run_length_text(WorldCoord x1, WorldCoord y1, WorldCoord x2, WorldCoord y2,
+                              std::string* text);
+
 // Writes the universe to `name` in `format` and closes the file, replacing
 // an old file only once the whole pattern is written. False when it could
 // not, with the reason in errno.
 bool save_universe_to(const char* name, char format);
+
+// What the user is told when a save failed with `error` (an errno value):
+// the system's error text, or "Insufficient memory: Can't save
+// configuration " when memory ran out.
+const char* write_failure_text(int error);

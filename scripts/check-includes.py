@@ -6,6 +6,8 @@
     screen.h, viewport.h, input_line.h, cell_display.h and long_work.h;
   - nothing in engine/ or patternfiles/ includes an X11 header: they
     reach the window system through the front end's seam alone;
+  - batch/ includes from frontend/ only startup.h and the screen seam,
+    none of the explorer's commands;
   - no circle between units, where a .cpp and its .h are one unit and a unit
     depends on every unit whose header it includes.
 
@@ -24,6 +26,9 @@ PATTERN_SEAM = {
     "frontend/cell_display.h",
     "frontend/long_work.h",
 }
+# The batch runner starts the core as the explorer does and runs the
+# mechanisms itself; the explorer's commands are not its own.
+BATCH_FRONT_END = PATTERN_SEAM | {"frontend/startup.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 WINDOW_SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](X11/[^>"]+)[>"]')
 FLOORS_WITHOUT_X11 = ("engine/", "patternfiles/")
@@ -72,6 +77,8 @@ def rule_broken(path, target):
         return "the engine and the Windows layer include nothing of frontend/ or patternfiles/"
     if path.startswith("patternfiles/") and target.startswith("frontend/") and target not in PATTERN_SEAM:
         return "patternfiles/ reaches frontend/ only through " + ", ".join(sorted(PATTERN_SEAM))
+    if path.startswith("batch/") and target.startswith("frontend/") and target not in BATCH_FRONT_END:
+        return "batch/ reaches frontend/ only through startup.h and the screen seam"
     return None
 
 

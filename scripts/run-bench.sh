@@ -24,10 +24,10 @@ if [ -f build-windows/engine_soup_bench.exe ]; then
 fi
 if [ -x build/bench/display_bench ]; then
   echo "== display_bench (Linux, and Windows under Wine)"
-  scripts/display-bench.sh || status=1
+  scripts/screen-bench.sh display || status=1
 fi
 if [ -x build/bench/mainloop_bench ]; then
   echo "== mainloop_bench (Linux, and Windows under Wine)"
-  scripts/mainloop-bench.sh || status=1
+  scripts/screen-bench.sh mainloop || status=1
 fi
 exit $status

@@ -39,7 +39,7 @@ add_executable(engine_soup_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/engine_soup_b
 target_include_directories(engine_soup_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
                            ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit)
 
-# The display benchmark on the layer, run under Wine by scripts/display-bench.sh.
+# The display benchmark on the layer, run under Wine by scripts/screen-bench.sh.
 add_executable(display_bench ${CMAKE_CURRENT_SOURCE_DIR}/bench/display_bench.cpp)
 target_include_directories(display_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(display_bench PRIVATE tamso_core_emu x11emu)

@@ -16,7 +16,7 @@ TEST_F(ExplorerTest, WidePictureWithCrLfIsSavedOverItselfUnchanged) {
     s.point(100, 100);
     s.key(XK_I);
     s.key(XK_i);
-    ASSERT_TRUE(s.wait_input("Imageformat for saving patterns: A R D P M (default=M): ", &seen)) << seen;
+    ASSERT_TRUE(s.wait_input("Imageformat for saving patterns: A R D P M X (default=M): ", &seen)) << seen;
     s.answer("P");
     s.key(XK_S);
     ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;

@@ -155,7 +155,7 @@ TEST_P(SaveTest, SWritesTheUniverseInTheChosenFormat) {
     if (*c.format) {
         s.key(XK_i);
         std::string seen;
-        EXPECT_TRUE(s.wait_input("Imageformat for saving patterns: A R D P M (default=M): ", &seen)) << seen;
+        EXPECT_TRUE(s.wait_input("Imageformat for saving patterns: A R D P M X (default=M): ", &seen)) << seen;
         s.answer(c.format);
     }
     s.key(XK_S);

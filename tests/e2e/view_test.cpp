@@ -52,6 +52,44 @@ TEST_F(ExplorerTest, ZoomKeepsTheCellUnderThePointer) {
     }
 }
 
+// The wheel zooms as + and - do, keeping the cell under the pointer, with a
+// pattern floating and without: three notches in and three out give back
+// the same picture.
+TEST_F(ExplorerTest, WheelZoomsInAndBackOutKeepingTheCellUnderThePointer) {
+    // A glider whose top-left cell is (48, 32) from the load point, which
+    // start-up puts on the window's top-left cell.
+    dir.write("glider.life", "#P 48 32\n.*.\n..*\n***\n");
+    Session& s = start({"=400x300", "glider.life"});
+    const CellSet glider = picture({".*.", "..*", "***"});
+    const int px = 96, py = 64;  // the cell (48, 32) at scale 1
+    for (bool floating : {true, false}) {
+        SCOPED_TRACE(floating ? "floating" : "incorporated");
+        ASSERT_TRUE(s.wait_cells(1, 0, 0, 100, 100, shift(glider, 48, 32)));
+        s.point(px, py);
+        std::string seen;
+        ASSERT_TRUE(s.wait_coord("(48,32) S=1", &seen)) << seen;
+        s.sync();
+        Image before = s.grab_life();
+        for (int notch = 0; notch < 3; ++notch) s.click(4, px, py);
+        EXPECT_TRUE(s.wait_coord("(48,32) S=4", &seen)) << seen;
+        // At scale 4 the cell under the pointer starts at pixel (96, 64):
+        // column 6, row 4.
+        EXPECT_TRUE(s.wait_cells(4, 0, 0, 20, 15, shift(glider, 6, 4)))
+            << show(s.cells(4, 0, 0, 20, 15));
+        for (int notch = 0; notch < 3; ++notch) s.click(5, px, py);
+        EXPECT_TRUE(s.wait_coord("(48,32) S=1", &seen)) << seen;
+        s.sync();
+        EXPECT_TRUE(poll_until([&] { return s.grab_life() == before; }, timeout(5000)))
+            << "the picture differs after zooming back out";
+        if (floating) s.key(XK_I);
+    }
+    // The pattern stayed floating while the wheel turned: I put it into the
+    // universe, where a generation advances it.
+    s.key(XK_o);
+    EXPECT_TRUE(s.wait_cells(1, 0, 0, 100, 100, shift(life_step(glider), 48, 32)))
+        << show(s.cells(1, 0, 0, 100, 100));
+}
+
 struct ResizeCase {
     const char* what;
     int scale;

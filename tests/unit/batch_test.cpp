@@ -153,6 +153,10 @@ TEST_F(BatchTest, SavesWithNameAndCommentsInTheChosenFormat) {
         ASSERT_GE(text.size(), expected_tail.size());
         EXPECT_EQ(text.substr(text.size() - expected_tail.size()), expected_tail);
     }
+    // The standard run-length text, whole: no owner line, the rule in the header.
+    BatchRun standard = run("-f rle -r 34/34 -o out.rle p");
+    ASSERT_EQ(standard.status, 0) << standard.err;
+    EXPECT_EQ(read_file("out.rle"), "#N Glider\n#C travels\nx = 3, y = 3, rule = B34/S34\nbo$2bo$3o!\n");
     // What was saved loads back as the same pattern.
     BatchRun again = run("-f M -o out.life p");
     ASSERT_EQ(again.status, 0);

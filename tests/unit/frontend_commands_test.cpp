@@ -118,51 +118,65 @@ TEST_F(Commands, OtherKeySymbolsAreDeclined) {
     EXPECT_EQ(viewport.origin_y, centre);
 }
 
-// Commands that ask a question or leave the program cannot run here; the
-// tables must still send their keys to them.
-TEST_F(Commands, KeysReachTheirCommands) {
+// Every key whose effect can be seen without a display is pressed by a test
+// of its own in this file. The keys below ask a question, wait for clicks
+// or leave the program, which cannot run here: only where the tables send
+// them is checked.
+TEST_F(Commands, KeysThatCannotRunHereReachTheirCommands) {
     struct SymbolCase {
         KeySym symbol;
         void (*command)();
-    } symbols[] = {
-        {XK_5, center_on_average},   {XK_KP_5, center_on_average}, {XK_0, center_on_median},
-        {XK_KP_0, center_on_median}, {XK_Tab, step_and_redraw},    {XK_Return, redraw_in_place},
-        {XK_Help, show_help},
-    };
+    } symbols[] = {{XK_Help, show_help}};
     for (const SymbolCase& c : symbols) EXPECT_EQ(keysym_command(c.symbol), c.command) << c.symbol;
 
     struct CharacterCase {
         char key;
         void (*command)();
     } characters[] = {
-        {'+', zoom_in},         {'=', zoom_in},           {'-', zoom_out},
-        {'.', center_on_pointer}, {'O', set_coord_origin}, {'J', ask_jump},
-        {'a', show_bounding_box}, {'r', redraw_in_place},  {'\r', redraw_in_place},
-        {'L', toggle_grid},     {'~', cycle_representation}, {'p', toggle_position},
-        {'c', toggle_cell_count}, {'$', toggle_change_count}, {'g', toggle_run},
-        {'h', toggle_hidden},   {'o', step_and_redraw},   {'\t', step_and_draw_changes},
-        {'n', ask_generations_to_run}, {'t', ask_trace_period}, {'f', set_speed_fast},
-        {'m', set_speed_medium}, {'s', set_speed_slow},   {'i', ask_image_format},
-        {'R', ask_rules},       {'^', ask_random_seed},   {'@', run_benchmark},
-        {'C', clear_all},       {'%', randomize_view},    {'!', run_shell_command},
-        {'?', show_help},       {'Q', quit},
-        // Served by the pattern files, the load mode and the load script.
-        {'b', copy_box_to_file}, {'d', delete_box},        {'B', copy_back_box},
-        {'M', move_box},        {'T', save_box_to_file},  {'*', random_fill_box},
-        {'I', incorporate_and_redraw}, {'U', undo_and_clear}, {'u', undo_manipulation},
-        {'G', generate_and_redraw}, {'S', save_universe},  {'F', list_pattern_files},
-        {'N', rename_pattern},  {'A', add_comments},      {'V', view_comments},
-        {'W', save_load_script}, {'D', discard_script_and_pattern},
+        {'J', ask_jump},         {'n', ask_generations_to_run}, {'t', ask_trace_period},
+        {'i', ask_image_format}, {'R', ask_rules},          {'^', ask_random_seed},
+        {'@', run_benchmark},    {'!', run_shell_command},  {'?', show_help},
+        {'Q', quit},             {'b', copy_box_to_file},   {'d', delete_box},
+        {'B', copy_back_box},    {'M', move_box},           {'T', save_box_to_file},
+        {'*', random_fill_box},  {'u', undo_manipulation},  {'G', generate_and_redraw},
+        {'S', save_universe},    {'F', list_pattern_files}, {'N', rename_pattern},
+        {'A', add_comments},     {'V', view_comments},      {'W', save_load_script},
     };
     for (const CharacterCase& c : characters) EXPECT_EQ(character_command(c.key), c.command) << c.key;
     EXPECT_NE(character_command('l'), nullptr);  // load with an empty name
 }
 
-TEST_F(Commands, DigitsNeverReachTheCharacterTable) {
+TEST_F(Commands, DigitsAreTakenByTheirKeySymbols) {
     for (char digit = '0'; digit <= '9'; ++digit) {
         EXPECT_EQ(character_command(digit), nullptr) << digit;
-        EXPECT_NE(keysym_command(static_cast<KeySym>(digit)), nullptr) << digit;
+        EXPECT_EQ(handle_keysym(static_cast<KeySym>(digit)), 1) << digit;
     }
+}
+
+TEST_F(Commands, LoadModeKeysActOnTheFloatingPattern) {
+    auto float_one_cell = [] {
+        enter_pattern_set(true);
+        set_cell(world_centre, world_centre);
+        leave_pattern_set();
+        loaded_pattern.placement = {centre + 3, centre + 4, 1, 0, 0, 1};
+    };
+    float_one_cell();
+    press_text("I");
+    EXPECT_FALSE(load_mode_on());
+    EXPECT_TRUE(alive(centre + 3, centre + 4)) << "I writes the pattern into the universe";
+    EXPECT_EQ(script_length(), 1);
+
+    float_one_cell();
+    loaded_pattern.placement.anchor_x = centre + 9;
+    press_text("U");
+    EXPECT_FALSE(load_mode_on());
+    EXPECT_FALSE(alive(centre + 9, centre + 4)) << "U drops the pattern unwritten";
+
+    float_one_cell();
+    press_text("D");
+    EXPECT_FALSE(load_mode_on());
+    EXPECT_EQ(script_length(), 0) << "D discards the script with the pattern";
+    EXPECT_STREQ(message, "Load script (and latest load) discarded");
 }
 
 TEST_F(Commands, UnknownCharactersGiveTheUnknownKeyMessage) {
@@ -567,7 +581,7 @@ TEST_F(Commands, ImageFormatReplies) {
         char format;
     } cases[] = {
         {"", 0},     {"A", 'A'},   {"R", 'R'}, {"D", 'D'}, {"P", 'P'},
-        {"M", 'M'}, {"Pxyz", 'P'}, {"p", 'M'}, {"x", 'M'}, {" A", 'M'},
+        {"M", 'M'}, {"X", 'X'}, {"Pxyz", 'P'}, {"p", 'M'}, {"x", 'M'}, {" A", 'M'},
     };
     for (const Case& c : cases) EXPECT_EQ(read_image_format(c.reply), c.format) << c.reply;
 }

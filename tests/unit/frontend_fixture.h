@@ -1,6 +1,6 @@
 // Start state shared by the unit tests of the front end and the pattern
 // files: an empty universe, every setting at its start value, a 400 x 300
-// main window and distinct window handles so that window_index can tell the
+// main window and distinct window handles so that window_role can tell the
 // windows apart. ScratchDirectoryTest adds a fresh temporary working
 // directory for the files the commands read and write.
 #pragma once

@@ -95,12 +95,12 @@ TEST_F(StartupTest, SpeedDelays) {
     }
 }
 
-TEST_F(StartupTest, WindowIndices) {
-    EXPECT_EQ(window_index(main_window), 0);
-    EXPECT_EQ(window_index(input_window), 1);
-    EXPECT_EQ(window_index(life_window), 2);
-    EXPECT_EQ(window_index(coord_window), 3);
-    EXPECT_EQ(window_index(999), -1);
+TEST_F(StartupTest, WindowRoles) {
+    EXPECT_EQ(window_role(main_window), MainWindow);
+    EXPECT_EQ(window_role(input_window), InputWindow);
+    EXPECT_EQ(window_role(life_window), LifeWindow);
+    EXPECT_EQ(window_role(coord_window), CoordWindow);
+    EXPECT_EQ(window_role(999), OtherWindow);
 }
 
 TEST_F(StartupTest, StartValuesOfTheSettings) {
@@ -162,14 +162,14 @@ TEST_F(StartupTest, ResizeKeepsTheCellAtTheCentre) {
 TEST_F(StartupTest, StartUpMessageSurvivesTheFirstRepaint) {
     show_message("Can't load nosuch");
     keep_start_up_message();
-    handle_expose(2);  // the repaint writes the status line, then the message returns
+    handle_expose(LifeWindow);  // the repaint writes the status line, then the message returns
     EXPECT_STREQ(message, "Can't load nosuch");
     event.xconfigure.width = viewport.width;  // a frame fitted to the screen
     event.xconfigure.height = viewport.height - 20;
     handle_resize();
     EXPECT_STREQ(message, "Can't load nosuch");
     forget_start_up_message();  // the user's first key or button
-    handle_expose(2);
+    handle_expose(LifeWindow);
     EXPECT_STREQ(message, "Generations:      0, Boxes:      0");
 }
 

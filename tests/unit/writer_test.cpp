@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -175,7 +176,7 @@ TEST_F(WriterTest, EveryFormatReadsBackWhereItsHeaderSays) {
     const int32_t ax = 300, ay = -200;  // the load point
     for (uint32_t seed : {1u, 2u, 3u}) {
         const Points original = random_pattern(seed);
-        for (char format : {'A', 'R', 'D', 'P', 'M', '\0', 'B'}) {
+        for (char format : {'A', 'R', 'D', 'P', 'M', 'X', '\0', 'B'}) {
             SCOPED_TRACE(std::string("seed ") + std::to_string(seed) + " format " + (format ? format : '0'));
             clear_universe();
             set_cells(original);
@@ -207,7 +208,7 @@ TEST_F(WriterTest, WideRowsRoundTripExactlyWithEitherLineEnd) {
                 if (x == 0 || x == width - 1 || (x * 7 + y * 3) % 5 < 2) original.push_back({x, y});
         original = sorted(original);
         for (bool crlf : {false, true}) {
-            for (char format : {'A', 'R', 'D', 'P', 'M', '\0', 'B'}) {
+            for (char format : {'A', 'R', 'D', 'P', 'M', 'X', '\0', 'B'}) {
                 SCOPED_TRACE("width " + std::to_string(width) + (crlf ? " CR LF" : " LF") + " format " +
                              (format ? format : '0'));
                 clear_universe();
@@ -290,6 +291,81 @@ TEST_F(WriterTest, LiftedBoxLandsWhereItWasTaken) {
         incorporate_pattern();
         EXPECT_EQ(universe_cells(), original);
     }
+}
+
+// The form other Life programs exchange: name and comments, the header with
+// the rule in B/S notation, no owner or rule line, the cells from the top-left
+// of their bounds.
+TEST_F(WriterTest, StandardRunLengthText) {
+    std::strcpy(pattern_name, " glider\r");
+    std::strcpy(comments[0], " a small spaceship");
+    comment_count = 1;
+    set_rule("23/36");
+    set_cells(shifted(glider, -40, 7));
+    std::string text;
+    ASSERT_TRUE(standard_run_length_text(0, 0, whole_x2, whole_y2, &text));
+    EXPECT_EQ(text, "#N glider\n#C a small spaceship\nx = 3, y = 3, rule = B36/S23\nbo$2bo$3o!\n");
+    // Saved with the format letter, the file holds the same text.
+    EXPECT_EQ(save('X'), lines_of(text));
+
+    // Without a name or comments, in the default rule, and for a region that
+    // holds no live cell.
+    pattern_name[0] = '\0';
+    comment_count = 0;
+    set_rule("23/3");
+    ASSERT_TRUE(standard_run_length_text(0, 0, whole_x2, whole_y2, &text));
+    EXPECT_EQ(text, "x = 3, y = 3, rule = B3/S23\nbo$2bo$3o!\n");
+    const WorldCoord far = world_centre + 1000;
+    ASSERT_TRUE(standard_run_length_text(far, far, far + 9, far + 9, &text));
+    EXPECT_EQ(text, "x = 0, y = 0, rule = B3/S23\n!\n");
+}
+
+// Data lines hold at most 70 characters and never split an item ("12o"
+// stays whole); "!" goes to a line of its own when the last line is full.
+TEST_F(WriterTest, StandardRunLengthLinesAreWrappedBetweenItems) {
+    struct WrapCase {
+        const char* what;
+        Points cells;
+    };
+    Points alternating, counted, full_line;
+    for (int32_t x = 0; x < 301; x += 2) alternating.push_back({x, 0});  // "obob...o"
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 12 + y % 3; ++x) counted.push_back({x + (y % 2) * 15, y});
+    // "2ob" 23 times and "o": 70 characters, then "!".
+    for (int32_t k = 0; k < 23; ++k) full_line.insert(full_line.end(), {{3 * k, 0}, {3 * k + 1, 0}});
+    full_line.push_back({69, 0});
+    const WrapCase cases[] = {
+        {"single items", alternating},
+        {"counted items over many rows", counted},
+        {"a line full before the end mark", full_line},
+    };
+    for (const WrapCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_universe();
+        set_cells(c.cells);
+        std::string text;
+        ASSERT_TRUE(standard_run_length_text(0, 0, whole_x2, whole_y2, &text));
+        Lines lines = lines_of(text);
+        ASSERT_GE(lines.size(), 2u);
+        for (size_t i = 1; i < lines.size(); ++i) {
+            EXPECT_LE(lines[i].size(), 70u) << lines[i];
+            EXPECT_FALSE(lines[i].empty());
+            // A count is always followed by its tag on the same line.
+            EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(lines[i].back()))) << lines[i];
+        }
+        EXPECT_EQ(lines.back().back(), '!');
+        write_file("wrapped.rle", text);
+        clear_universe();
+        load("wrapped.rle");
+        incorporate_pattern();
+        const Bounds b = bounds_of(c.cells);
+        EXPECT_EQ(universe_cells(), shifted(sorted(c.cells), -b.xmin, -b.ymin));
+    }
+    clear_universe();
+    set_cells(full_line);
+    std::string text;
+    ASSERT_TRUE(standard_run_length_text(0, 0, whole_x2, whole_y2, &text));
+    EXPECT_EQ(lines_of(text).back(), "!") << "the 70th character was the last cell";
 }
 
 TEST_F(WriterTest, FailedWritesShowTheSystemError) {

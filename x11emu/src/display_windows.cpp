@@ -280,6 +280,13 @@ LRESULT CALLBACK X11WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     case WM_MOUSEMOVE:
         window->OnMouseMove();
         break;
+    case WM_MOUSEWHEEL:
+        // The wheel reaches the focus window, or the window under the
+        // pointer, and a child passes it on to its parent; it is the window
+        // under the pointer's, once.
+        if (key_window && key_window->IsSelected(message))
+            x11_app.Enqueue(key_window, message, wparam, lparam);
+        return 0;
     default:
         break;
     }
@@ -297,7 +304,7 @@ LRESULT CALLBACK X11FrameWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
         }
         // Key-downs arrive at the frame; they belong to the window under the
         // pointer.
-        if (key_window && key_window->IsSelected(message))
+        if (key_window && key_window->IsSelected(message) && message != WM_MOUSEWHEEL)
             x11_app.Enqueue(key_window, message, wparam, lparam);
     }
     return X11WndProc(hwnd, message, wparam, lparam);

@@ -28,8 +28,8 @@ struct QueuedMessage {
     uint32_t message_number;  // WM_KEYDOWN, WM_LBUTTONDOWN, ...
     uint32_t wparam;          // virtual key, or the MK_ button and modifier flags
     uint32_t detail;          // key-down: character | 0x10000 with Shift | 0x20000 from the
-                              // keypad with Num Lock off; else lparam
-    uint32_t position;        // key-down: pointer screen position (x low, y high); else 0
+                              // keypad with Num Lock off; wheel: button 4 or 5; else lparam
+    uint32_t position;        // key-down, wheel: pointer screen position (x low, y high); else 0
 };
 
 // The application object: the module instance and the event queue in
@@ -57,6 +57,8 @@ public:
     void PresentDrawing();
     // Appends one record, translating a key-down into its character.
     void Enqueue(X11Wnd* window, UINT message, WPARAM wparam, LPARAM lparam);
+    // A WM_MOUSEWHEEL as one record per whole notch (button 4 or 5).
+    void EnqueueWheel(X11Wnd* window, WPARAM wparam, LPARAM lparam);
     // Removes the oldest record whose message number is in `messages`.
     bool TakeMessage(const std::set<uint32_t>& messages, QueuedMessage* record);
     // Writes the bare names matching `pattern`, sorted by byte value, one a line.

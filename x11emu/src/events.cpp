@@ -127,6 +127,15 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
         event->xbutton.button = button_of(record);
         break;
     }
+    case WM_MOUSEWHEEL: {
+        event->type = ButtonPress;
+        POINT point{low_signed(record.position), high_signed(record.position)};
+        ScreenToClient(window->hwnd, &point);
+        event->xbutton.x = point.x;
+        event->xbutton.y = point.y;
+        event->xbutton.button = record.detail;
+        break;
+    }
     case WM_MOUSEMOVE:
         event->type = MotionNotify;
         event->xmotion.x = static_cast<int>(record.detail & 0xFFFF);
@@ -203,7 +212,7 @@ std::set<uint32_t> messages_of_mask(long event_mask) {
     if (event_mask & KeyPressMask) messages.insert({WM_KEYDOWN, WM_SYSKEYDOWN});
     if (event_mask & ButtonPressMask)
         messages.insert({WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN, WM_LBUTTONDBLCLK,
-                         WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK});
+                         WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK, WM_MOUSEWHEEL});
     if (event_mask & ButtonReleaseMask) messages.insert({WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP});
     if (event_mask & motion_masks) messages.insert(WM_MOUSEMOVE);
     if (event_mask & StructureNotifyMask) messages.insert(WM_SIZE);
@@ -255,6 +264,10 @@ double milliseconds_now() {
 
 void X11App::Enqueue(X11Wnd* window, UINT message, WPARAM wparam, LPARAM lparam) {
     QueuedMessage record{window, message, static_cast<uint32_t>(wparam), 0, 0};
+    if (message == WM_MOUSEWHEEL) {
+        EnqueueWheel(window, wparam, lparam);
+        return;
+    }
     if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) {
         GetKeyboardState(keyboard_state);
         // As X does for Meta, Alt leaves the character alone (Alt with
@@ -273,6 +286,20 @@ void X11App::Enqueue(X11Wnd* window, UINT message, WPARAM wparam, LPARAM lparam)
         record.detail = static_cast<uint32_t>(lparam);
     }
     queue.push_back(record);
+}
+
+// As X does, every notch of the wheel is a press of button 4 (turned away
+// from the user) or button 5 (toward); a wheel that reports finer steps adds
+// them up to whole notches. The message carries the pointer in screen
+// coordinates.
+void X11App::EnqueueWheel(X11Wnd* window, WPARAM wparam, LPARAM lparam) {
+    static int unspent_delta = 0;
+    unspent_delta += GET_WHEEL_DELTA_WPARAM(wparam);
+    uint32_t position = static_cast<uint32_t>(lparam);
+    for (; unspent_delta >= WHEEL_DELTA; unspent_delta -= WHEEL_DELTA)
+        queue.push_back({window, WM_MOUSEWHEEL, 0, Button4, position});
+    for (; unspent_delta <= -WHEEL_DELTA; unspent_delta += WHEEL_DELTA)
+        queue.push_back({window, WM_MOUSEWHEEL, 0, Button5, position});
 }
 
 bool X11App::TakeMessage(const std::set<uint32_t>& messages, QueuedMessage* record) {

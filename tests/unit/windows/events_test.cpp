@@ -256,6 +256,46 @@ TEST_F(EventsTest, KeyPositionIsConvertedToTheWindowsClientCoordinates) {
     EXPECT_EQ(event.xkey.y, 34);
 }
 
+// The wheel arrives at the frame in screen coordinates; the window under the
+// pointer gets a press of button 4 or 5 per notch, at its own coordinates,
+// as from X. Finer steps add up to notches.
+TEST_F(EventsTest, WheelNotchesAreButtonsFourAndFiveAtTheKeyWindow) {
+    XSelectInput(display, left, ButtonPressMask);
+    XSelectInput(display, right, ButtonPressMask);
+    send(right, WM_MOUSEMOVE, 0, 0);
+    POINT origin{0, 0};
+    ClientToScreen(object(right)->hwnd, &origin);
+    LPARAM at = MAKELPARAM(origin.x + 21, origin.y + 43);
+    const struct {
+        int delta;
+        std::vector<unsigned> buttons;
+    } cases[] = {
+        {WHEEL_DELTA, {Button4}},
+        {-WHEEL_DELTA, {Button5}},
+        {3 * WHEEL_DELTA, {Button4, Button4, Button4}},
+        {WHEEL_DELTA / 2, {}},
+        {WHEEL_DELTA / 2, {Button4}},  // with the half notch before
+        {-2 * WHEEL_DELTA, {Button5, Button5}},
+    };
+    bool at_frame = true;
+    for (const auto& c : cases) {
+        // Delivered to the frame (the focus window) or to the child under
+        // the pointer, which would pass it on to the frame.
+        send(at_frame ? frame : right, WM_MOUSEWHEEL,
+             MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(c.delta))), at);
+        at_frame = !at_frame;
+        for (unsigned button : c.buttons) {
+            XEvent event = take(ButtonPressMask);
+            EXPECT_EQ(event.type, ButtonPress) << c.delta;
+            EXPECT_EQ(event.xbutton.window, right) << c.delta;
+            EXPECT_EQ(event.xbutton.button, button) << c.delta;
+            EXPECT_EQ(event.xbutton.x, 21) << c.delta;
+            EXPECT_EQ(event.xbutton.y, 43) << c.delta;
+        }
+        EXPECT_TRUE(x11_app.queue.empty()) << c.delta;
+    }
+}
+
 // A window that selected only ExposureMask hears of nothing but the resizes
 // that empty its backing store, as X exposes a resized window.
 TEST_F(EventsTest, SelectionIsReplacedAndExposureComesOnlyWithAResize) {
