@@ -119,8 +119,10 @@ TEST_P(GeometryTest, LaysOutTheFourWindows) {
     // unless the program had to follow a clipped main window.
     std::string at_start = "(0,0) S=1";
     if (!c.width && platform().clips_frame_to_screen) {
-        int dx = (x.screen_width() - 2 * c.border - W) / 2;
-        int dy = (x.screen_height() - 2 * c.border - H) / 2;
+        // The resize keeps the centre cell: the origin moves by the change in
+        // half the window, in cells of scale 1.
+        int dx = ((x.screen_width() - 2 * c.border) / 2 >> 1) - (W / 2 >> 1);
+        int dy = ((x.screen_height() - 2 * c.border) / 2 >> 1) - (H / 2 >> 1);
         at_start = "(" + std::to_string(dx) + "," + std::to_string(dy) + ") S=1";
     }
     std::string seen;
