@@ -374,6 +374,16 @@ Status XStringListToTextProperty(char** list, int count, XTextProperty* text_pro
 void XSetWMProperties(Display*, Window, XTextProperty*, XTextProperty*, char**, int,
                       XSizeHints*, XWMHints*, XClassHint*) {}
 
+// No window manager ever sends anything, so any atom will do as long as one
+// name keeps its own.
+Atom XInternAtom(Display*, const char* atom_name, Bool) {
+    static std::map<std::string, Atom> atoms;
+    auto found = atoms.emplace(atom_name, 100 + atoms.size());
+    return found.first->second;
+}
+
+Status XSetWMProtocols(Display*, Window, Atom*, int) { return 1; }
+
 int XLookupString(XKeyEvent* event, char* buffer, int bytes_buffer, KeySym* keysym_return,
                   XComposeStatus*) {
     KeySym symbol = event->keycode & 0xFFFF;

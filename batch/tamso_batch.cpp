@@ -5,8 +5,8 @@
 
 #include <X11/Xlib.h>
 
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -15,25 +15,31 @@
 #include <cstring>
 
 #include "engine/generation.h"
+#include "engine/jump.h"
 #include "engine/rules.h"
 #include "engine/universe.h"
+#include "frontend/screen.h"
 #include "frontend/startup.h"
 #include "patternfiles/load_mode.h"
+#include "patternfiles/number_text.h"
 #include "patternfiles/reader.h"
 #include "patternfiles/writer.h"
 
 namespace {
 
 const char usage_text[] =
-    "usage: tamso-batch [-g N] [-r RULE] [-o FILE] [-f A|R|D|P|M|rle|auto] [-b] [-q] PATTERN\n";
+    "usage: tamso-batch [-g N] [-j N] [-r RULE] [-o FILE] [-f A|R|D|P|M|rle|auto] [-c CELLS] [-b] [-q] PATTERN\n";
 
 struct Options {
     uint32_t generations = 0;
+    bool jump = false;
+    uint64_t jump_generations = 0;
     const char* rule = nullptr;
     const char* output = nullptr;
     char format = 'M';
     bool bench = false;
     bool quiet = false;
+    uint64_t cell_bound = 0;  // 0: as many live cells as fit in a quarter of memory
     const char* pattern = nullptr;
 };
 
@@ -43,6 +49,16 @@ bool parse_count(const char* text, uint32_t* out) {
     unsigned long long v = std::strtoull(text, &end, 10);
     if (*end != '\0' || v > 0xFFFFFFFFull) return false;
     *out = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool parse_cell_bound(const char* text, uint64_t* out) {
+    if (!text || *text < '1' || *text > '9') return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE) return false;
+    *out = v;
     return true;
 }
 
@@ -71,6 +87,11 @@ const char* parse_options(int argc, char** argv, Options* o) {
         if (std::strcmp(a, "-g") == 0) {
             if (!parse_count(value, &o->generations)) return "-g needs a number of generations";
             ++i;
+        } else if (std::strcmp(a, "-j") == 0) {
+            if (!value || !read_whole_count(value, largest_jump, &o->jump_generations))
+                return "-j needs a number of generations from 0 to 9223372036854775808";
+            o->jump = true;
+            ++i;
         } else if (std::strcmp(a, "-r") == 0) {
             if (!value) return "-r needs a rule";
             o->rule = value;
@@ -84,6 +105,9 @@ const char* parse_options(int argc, char** argv, Options* o) {
             ++i;
         } else if (std::strcmp(a, "-b") == 0) {
             o->bench = true;
+        } else if (std::strcmp(a, "-c") == 0) {
+            if (!parse_cell_bound(value, &o->cell_bound)) return "-c needs a number of live cells";
+            ++i;
         } else if (std::strcmp(a, "-q") == 0) {
             o->quiet = true;
         } else if (a[0] == '-' && a[1] != '\0') {
@@ -98,29 +122,6 @@ const char* parse_options(int argc, char** argv, Options* o) {
     return nullptr;
 }
 
-// Standard error switched off and back on around the core's progress texts.
-struct ErrorStream {
-    int saved = -1;
-
-    void mute() {
-        std::fflush(stderr);
-        saved = dup(fileno(stderr));
-        if (saved < 0) return;
-        if (FILE* sink = std::fopen("/dev/null", "w")) {
-            dup2(fileno(sink), fileno(stderr));
-            std::fclose(sink);
-        }
-    }
-
-    void restore() {
-        if (saved < 0) return;
-        std::fflush(stderr);
-        dup2(saved, fileno(stderr));
-        close(saved);
-        saved = -1;
-    }
-};
-
 // The live cells of the universe: their number and bounds from the world
 // centre.
 struct Census {
@@ -128,21 +129,29 @@ struct Census {
     int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
 };
 
+// The columns of a box's cells, bit i for column i.
+inline uint32_t columns_of(uint64_t cells) {
+    cells |= cells >> 32;
+    cells |= cells >> 16;
+    cells |= cells >> 8;
+    return static_cast<uint32_t>(cells & 0xFF);
+}
+
+// Box by box: the count from the cells' word, the bounds from the box's
+// first and last live row and column.
 Census take_census() {
     Census c;
     for (const Box* box = universe.live_boxes; box; box = box->list_next) {
-        if (box_cells(box) == 0) continue;
-        for (int dy = 0; dy < 8; ++dy)
-            for (int dx = 0; dx < 8; ++dx) {
-                if (!box_cell(box, dx, dy)) continue;
-                ++c.population;
-                int32_t x = static_cast<int32_t>(box->x + dx - world_centre);
-                int32_t y = static_cast<int32_t>(box->y + dy - world_centre);
-                if (x < c.x1) c.x1 = x;
-                if (x > c.x2) c.x2 = x;
-                if (y < c.y1) c.y1 = y;
-                if (y > c.y2) c.y2 = y;
-            }
+        const uint64_t cells = box_cells(box);
+        if (cells == 0) continue;
+        c.population += static_cast<uint64_t>(__builtin_popcountll(cells));
+        const uint32_t columns = columns_of(cells);
+        const int32_t x = static_cast<int32_t>(box->x - world_centre);
+        const int32_t y = static_cast<int32_t>(box->y - world_centre);
+        c.x1 = std::min(c.x1, x + __builtin_ctz(columns));
+        c.x2 = std::max(c.x2, x + 31 - __builtin_clz(columns));
+        c.y1 = std::min(c.y1, y + __builtin_ctzll(cells) / 8);
+        c.y2 = std::max(c.y2, y + (63 - __builtin_clzll(cells)) / 8);
     }
     return c;
 }
@@ -170,20 +179,22 @@ int main(int argc, char** argv) {
     }
 
     // Loaded as the explorer's command line loads, with the floating
-    // pattern's reference cell on the world centre, then committed.
-    ErrorStream errors;
-    if (o.quiet) errors.mute();
+    // pattern's reference cell on the world centre, then committed. What
+    // the load reports reaches standard error; -q quiets only its progress.
+    progress_shown = !o.quiet;
+    load_cell_bound = o.cell_bound;
     const char* bad_name = load_floating_pattern(o.pattern, CellPosition{world_centre, world_centre});
-    char failure[message_size] = "";
-    if (bad_name) std::snprintf(failure, sizeof failure, "Can't load %s", bad_name);
-    if (bad_name && !pattern_has_cells()) {
-        errors.restore();
-        if (o.quiet) std::fprintf(stderr, "%s\n", failure);
+    const bool stopped = load_stopped_at_bound();
+    if (load_ran_out_of_memory()) return 1;
+    if ((bad_name || stopped) && !pattern_has_cells()) return 1;
+    incorporate_pattern();
+    // Cells past the bound were never read: the result is not the file's.
+    if (stopped) return 1;
+
+    if (o.jump && !jump_serves_rule()) {
+        std::fprintf(stderr, "tamso-batch: %s\n", jump_refusal);
         return 1;
     }
-    incorporate_pattern();
-    errors.restore();
-    if (bad_name && o.quiet) std::fprintf(stderr, "%s\n", failure);
 
     // Box generations counted as the engine benchmark counts them: the box
     // count after each generation, summed.
@@ -194,6 +205,9 @@ int main(int argc, char** argv) {
         box_generations += universe.box_count;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
+    if (o.jump) jump_generations(o.jump_generations);
+    double jump_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     Census c = take_census();
     if (c.population == 0)
@@ -204,7 +218,11 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long>(universe.generation), static_cast<unsigned long long>(c.population),
                     static_cast<unsigned long>(universe.box_count), static_cast<long>(c.x1), static_cast<long>(c.y1),
                     static_cast<long>(c.x2), static_cast<long>(c.y2));
-    if (o.bench) {
+    if (o.bench && o.jump) {
+        double rate = jump_seconds > 0 ? o.jump_generations / jump_seconds : 0;
+        std::printf("jump_seconds=%.6f jump_generations_per_second=%.1f\n", jump_seconds, rate);
+    }
+    if (o.bench && (!o.jump || o.generations > 0)) {
         double rate = seconds > 0 ? o.generations / seconds : 0;
         double box_rate = seconds > 0 ? box_generations / seconds : 0;
         std::printf("seconds=%.6f generations_per_second=%.1f box_generations_per_second=%.1f\n", seconds, rate,

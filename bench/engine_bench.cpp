@@ -4,7 +4,8 @@
 // second (the sum of box_count over the generations), nanoseconds per
 // box-generation, the peak number of boxes and the peak resident size of the
 // process during the case; the program ends with one summary line per case.
-// Last, the load of a pattern file of one row a million cells wide.
+// Last, the load of a pattern file of one row a million cells wide, and of
+// the 4096 x 4096 soup from its file.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -24,10 +25,13 @@
 #include "engine/period_trace.h"
 #include "engine/rules.h"
 #include "engine/step_kernel.h"
+#include "engine/random_fill.h"
 #include "engine/universe.h"
 #include "engine_soups.h"
+#include "soup_file.h"
 #include "frontend/startup.h"
 #include "known_patterns.h"
+#include "peak_rss.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
 #include "reference_generation.h"
@@ -61,6 +65,56 @@ void place_still_ash() {
         }
 }
 
+// A side x side square centred on the world's centre, each cell live with
+// the given chance in percent, from the engine's generator.
+void place_soup_of_density(uint32_t side, uint32_t percent) {
+    seed_random(default_random_state_hi, default_random_state_lo);
+    const WorldCoord x0 = world_centre - side / 2, y0 = world_centre - side / 2;
+    const uint32_t below = static_cast<uint32_t>(uint64_t{percent} * 0x100000000ull / 100);
+    for (uint32_t y = 0; y < side; y++)
+        for (uint32_t x = 0; x < side; x++)
+            if (next_random() < below) set_cell(x0 + x, y0 + y);
+}
+
+// The 2048 x 2048 soup of soup2048 at generation 15000, when nearly all of it
+// has settled into still lifes and blinkers; reached with the production
+// step, untimed, and written into the records, which the reference step
+// reads.
+void place_settled_soup() {
+    place_engine_soup(2048);
+    for (int g = 0; g < 15000; g++) next_generation();
+    sync_box_records();
+}
+
+// About 50 000 blocks, beehives, blinkers and gliders in all four
+// directions, each at a random place of a million x a million cells (a few
+// of them meet).
+void place_scattered() {
+    const Cells kinds[] = {
+        known_patterns::picture({"OO", "OO"}),
+        known_patterns::picture({".OO.", "O..O", ".OO."}),
+        known_patterns::picture({"OOO"}),
+        known_patterns::picture({".O.", "..O", "OOO"}),
+        known_patterns::picture({".O.", "O..", "OOO"}),
+        known_patterns::picture({"OOO", "..O", ".O."}),
+        known_patterns::picture({"OOO", "O..", ".O."}),
+    };
+    seed_random(default_random_state_hi, default_random_state_lo);
+    constexpr uint32_t side = 1u << 20;
+    const WorldCoord x0 = world_centre - side / 2, y0 = world_centre - side / 2;
+    for (int k = 0; k < 50000; k++) {
+        const WorldCoord x = x0 + next_random() % side, y = y0 + next_random() % side;
+        for (const auto& c : kinds[next_random() % 7]) set_cell(x + c.first, y + c.second);
+    }
+}
+
+// The library's puffer train: its front moves on and leaves a trail of
+// debris that settles behind it.
+void place_puffer_train() {
+    if (load_floating_pattern(PATTERNS_DIR "/puffer-train.life", CellPosition{world_centre, world_centre}) == nullptr)
+        incorporate_pattern();
+}
+
 uint32_t population() {
     uint32_t n = 0;
     for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
@@ -74,31 +128,10 @@ struct Figures {
     double ns_per_box_gen = 0;
     uint32_t peak_boxes = 0;
     double peak_rss_mb = 0;
+    double bytes_per_box = 0;  // the peak resident size beyond the start's, over peak_boxes
     double seconds = 0;  // the fastest run
+    double ns_per_live_cell = 0;  // the loads
 };
-
-// The peak resident size of the process since the last restart_peak_rss,
-// from the kernel's VmHWM; 0 where the system does not tell.
-double peak_rss_mb() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr) return 0;
-    char line[256];
-    double kib = 0;
-    while (std::fgets(line, sizeof line, status) != nullptr)
-        if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
-    std::fclose(status);
-    return kib / 1024;
-}
-
-// Gives the memory of earlier cases back to the system and starts the peak
-// from the present size (writing 5 to clear_refs resets VmHWM).
-void restart_peak_rss() {
-    malloc_trim(0);
-    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", refs);
-        std::fclose(refs);
-    }
-}
 
 // Figures of the last run of each case, for the summary.
 std::vector<std::pair<std::string, Figures>> summary;
@@ -138,6 +171,7 @@ void run_case(benchmark::State& state, const Case& c) {
     use_kernel(c.kernel);
     init_universe();
     restart_peak_rss();
+    const double start_rss_mb = peak_rss_mb();
     Figures f;
     double fastest = 0;
     uint64_t box_generations = 0;
@@ -171,6 +205,7 @@ void run_case(benchmark::State& state, const Case& c) {
         }
     }
     f.peak_rss_mb = peak_rss_mb();
+    if (f.peak_boxes != 0) f.bytes_per_box = (f.peak_rss_mb - start_rss_mb) * 1048576 / f.peak_boxes;
     f.seconds = fastest;
     f.gens_per_s = p.generations / fastest;
     f.box_gens_per_s = box_generations / fastest;
@@ -182,6 +217,7 @@ void run_case(benchmark::State& state, const Case& c) {
     // Boxes the steps took from the heap: only growth beyond the free list.
     state.counters["heap_boxes"] = heap_boxes;
     state.counters["peak_rss_mb"] = f.peak_rss_mb;
+    state.counters["bytes_per_box"] = f.bytes_per_box;
     record(c.name, f);
     init_universe();
     use_kernel(kernel_before);
@@ -226,6 +262,48 @@ void run_wide_row_load(benchmark::State& state) {
     init_universe();
 }
 
+// The 4096 x 4096 soup of the soup4096 case as a pattern file (written by
+// the program's writer, run-length), read into the floating pattern and
+// incorporated as the batch runner does, with no generation; the figures
+// are those of the fastest of five loads, per live cell.
+void run_soup_load(benchmark::State& state) {
+    char directory[] = "/tmp/tamso-bench-XXXXXX";
+    if (mkdtemp(directory) == nullptr) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    const std::string file = std::string(directory) + "/soup4096.rle";
+    const bool written = write_soup_file(file.c_str(), 4096);
+    const uint32_t expected = population();
+    init_universe();
+    restart_peak_rss();
+    double fastest = 0;
+    uint32_t loaded = 0;
+    for (auto _ : state) {
+        init_universe();
+        const auto start = std::chrono::steady_clock::now();
+        load_floating_pattern(file.c_str(), CellPosition{world_centre, world_centre});
+        incorporate_pattern();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();
+        loaded = population();
+    }
+    std::remove(file.c_str());
+    rmdir(directory);
+    if (!written || loaded != expected || expected == 0)
+        state.SkipWithError(("loaded " + std::to_string(loaded) + " cells, expected " + std::to_string(expected)).c_str());
+    Figures f;
+    f.seconds = fastest;
+    f.peak_boxes = universe.box_count;
+    f.peak_rss_mb = peak_rss_mb();
+    f.ns_per_live_cell = expected != 0 ? fastest * 1e9 / expected : 0;
+    state.counters["ns_per_live_cell"] = f.ns_per_live_cell;
+    state.counters["peak_rss_mb"] = f.peak_rss_mb;
+    record("load_soup4096", f);
+    init_universe();
+}
+
 // Every pattern runs under the production step with each kernel variant the
 // processor offers (the one the step chooses by itself first, under the
 // pattern's own name, the others with the variant's name after it) and under
@@ -239,6 +317,11 @@ const Pattern patterns[] = {
     {"soup2048", [] { place_engine_soup(2048); }, 200, 0, 5, true},
     {"soup4096", [] { place_engine_soup(4096); }, 400, 0, 2, false},
     {"still_ash", place_still_ash, 1000, 35000, 9, true},
+    {"soup2048_settled", place_settled_soup, 5000, 0, 1, false},
+    {"soup4096_dying", [] { place_soup_of_density(4096, 90); }, 400, 0, 1, false},
+    {"soup8192_sparse", [] { place_soup_of_density(8192, 10); }, 100, 0, 1, false},
+    {"scattered", place_scattered, 1000, 0, 2, false},
+    {"puffer_train", place_puffer_train, 8000, 0, 3, false},
 };
 
 std::vector<Case> make_cases() {
@@ -351,6 +434,10 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("load_soup4096", run_soup_load)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -358,13 +445,19 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::printf("kernel chosen: %s\n", kernel_name(active_kernel()));
     for (const auto& [name, f] : summary) {
-        if (name == "wide_row_load") continue;
-        std::printf("%s gens_per_s=%.0f box_gens_per_s=%.0f ns_per_box_gen=%.2f peak_boxes=%u peak_rss_mb=%.1f\n",
-                    name.c_str(), f.gens_per_s, f.box_gens_per_s, f.ns_per_box_gen, f.peak_boxes, f.peak_rss_mb);
+        if (name == "wide_row_load" || name == "load_soup4096") continue;
+        std::printf(
+            "%s gens_per_s=%.0f box_gens_per_s=%.0f ns_per_box_gen=%.2f peak_boxes=%u peak_rss_mb=%.1f "
+            "bytes_per_box=%.0f\n",
+            name.c_str(), f.gens_per_s, f.box_gens_per_s, f.ns_per_box_gen, f.peak_boxes, f.peak_rss_mb,
+            f.bytes_per_box);
     }
     if (const Figures* load = figures_of("wide_row_load"))
         std::printf("wide_row_load seconds=%.3f boxes=%u peak_rss_mb=%.1f\n", load->seconds, load->peak_boxes,
                     load->peak_rss_mb);
+    if (const Figures* load = figures_of("load_soup4096"))
+        std::printf("load_soup4096 seconds=%.3f ns_per_live_cell=%.2f boxes=%u peak_rss_mb=%.1f\n", load->seconds,
+                    load->ns_per_live_cell, load->peak_boxes, load->peak_rss_mb);
     // Both steps of a pattern ran in this process, so the ratio compares
     // them under the same load.
     for (const Case& c : cases) {
@@ -373,11 +466,14 @@ int main(int argc, char** argv) {
         if (c.step != next_generation || f == nullptr || reference == nullptr || f->gens_per_s == 0) continue;
         std::printf("%s speedup_over_reference=%.2f\n", c.name.c_str(), f->gens_per_s / reference->gens_per_s);
     }
-    // Cost per box-generation of the largest soup against the smallest.
+    // Cost per box-generation of the large, dying and sparse sets against
+    // the smallest soup's.
     const Figures* small = figures_of("soup1024");
-    const Figures* large = figures_of("soup4096");
-    if (small != nullptr && large != nullptr && small->ns_per_box_gen > 0)
-        std::printf("soup4096 ns_per_box_gen_over_soup1024=%.2f\n", large->ns_per_box_gen / small->ns_per_box_gen);
+    for (const char* name : {"soup4096", "soup4096_dying", "soup8192_sparse", "scattered"}) {
+        const Figures* large = figures_of(name);
+        if (small != nullptr && large != nullptr && small->ns_per_box_gen > 0)
+            std::printf("%s ns_per_box_gen_over_soup1024=%.2f\n", name, large->ns_per_box_gen / small->ns_per_box_gen);
+    }
     // The activity of each pattern that ran, whatever the filter.
     for (const Pattern& p : patterns) {
         if (!activity || !p.activity || figures_of(p.name) == nullptr) continue;

@@ -168,12 +168,27 @@ struct Lacking {
     uint8_t touched;
     uint8_t missing;
 };
-std::vector<Lacking> lacking;
-// The order the noted boxes are served in: ~serial << 32 | their index in
-// `lacking`, rising (so by falling serial).
-std::vector<uint64_t> serving_order;
-std::vector<uint64_t> sorting_room;
-std::vector<Lacking> serving;  // the noted boxes in serving order
+// The step's room, kept from one step to the next so that a step seldom
+// allocates.
+struct StepScratch {
+    std::vector<Lacking> lacking;  // the boxes the first pass's scan noted
+    // The order the noted boxes are served in: ~serial << 32 | their index
+    // in `lacking`, rising (so by falling serial).
+    std::vector<uint64_t> serving_order;
+    std::vector<uint64_t> sorting_room;
+    std::vector<Lacking> serving;  // the noted boxes in serving order
+    std::vector<BoxLink> doomed_ids;  // boxes to free once every box is worked out
+    std::vector<Box*> doomed_boxes;
+    // Places whose new cells differ from those of two steps back: the next
+    // step works out the boxes around them.
+    std::vector<uint32_t> differing;
+    // The same for a step that works out every place: bit k of word b for
+    // place b * kernel_lanes + 1 + k.
+    std::vector<uint32_t> differing_blocks;
+    size_t differing_count = 0;
+    std::vector<uint32_t> listed;  // the worklist this step works through
+};
+StepScratch scratch;
 
 // The word of a noted box in serving_order.
 inline uint64_t serving_word(uint32_t serial, size_t index) { return static_cast<uint64_t>(~serial) << 32 | index; }
@@ -253,8 +268,8 @@ void link_every_box_in_list_order() {
 
 // The first pass. Nearly every box has the links it needs already, which
 // the step before found out with the new cells (`touched`): eight boxes are
-// tested at a time, in the order of the arrays. An edit since makes it work
-// out every box's TouchBits again. The few that lack a link are then served
+// tested at a time, in the order of the arrays (an edit gives the box it
+// changes its TouchBits). The few that lack a link are then served
 // in list order, newest first, which decides the order of the boxes created.
 // Boxes created here get entries past these and are not visited (they hold
 // no cells); links made here only ever satisfy a box, so a box found lacking
@@ -263,13 +278,10 @@ void link_every_box_in_list_order() {
 void link_neighbours() {
     BoxArrays& a = universe.arrays;
     const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
-    if (a.check_every_box) {
-        for (uint32_t p = 1; p <= n; p++) a.touched[p] = static_cast<uint8_t>(neighbours_touched(a.cells[p]));
-        a.check_every_box = false;
-    }
     // More than this many are served through the list instead of being
     // noted and sorted.
     const size_t most_noted = n / 16 + 64;
+    std::vector<Lacking>& lacking = scratch.lacking;
     lacking.clear();
     uint32_t p = 1;
     for (; p + 7 <= n && lacking.size() <= most_noted; p += 8) {
@@ -297,6 +309,7 @@ void link_neighbours() {
     // array of a large set, and the scan reads too few of them for the
     // processor to see a stream: fetched a few boxes ahead.
     constexpr size_t noted_ahead = 16;
+    std::vector<uint64_t>& serving_order = scratch.serving_order;
     serving_order.resize(count);
     for (size_t k = 0; k < count; k++) {
         if (fetch_ahead && k + noted_ahead < count) {
@@ -311,9 +324,10 @@ void link_neighbours() {
         box.serial = a.serials[box.entry];
         serving_order[k] = serving_word(box.serial, k);
     }
-    sort_by_high_half(serving_order, sorting_room);
+    sort_by_high_half(serving_order, scratch.sorting_room);
     // In serving order, copied in one loop whose loads do not wait for each
     // other.
+    std::vector<Lacking>& serving = scratch.serving;
     serving.resize(count);
     for (size_t k = 0; k < count; k++) serving[k] = lacking[static_cast<uint32_t>(serving_order[k])];
     // What the lookups and links of a box read lies anywhere in the memory
@@ -329,27 +343,25 @@ void link_neighbours() {
     }
 }
 
-// What the store walk counts and when it frees.
+// What the second pass counts and when it frees.
 struct Books {
     bool count_changes;
     bool count_cells;
     uint32_t lifetime;
 };
 
-std::vector<BoxLink> doomed_ids;
-std::vector<Box*> doomed_boxes;
-
 constexpr uint32_t gather_ahead = 2 * kernel_lanes;
 
-// The books of boxes `first` .. `end` - 1 after the kernel put their new
-// cells and idle counts into the arrays, the records left behind: the
-// counts when asked for, and the boxes to be freed (`doomed`, bit k for box
-// first + k) noted in doomed_ids, since their links still serve the boxes
-// after them.
-void store_new_cells(const BoxArrays& a, uint32_t first, uint32_t end, uint32_t doomed, const Books& books) {
+// Counts the cells and changes of boxes `first` .. `end` - 1 when asked
+// for, the kernel having put their new cells into `previous`; notes the
+// boxes to be freed (`doomed`, bit k for box first + k) in doomed_ids,
+// since their links still serve the boxes after them, and those whose new
+// cells differ from those of two steps back (`differing`, likewise).
+void keep_books_of_block(const BoxArrays& a, uint32_t first, uint32_t end, uint32_t doomed, uint32_t differing,
+                         const Books& books) {
+    const BoxCells* cells = a.cells.data();
+    const BoxCells* next = a.previous.data();
     if (books.count_changes || books.count_cells) {
-        const BoxCells* cells = a.cells.data();
-        const BoxCells* next = a.previous.data();
         uint32_t changes = 0;
         uint32_t live = 0;
         for (uint32_t i = first; i < end; i++) {
@@ -359,10 +371,13 @@ void store_new_cells(const BoxArrays& a, uint32_t first, uint32_t end, uint32_t 
         if (books.count_changes) universe.change_count += changes;
         if (books.count_cells) universe.cell_count += live;
     }
+    scratch.differing_blocks.push_back(differing);
+    // Counted without the processor's own count, which not every build has.
+    for (uint32_t bits = differing; bits != 0; bits &= bits - 1) scratch.differing_count++;
     for (; doomed != 0; doomed &= doomed - 1) {
         const uint32_t i = first + static_cast<uint32_t>(__builtin_ctz(doomed));
         // A freed place counts up too, but has nothing to free.
-        if (a.ids[i] != no_link) doomed_ids.push_back(a.ids[i]);
+        if (a.ids[i] != no_link) scratch.doomed_ids.push_back(a.ids[i]);
     }
 }
 
@@ -370,15 +385,18 @@ void store_new_cells(const BoxArrays& a, uint32_t first, uint32_t end, uint32_t 
 // kernel_lanes: through room of a whole block, the lanes past the end left
 // out.
 uint32_t run_kernel_on_last_block(const Neighbourhoods& block, BoxArrays& a, uint32_t first, uint32_t end,
-                                  const RuleForm& rule, uint32_t lifetime) {
-    BoxCells next[kernel_lanes];
+                                  const RuleForm& rule, uint32_t lifetime, uint32_t* differing) {
+    BoxCells next[kernel_lanes] = {};
     uint8_t touched[kernel_lanes];
     uint32_t idle[kernel_lanes] = {};
     const uint32_t count = end - first;
+    const uint32_t lanes = (1u << count) - 1;
     std::copy(&a.idle[first], &a.idle[first] + count, idle);
-    const uint32_t doomed = run_kernel(block, {next, touched, idle, lifetime}, rule) & ((1u << count) - 1);
+    std::copy(&a.previous[first], &a.previous[first] + count, next);
+    const uint32_t doomed = run_kernel(block, {next, touched, idle, lifetime, differing}, rule) & lanes;
+    *differing &= lanes;
     std::copy(next, next + count, &a.previous[first]);
-    std::copy(touched, touched + count, &a.touched[first]);
+    std::copy(touched, touched + count, &a.touched_previous[first]);
     std::copy(idle, idle + count, &a.idle[first]);
     return doomed;
 }
@@ -387,9 +405,9 @@ uint32_t run_kernel_on_last_block(const Neighbourhoods& block, BoxArrays& a, uin
 // nobody's concern). The records are fetched ahead: the step has not
 // touched them.
 void free_doomed_boxes() {
-    std::vector<Box*>& doomed = doomed_boxes;
+    std::vector<Box*>& doomed = scratch.doomed_boxes;
     doomed.clear();
-    for (BoxLink id : doomed_ids) doomed.push_back(linked_box(id));
+    for (BoxLink id : scratch.doomed_ids) doomed.push_back(linked_box(id));
     // A set this small has its records in the nearest caches.
     constexpr size_t boxes_fetched_ahead = 2048;
     if (universe.box_count < boxes_fetched_ahead) {
@@ -406,6 +424,22 @@ void free_doomed_boxes() {
     }
 }
 
+// The cells around the box in place i, into lane k of the block.
+inline void gather_lane(Neighbourhoods& block, int k, const BoxCells* cells, const EntryLinks* links, uint32_t i) {
+    const EntryLinks& l = links[i];
+    const EntryLinks& above = links[l.up];
+    const EntryLinks& below = links[l.down];
+    block.centre[k] = cells[i];
+    block.up[k] = cells[l.up];
+    block.down[k] = cells[l.down];
+    block.left[k] = cells[l.left];
+    block.right[k] = cells[l.right];
+    block.up_left[k] = cells[above.left];
+    block.up_right[k] = cells[above.right];
+    block.down_left[k] = cells[below.left];
+    block.down_right[k] = cells[below.right];
+}
+
 // The cells around boxes `first` .. `first` + kernel_lanes - 1 (the missing
 // box past entry n), through the links. The rows above and below lie far
 // away in the arrays of a wide universe: they are fetched two blocks ahead.
@@ -419,52 +453,195 @@ void gather_block(Neighbourhoods& block, const BoxCells* cells, const EntryLinks
         __builtin_prefetch(&cells[l.up]);
         __builtin_prefetch(&cells[l.down]);
     }
-    for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++) {
-        const uint32_t i = first + k <= n ? first + k : missing_entry;
-        const EntryLinks& l = links[i];
-        const EntryLinks& above = links[l.up];
-        const EntryLinks& below = links[l.down];
-        block.centre[k] = cells[i];
-        block.up[k] = cells[l.up];
-        block.down[k] = cells[l.down];
-        block.left[k] = cells[l.left];
-        block.right[k] = cells[l.right];
-        block.up_left[k] = cells[above.left];
-        block.up_right[k] = cells[above.right];
-        block.down_left[k] = cells[below.left];
-        block.down_right[k] = cells[below.right];
-    }
+    for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++)
+        gather_lane(block, static_cast<int>(k), cells, links, first + k <= n ? first + k : missing_entry);
 }
 
-// The second pass: the new cells of every box, kernel_lanes boxes at a
-// time. After the first pass every box whose cells touch a box B is linked
-// to it, and a corner box to B's upper or lower neighbour; a box not linked
-// so has no cell that touches B. The new cells go where the previous cells
-// were, so the boxes after a box still see its old cells; then the two
-// arrays change places.
-void step_boxes(const RuleForm& rule) {
-    const Books books{show_change_count != 0, show_cell_count != 0 || period_length != 0, universe.box_lifetime};
-    BoxArrays& a = universe.arrays;
+// Every place worked out, kernel_lanes boxes at a time. After the first
+// pass every box whose cells touch a box B is linked to it, and a corner
+// box to B's upper or lower neighbour; a box not linked so has no cell that
+// touches B. The new cells go where the previous cells were, so the boxes
+// after a box still see its old cells.
+void step_every_box(BoxArrays& a, const RuleForm& rule, const Books& books) {
     const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
     const BoxCells* cells = a.cells.data();
     const EntryLinks* links = a.links.data();
     Neighbourhoods block;
-    doomed_ids.clear();
     for (uint32_t first = 1; first <= n; first += kernel_lanes) {
-        // store_new_cells reads the ids of the boxes that die, and nothing
-        // else in the pass reads them to bring their lines in.
+        // keep_books_of_block reads the ids of the boxes that die, and
+        // nothing else in the pass reads them to bring their lines in.
         if (n >= boxes_in_cache && first + gather_ahead <= n) __builtin_prefetch(&a.ids[first + gather_ahead]);
         gather_block(block, cells, links, first, n);
         const uint32_t end = first + kernel_lanes <= n + 1 ? first + kernel_lanes : n + 1;
-        const uint32_t doomed =
-            end - first == kernel_lanes
-                ? run_kernel(block, {&a.previous[first], &a.touched[first], &a.idle[first], books.lifetime}, rule)
-                : run_kernel_on_last_block(block, a, first, end, rule, books.lifetime);
-        store_new_cells(a, first, end, doomed, books);
+        uint32_t differing = 0;
+        const uint32_t doomed = end - first == kernel_lanes
+                                    ? run_kernel(block,
+                                                 {&a.previous[first], &a.touched_previous[first], &a.idle[first],
+                                                  books.lifetime, &differing},
+                                                 rule)
+                                    : run_kernel_on_last_block(block, a, first, end, rule, books.lifetime, &differing);
+        keep_books_of_block(a, first, end, doomed, differing, books);
+    }
+    // The places' lists are not kept up by this pass.
+    a.watch_complete = false;
+    a.totals_known = false;
+}
+
+// Makes the watched places those whose cells or previous cells are empty.
+void watch_every_empty_place(BoxArrays& a) {
+    for (uint32_t e : a.watched) a.marks[e] &= static_cast<uint8_t>(~place_watched);
+    a.watched.clear();
+    for (uint32_t e = 1; e < a.ids.size(); e++)
+        if (a.ids[e] != no_link && (a.cells[e] == 0 || a.previous[e] == 0)) watch_place(a, e);
+    a.watch_complete = true;
+}
+
+// The live cells, previous cells and changes of every place.
+void count_every_place(BoxArrays& a) {
+    a.live_total = a.previous_total = a.change_total = 0;
+    for (uint32_t e = 1; e < a.ids.size(); e++) {
+        a.live_total += cells_in(a.cells[e]);
+        a.previous_total += cells_in(a.previous[e]);
+        a.change_total += cells_in(a.cells[e] ^ a.previous[e]);
+    }
+    a.totals_known = true;
+}
+
+// The boxes left as they are that count idle steps: those whose new cells,
+// the ones of two steps back, are empty. A box freed here was empty for
+// more than its lifetime like one the kernel dooms.
+void count_idle_steps_of_resting_boxes(BoxArrays& a, uint32_t lifetime) {
+    size_t kept = 0;
+    for (uint32_t e : a.watched) {
+        if (a.marks[e] & place_worked) {
+            a.watched[kept++] = e;  // the kernel counts its idle steps
+            continue;
+        }
+        const BoxCells next = a.previous[e];
+        if (a.ids[e] == no_link || (next != 0 && a.cells[e] != 0)) {
+            a.marks[e] &= static_cast<uint8_t>(~place_watched);
+            continue;
+        }
+        a.watched[kept++] = e;
+        if (next != 0) {
+            a.idle[e] = 0;
+        } else if (++a.idle[e] > lifetime) {
+            a.idle[e] = 0;
+            scratch.doomed_ids.push_back(a.ids[e]);
+        }
+    }
+    a.watched.resize(kept);
+}
+
+// Only the places of the worklist worked out, kernel_lanes at a time; every
+// other box becomes what it was two steps back, which `previous` holds, and
+// keeps its TouchBits in `touched_previous`. The counters follow from the
+// totals, adjusted by the boxes worked out.
+void step_listed_boxes(BoxArrays& a, const RuleForm& rule, const Books& books) {
+    const bool counting = books.count_changes || books.count_cells;
+    if (counting && !a.totals_known) count_every_place(a);
+    if (!a.watch_complete) watch_every_empty_place(a);
+    count_idle_steps_of_resting_boxes(a, books.lifetime);
+    std::vector<uint32_t>& listed = scratch.listed;
+    listed.clear();
+    for (uint32_t e : a.worklist) {
+        a.marks[e] &= static_cast<uint8_t>(~place_worked);
+        if (a.ids[e] != no_link) listed.push_back(e);
+    }
+    a.worklist.clear();
+    a.places_worked = static_cast<uint32_t>(listed.size());
+    const BoxCells* cells = a.cells.data();
+    const EntryLinks* links = a.links.data();
+    int64_t live_change = 0, changes_change = 0;
+    Neighbourhoods block;
+    for (size_t first = 0; first < listed.size(); first += kernel_lanes) {
+        const uint32_t count = static_cast<uint32_t>(std::min<size_t>(kernel_lanes, listed.size() - first));
+        const uint32_t* entries = &listed[first];
+        for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++)
+            gather_lane(block, static_cast<int>(k), cells, links, k < count ? entries[k] : missing_entry);
+        BoxCells next[kernel_lanes];
+        uint8_t touched[kernel_lanes];
+        uint32_t idle[kernel_lanes] = {};
+        for (uint32_t k = 0; k < count; k++) idle[k] = a.idle[entries[k]];
+        const uint32_t doomed = run_kernel(block, {next, touched, idle, books.lifetime}, rule) & ((1u << count) - 1);
+        for (uint32_t k = 0; k < count; k++) {
+            const uint32_t e = entries[k];
+            const BoxCells now = cells[e], before = a.previous[e];
+            if (counting) {
+                live_change += static_cast<int64_t>(cells_in(next[k])) - cells_in(before);
+                changes_change += static_cast<int64_t>(cells_in(next[k] ^ now)) - cells_in(now ^ before);
+            }
+            if (next[k] != before) scratch.differing.push_back(e);
+            if (next[k] == 0 || now == 0) watch_place(a, e);
+            a.previous[e] = next[k];
+            a.touched_previous[e] = touched[k];
+            a.idle[e] = idle[k];
+            if (doomed >> k & 1) scratch.doomed_ids.push_back(a.ids[e]);
+        }
+    }
+    if (counting) {
+        const uint64_t live = a.previous_total + live_change;
+        a.previous_total = a.live_total;
+        a.live_total = live;
+        a.change_total += changes_change;
+        if (books.count_changes) universe.change_count = static_cast<uint32_t>(a.change_total);
+        if (books.count_cells) universe.cell_count = static_cast<uint32_t>(a.live_total);
+    } else {
+        a.totals_known = false;
+    }
+}
+
+// A step that works out more of the places than this goes through all of
+// them in order, which costs less a place than going through a list.
+inline bool most_places(size_t places, uint32_t n) { return places > n / 2; }
+
+// The next step's work: the boxes around those whose cells differ from two
+// steps back, and the boxes edited before this step once more; every place
+// when the differing ones are most of them.
+void plan_next_step(BoxArrays& a) {
+    const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
+    for (uint32_t e : a.edited) {
+        a.marks[e] &= static_cast<uint8_t>(~place_edited);
+        if (a.ids[e] != no_link) mark_place(a, e);
+    }
+    a.edited.clear();
+    if (a.full_steps == 0 && scratch.differing.size() + scratch.differing_count > n / 8) a.full_steps = 1;
+    if (a.full_steps == 0) {
+        for (uint32_t e : scratch.differing)
+            if (a.ids[e] != no_link) mark_neighbourhood(a, e);
+        for (size_t b = 0; b < scratch.differing_blocks.size(); b++)
+            for (uint32_t bits = scratch.differing_blocks[b]; bits != 0; bits &= bits - 1) {
+                const uint32_t e = static_cast<uint32_t>(b * kernel_lanes + 1) + static_cast<uint32_t>(__builtin_ctz(bits));
+                if (a.ids[e] != no_link) mark_neighbourhood(a, e);
+            }
+    }
+    scratch.differing.clear();
+    scratch.differing_blocks.clear();
+    scratch.differing_count = 0;
+}
+
+// The second pass: the new cells of every box, then the two arrays of
+// cells and of TouchBits change places, the places left as they were
+// holding the cells of two steps back.
+void step_boxes(const RuleForm& rule) {
+    const Books books{show_change_count != 0, show_cell_count != 0 || period_length != 0, universe.box_lifetime};
+    BoxArrays& a = universe.arrays;
+    const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
+    scratch.doomed_ids.clear();
+    if (a.full_steps > 0 || most_places(a.worklist.size(), n)) {
+        if (a.full_steps > 0) a.full_steps--;
+        for (uint32_t e : a.worklist) a.marks[e] &= static_cast<uint8_t>(~place_worked);
+        a.worklist.clear();
+        a.places_worked = n;
+        step_every_box(a, rule, books);
+    } else {
+        step_listed_boxes(a, rule, books);
     }
     std::swap(a.previous, a.cells);
+    std::swap(a.touched_previous, a.touched);
     a.records_behind = true;
     free_doomed_boxes();
+    plan_next_step(a);
 }
 
 // The rule's form, compiled again whenever the masks change.
@@ -489,8 +666,14 @@ void next_generation() {
     universe.cell_count = 0;
     universe.change_count = 0;
     universe.generation++;
+    BoxArrays& a = universe.arrays;
     // From here on the step keeps the arrays only.
-    universe.arrays.records_behind = true;
+    a.records_behind = true;
+    if (a.stepped_survival != survival_mask || a.stepped_birth != birth_mask) {
+        a.stepped_survival = survival_mask;
+        a.stepped_birth = birth_mask;
+        a.full_steps = 2;
+    }
     link_neighbours();
     step_boxes(current_rule_form());
     compact_and_lay_out();

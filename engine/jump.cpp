@@ -16,7 +16,7 @@ namespace {
 // The first step is short, so that a jump on a large chaotic pattern shows
 // progress at once; each step quicker than quick_step doubles the next one,
 // each slower than slow_step halves it.
-constexpr int first_step_log = 4;
+constexpr int first_step_log = 10;
 constexpr double quick_step = 0.02;
 constexpr double slow_step = 0.2;
 
@@ -99,8 +99,10 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
+bool jump_serves_rule() { return (birth_mask & 1) == 0; }
+
 JumpResult jump_generations(uint64_t count, const JumpWatch* watch) {
-    if (birth_mask & 1) return {JumpOutcome::Refused, 0, 0, 0};
+    if (!jump_serves_rule()) return {JumpOutcome::Refused, 0, 0, 0};
     count = std::min(count, largest_jump);
     if (count == 0) return {JumpOutcome::Done, 0, 0, 0};
     const uint32_t first_generation = universe.generation;

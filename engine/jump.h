@@ -30,6 +30,9 @@ struct JumpResult {
 // under a birth on 0 has no form in the quadtree.
 constexpr char jump_refusal[] = "Jump needs a rule without birth on 0";
 
+// Whether the current rule can be jumped: it has no birth on 0.
+bool jump_serves_rule();
+
 // Advances the active set `count` generations (at most largest_jump) on the
 // 2^32 torus: the cells are then exactly those `count` calls of
 // next_generation would give. Its boxes are replaced by boxes of the live

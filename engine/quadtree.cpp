@@ -37,7 +37,7 @@ struct Store {
     NodeId empty[top_level + 1] = {};
     RuleForm rule{};
     bool stepping = false;        // the limit holds only while a step runs
-    StepStop stop = StepStop::None;
+    StepStop stop = StepStop::Ran;
     uint32_t countdown = poll_interval;
     bool (*halted)(void*) = nullptr;
     void* context = nullptr;
@@ -127,68 +127,79 @@ bool keep_going() {
     return true;
 }
 
-// --- The base case: 16 x 16 cells as 16 rows of 16 bits, bit x for column x.
+// --- The base case: 16 x 16 cells as four words of four rows, row r of a
+// word in bits 16r .. 16r + 15, bit x of a row for column x.
 
-using Rows = uint32_t[16];
+constexpr uint64_t not_column_0 = 0xFFFEFFFEFFFEFFFEull;
+constexpr uint64_t not_column_15 = 0x7FFF7FFF7FFF7FFFull;
 
-inline uint32_t majority(uint32_t a, uint32_t b, uint32_t c) { return (a & b) | (c & (a ^ b)); }
-inline uint32_t pick(uint32_t low, uint32_t high, uint32_t chooser) { return low ^ (chooser & (low ^ high)); }
+inline uint64_t majority(uint64_t a, uint64_t b, uint64_t c) { return (a & b) | (c & (a ^ b)); }
+inline uint64_t pick(uint64_t low, uint64_t high, uint64_t chooser) { return low ^ (chooser & (low ^ high)); }
 
-// The next state of every cell of a row from its state and its count's four
-// bit planes.
-inline uint32_t next_row(uint32_t x, uint32_t t0, uint32_t t1, uint32_t t2, uint32_t t3) {
+// The next state of every cell from its state and its count's four bit
+// planes.
+inline uint64_t next_cells(uint64_t x, uint64_t t0, uint64_t t1, uint64_t t2, uint64_t t3) {
     const RuleForm& r = store.rule;
-    uint32_t next;
-    if (r.life) {
-        next = t1 & ~(t2 | t3) & (t0 | x);
-    } else {
-        uint32_t leaf[9];
-        for (int c = 0; c < 9; c++)
-            leaf[c] = static_cast<uint32_t>(r.on_birth[c]) ^ (x & static_cast<uint32_t>(r.flips[c]));
-        const uint32_t low = pick(pick(pick(leaf[0], leaf[1], t0), pick(leaf[2], leaf[3], t0), t1),
-                                  pick(pick(leaf[4], leaf[5], t0), pick(leaf[6], leaf[7], t0), t1), t2);
-        next = pick(low, leaf[8], t3);
-    }
-    return next & 0xFFFFu;
+    if (r.life) return t1 & ~(t2 | t3) & (t0 | x);
+    uint64_t leaf[9];
+    for (int c = 0; c < 9; c++) leaf[c] = r.on_birth[c] ^ (x & r.flips[c]);
+    const uint64_t low = pick(pick(pick(leaf[0], leaf[1], t0), pick(leaf[2], leaf[3], t0), t1),
+                              pick(pick(leaf[4], leaf[5], t0), pick(leaf[6], leaf[7], t0), t1), t2);
+    return pick(low, leaf[8], t3);
 }
 
 // One generation; cells beyond the 16 x 16 count as dead, so after g
 // generations only the cells at least g from the edge are right.
-void step_rows(Rows rows) {
-    Rows next;
-    for (int i = 0; i < 16; i++) {
-        const uint32_t up = i > 0 ? rows[i - 1] : 0;
-        const uint32_t x = rows[i];
-        const uint32_t down = i < 15 ? rows[i + 1] : 0;
+void step_quarters(uint64_t rows[4]) {
+    uint64_t next[4];
+    for (int k = 0; k < 4; k++) {
+        const uint64_t x = rows[k];
+        const uint64_t up = x << 16 | (k > 0 ? rows[k - 1] >> 48 : 0);
+        const uint64_t down = x >> 16 | (k < 3 ? rows[k + 1] << 48 : 0);
         // Sums down the columns: of three (for the columns west and east of
         // a cell) and of the two beside the cell in its own column.
-        const uint32_t v0 = up ^ x ^ down, v1 = majority(up, x, down);
-        const uint32_t p0 = up ^ down, p1 = up & down;
-        const uint32_t w0 = v0 << 1, w1 = v1 << 1, e0 = v0 >> 1, e1 = v1 >> 1;
+        const uint64_t v0 = up ^ x ^ down, v1 = majority(up, x, down);
+        const uint64_t p0 = up ^ down, p1 = up & down;
+        const uint64_t w0 = v0 << 1 & not_column_0, w1 = v1 << 1 & not_column_0;
+        const uint64_t e0 = v0 >> 1 & not_column_15, e1 = v1 >> 1 & not_column_15;
         // west + east (0 .. 6), then + the pair (0 .. 8).
-        const uint32_t a0 = w0 ^ e0, k0 = w0 & e0;
-        const uint32_t a1 = w1 ^ e1 ^ k0, a2 = majority(w1, e1, k0);
-        const uint32_t c0 = a0 & p0, c1 = majority(a1, p1, c0);
-        next[i] = next_row(x, a0 ^ p0, a1 ^ p1 ^ c0, a2 ^ c1, a2 & c1);
+        const uint64_t a0 = w0 ^ e0, k0 = w0 & e0;
+        const uint64_t a1 = w1 ^ e1 ^ k0, a2 = majority(w1, e1, k0);
+        const uint64_t c0 = a0 & p0, c1 = majority(a1, p1, c0);
+        next[k] = next_cells(x, a0 ^ p0, a1 ^ p1 ^ c0, a2 ^ c1, a2 & c1);
     }
-    std::copy(next, next + 16, rows);
+    std::copy(next, next + 4, rows);
 }
 
 inline uint64_t cells_of(NodeId leaf) { return leaf_cells(store.nodes[leaf]); }
 inline uint32_t row_of(uint64_t cells, int y) { return static_cast<uint32_t>(cells >> (8 * y)) & 0xFF; }
 
+// Four rows of a leaf (four bytes) each into the low byte of a row of 16.
+inline uint64_t widen_rows(uint32_t four_rows) {
+    uint64_t x = four_rows;
+    x = (x | x << 16) & 0x0000FFFF0000FFFFull;
+    return (x | x << 8) & 0x00FF00FF00FF00FFull;
+}
+// The reverse, for the low bytes.
+inline uint64_t narrow_rows(uint64_t x) {
+    x &= 0x00FF00FF00FF00FFull;
+    x = (x | x >> 8) & 0x0000FFFF0000FFFFull;
+    return (x | x >> 16) & 0xFFFFFFFFull;
+}
+
 // The centre 8 x 8 of a node of level 4 after `generations` (at most 4).
 uint64_t base_result(const QuadNode& q, int generations) {
     const uint64_t nw = cells_of(q.nw), ne = cells_of(q.ne), sw = cells_of(q.sw), se = cells_of(q.se);
-    Rows rows;
-    for (int y = 0; y < 8; y++) {
-        rows[y] = row_of(nw, y) | row_of(ne, y) << 8;
-        rows[y + 8] = row_of(sw, y) | row_of(se, y) << 8;
-    }
-    for (int g = 0; g < generations; g++) step_rows(rows);
-    uint64_t centre = 0;
-    for (int y = 0; y < 8; y++) centre |= static_cast<uint64_t>((rows[y + 4] >> 4) & 0xFF) << (8 * y);
-    return centre;
+    const auto low = [](uint64_t cells) { return static_cast<uint32_t>(cells); };
+    const auto high = [](uint64_t cells) { return static_cast<uint32_t>(cells >> 32); };
+    uint64_t rows[4] = {
+        widen_rows(low(nw)) | widen_rows(low(ne)) << 8,
+        widen_rows(high(nw)) | widen_rows(high(ne)) << 8,
+        widen_rows(low(sw)) | widen_rows(low(se)) << 8,
+        widen_rows(high(sw)) | widen_rows(high(se)) << 8,
+    };
+    for (int g = 0; g < generations; g++) step_quarters(rows);
+    return narrow_rows(rows[1] >> 4) | narrow_rows(rows[2] >> 4) << 32;
 }
 
 // --- Building nodes out of the parts of others.
@@ -306,7 +317,7 @@ void close_quadtree() {
     store.peak_bytes = 0;
     store.collections = 0;
     store.stepping = false;
-    store.stop = StepStop::None;
+    store.stop = StepStop::Ran;
     store.countdown = poll_interval;
 }
 
@@ -329,7 +340,7 @@ void watch_steps(bool (*halted)(void* context), void* context) {
 
 NodeId advance_world(NodeId world, int log) {
     store.stepping = true;
-    store.stop = StepStop::None;
+    store.stop = StepStop::Ran;
     // The torus tiled: a node of four copies of the world is the world
     // around itself, whatever the level, and never meets an edge.
     const int level = std::max(world_level + 1, log + 2);

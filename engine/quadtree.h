@@ -71,7 +71,7 @@ inline uint64_t leaf_cells(const QuadNode& leaf) { return leaf.nw | static_cast<
 // What a step asks every few milliseconds of its work: true stops it.
 void watch_steps(bool (*halted)(void* context), void* context);
 
-enum class StepStop { None, StoreFull, Halted };
+enum class StepStop { Ran, StoreFull, Halted };
 
 // The whole torus, a node of world_level, 2^log generations on (log up to
 // largest_step_log); no_node when the step stopped, for the reason

@@ -2,9 +2,14 @@
 
 uint32_t survival_mask = default_survival_mask;
 uint32_t birth_mask = default_birth_mask;
-uint8_t rule_table[rule_table_size];
 
 namespace {
+
+uint8_t rule_table[rule_table_size];
+// The masks the table was last built for; built for none at start-up.
+bool table_built = false;
+uint32_t table_survival = 0;
+uint32_t table_birth = 0;
 
 // One cell's possible situation: its next state under the rule, its
 // neighbour count and its current state.
@@ -88,6 +93,14 @@ void build_rule_table() {
                     rule_table[index] =
                         static_cast<uint8_t>(8 * t3.next + 4 * t2.next + 2 * t1.next + t0.next);
                 }
+    table_built = true;
+    table_survival = survival_mask;
+    table_birth = birth_mask;
+}
+
+const uint8_t* current_rule_table() {
+    if (!table_built || table_survival != survival_mask || table_birth != birth_mask) build_rule_table();
+    return rule_table;
 }
 
 RuleText read_rule(const char* text, uint32_t* survival, uint32_t* birth) {
@@ -103,7 +116,6 @@ RuleText read_rule(const char* text, uint32_t* survival, uint32_t* birth) {
 void set_rule_masks(uint32_t survival, uint32_t birth) {
     survival_mask = survival;
     birth_mask = birth;
-    build_rule_table();
 }
 
 bool set_rule(const char* text) {
@@ -132,5 +144,4 @@ std::string format_rule_letters() {
 void init_rules() {
     survival_mask = default_survival_mask;
     birth_mask = default_birth_mask;
-    build_rule_table();
 }

@@ -15,11 +15,17 @@ constexpr uint32_t default_birth_mask = 0x08;     // 3
 // Next states of four adjacent cells of a row (1 MiB). For cells k = 0..3
 // from the left, index = N * 16 + S with nibble k of N the count of cell k
 // and bit k of S its state; bit k of the entry is its next state.
+// The generation step evaluates the masks themselves; only the plain
+// reference step of the tests and benchmarks reads this table, so it is
+// built when it is asked for, not whenever the rule changes.
 constexpr uint32_t rule_table_size = 1u << 20;
-extern uint8_t rule_table[rule_table_size];
 
-// Rebuilds all of rule_table from the two masks.
+// Rebuilds all of the table from the two masks.
 void build_rule_table();
+
+// The table for the present masks, rebuilt first when they have changed
+// since it was last built.
+const uint8_t* current_rule_table();
 
 // What a rule text holds.
 enum class RuleText { Blank, Rule, NotARule };
@@ -34,7 +40,7 @@ enum class RuleText { Blank, Rule, NotARule };
 // neither is touched.
 RuleText read_rule(const char* text, uint32_t* survival, uint32_t* birth);
 
-// Sets both masks and rebuilds the table.
+// Sets both masks.
 void set_rule_masks(uint32_t survival, uint32_t birth);
 
 // Sets the rule a text holds (read_rule). False, changing nothing, for a
@@ -46,5 +52,5 @@ std::string format_rule();
 // The same rule as other Life programs write it: "B3/S23" by default.
 std::string format_rule_letters();
 
-// Start-up rule (23/3) and its table.
+// Start-up rule (23/3).
 void init_rules();

@@ -1,5 +1,6 @@
 #include "engine/step_kernel.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,27 +22,53 @@ namespace {
 
 using Kernel = uint32_t (*)(const Neighbourhoods&, const KernelOutput&, const RuleForm&);
 
-Kernel kernel_of(KernelVariant variant) {
-    switch (variant) {
-        case KernelVariant::Avx512:
-            return kernel_avx512;
-        case KernelVariant::Avx2:
-            return kernel_avx2;
-        case KernelVariant::Portable:
-            break;
-    }
-    return kernel_portable;
+// Whether the processor (and its operating system) runs an instruction set.
+// Static builds (MinGW-w64 among them) may not have run the detection yet.
+bool always() { return true; }
+bool has_avx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+bool has_avx512() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512bw");
+#else
+    return false;
+#endif
 }
 
-// The variant named by TAMSO_KERNEL when it is available, else the best one.
-KernelVariant chosen_at_start() {
-    const char* wanted = std::getenv("TAMSO_KERNEL");
-    if (wanted != nullptr)
-        for (KernelVariant v : kernel_variants)
-            if (std::strcmp(wanted, kernel_name(v)) == 0 && kernel_available(v)) return v;
+// One row per variant, in the order of kernel_variants: the later an
+// available row, the better the variant.
+struct KernelRow {
+    KernelVariant variant;
+    const char* name;
+    bool (*available)();
+    Kernel function;
+};
+const KernelRow kernel_rows[] = {
+    {KernelVariant::Portable, "portable", always, kernel_portable},
+    {KernelVariant::Avx2, "avx2", has_avx2, kernel_avx2},
+    {KernelVariant::Avx512, "avx512", has_avx512, kernel_avx512},
+};
+static_assert(sizeof kernel_rows / sizeof kernel_rows[0] == sizeof kernel_variants / sizeof kernel_variants[0],
+              "a row for every variant");
+
+const KernelRow& row_of(KernelVariant variant) {
+    for (const KernelRow& row : kernel_rows)
+        if (row.variant == variant) return row;
+    return kernel_rows[0];
+}
+
+KernelVariant best_available() {
     KernelVariant best = KernelVariant::Portable;
-    for (KernelVariant v : kernel_variants)
-        if (kernel_available(v)) best = v;
+    for (const KernelRow& row : kernel_rows)
+        if (row.available()) best = row.variant;
     return best;
 }
 
@@ -51,45 +78,33 @@ Kernel active_function = kernel_portable;
 
 }  // namespace
 
-const char* kernel_name(KernelVariant variant) {
-    switch (variant) {
-        case KernelVariant::Avx512:
-            return "avx512";
-        case KernelVariant::Avx2:
-            return "avx2";
-        case KernelVariant::Portable:
-            break;
-    }
-    return "portable";
-}
+const char* kernel_name(KernelVariant variant) { return row_of(variant).name; }
 
-bool kernel_available(KernelVariant variant) {
-#if defined(__x86_64__) || defined(__i386__)
-    // Static builds (MinGW-w64 among them) may not have run the detection yet.
-    __builtin_cpu_init();
-    switch (variant) {
-        case KernelVariant::Avx512:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                   __builtin_cpu_supports("avx512bw");
-        case KernelVariant::Avx2:
-            return __builtin_cpu_supports("avx2");
-        case KernelVariant::Portable:
-            return true;
+bool kernel_available(KernelVariant variant) { return row_of(variant).available(); }
+
+KernelVariant kernel_for_setting(const char* wanted) {
+    const KernelVariant best = best_available();
+    if (wanted == nullptr) return best;
+    for (const KernelRow& row : kernel_rows) {
+        if (std::strcmp(wanted, row.name) != 0) continue;
+        if (row.available()) return row.variant;
+        std::fprintf(stderr, "TAMSO_KERNEL: %s does not run on this processor; using %s\n", wanted, kernel_name(best));
+        return best;
     }
-    return false;
-#else
-    return variant == KernelVariant::Portable;
-#endif
+    std::fprintf(stderr, "TAMSO_KERNEL: no kernel is called \"%s\" (", wanted);
+    for (const KernelRow& row : kernel_rows) std::fprintf(stderr, "%s%s", &row == kernel_rows ? "" : ", ", row.name);
+    std::fprintf(stderr, "); using %s\n", kernel_name(best));
+    return best;
 }
 
 KernelVariant active_kernel() {
-    if (!chosen) use_kernel(chosen_at_start());
+    if (!chosen) use_kernel(kernel_for_setting(std::getenv("TAMSO_KERNEL")));
     return active;
 }
 
 void use_kernel(KernelVariant variant) {
     active = variant;
-    active_function = kernel_of(variant);
+    active_function = row_of(variant).function;
     chosen = true;
 }
 

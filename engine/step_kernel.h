@@ -85,9 +85,14 @@ const char* kernel_name(KernelVariant variant);
 // Whether this processor (and its operating system) runs the variant.
 bool kernel_available(KernelVariant variant);
 
-// The variant the step uses: the best available one, unless TAMSO_KERNEL
-// names another available one ("portable", "avx2", "avx512") or use_kernel
-// forced one.
+// The variant a setting of TAMSO_KERNEL asks for: the one it names
+// ("portable", "avx2", "avx512"), or the best available one when it is
+// unset (null). A name of no variant, or of one this processor does not
+// run, is said on standard error and gets the best available one.
+KernelVariant kernel_for_setting(const char* wanted);
+
+// The variant the step uses: the one TAMSO_KERNEL asks for, unless
+// use_kernel forced one.
 KernelVariant active_kernel();
 
 // Forces a variant, which must be available.
@@ -97,12 +102,14 @@ void use_kernel(KernelVariant variant);
 // block, lane k at index k: the new cells, the neighbours they touch
 // (TouchBits), and the idle counts, which it reads and writes: 0 for a box
 // with live cells, one more for an empty one, and 0 again once past
-// `lifetime`, when the box is to be freed.
+// `lifetime`, when the box is to be freed. Unless `differing` is null, bit k
+// of it tells whether lane k's new cells differ from what `next` held.
 struct KernelOutput {
     BoxCells* next;
     uint8_t* touched;
     uint32_t* idle;
     uint32_t lifetime;
+    uint32_t* differing = nullptr;
 };
 
 // The new cells of the kernel_lanes boxes of `in`; returns the lanes whose

@@ -33,8 +33,14 @@ uint32_t idle_by_compares(Lanes cells, uint32_t* idle, uint32_t lifetime) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(idle), _mm_andnot_si128(past, counted));
     return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(past)));
 }
+// The lanes in which two words of four boxes differ: the sign bits of the
+// equal lanes' compare, turned round.
+uint32_t differing_by_compare(Lanes a, Lanes b) {
+    const __m256i equal = _mm256_cmpeq_epi64(reinterpret_cast<__m256i>(a), reinterpret_cast<__m256i>(b));
+    return static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(equal))) ^ 0xF;
+}
 }  // namespace
 
 uint32_t kernel_avx2(const Neighbourhoods& in, const KernelOutput& out, const RuleForm& rule) {
-    return kernel_on_lanes<Lanes, 32 / 8, touched_by_rows, idle_by_compares>(in, out, rule);
+    return kernel_on_lanes<Lanes, 32 / 8, touched_by_rows, idle_by_compares, differing_by_compare>(in, out, rule);
 }

@@ -28,8 +28,12 @@ uint32_t idle_by_masks(Lanes cells, uint32_t* idle, uint32_t lifetime) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(idle), _mm256_maskz_mov_epi32(static_cast<__mmask8>(~doomed), counted));
     return doomed;
 }
+// The lanes in which two words of eight boxes differ.
+uint32_t differing_by_compare(Lanes a, Lanes b) {
+    return _mm512_cmpneq_epi64_mask(reinterpret_cast<__m512i>(a), reinterpret_cast<__m512i>(b));
+}
 }  // namespace
 
 uint32_t kernel_avx512(const Neighbourhoods& in, const KernelOutput& out, const RuleForm& rule) {
-    return kernel_on_lanes<Lanes, 64 / 8, touched_by_rows, idle_by_masks>(in, out, rule);
+    return kernel_on_lanes<Lanes, 64 / 8, touched_by_rows, idle_by_masks, differing_by_compare>(in, out, rule);
 }

@@ -169,14 +169,28 @@ inline uint32_t idle_of_lanes(W cells, uint32_t* idle, uint32_t lifetime) {
     return doomed;
 }
 
-// The kernel on every lane, `lanes` boxes per word of type W; `touches` and
-// `count_idle` keep the books of a word of new cells (touched_of_lanes and
-// idle_of_lanes, or what the instruction set does faster).
+// The lanes in which two words differ, bit k for lane k.
+template <typename W, int lanes>
+inline uint32_t differing_lanes(W a, W b) {
+    uint64_t each[lanes];
+    const W difference = a ^ b;
+    std::memcpy(each, &difference, sizeof difference);
+    uint32_t differing = 0;
+    for (int k = 0; k < lanes; k++) differing |= static_cast<uint32_t>(each[k] != 0) << k;
+    return differing;
+}
+
+// The kernel on every lane, `lanes` boxes per word of type W; `touches`,
+// `count_idle` and `differ` keep the books of a word of new cells
+// (touched_of_lanes, idle_of_lanes and differing_lanes, or what the
+// instruction set does faster).
 template <typename W, int lanes, void (*touches)(W, uint8_t*) = touched_of_lanes<W, lanes>,
-          uint32_t (*count_idle)(W, uint32_t*, uint32_t) = idle_of_lanes<W, lanes>>
+          uint32_t (*count_idle)(W, uint32_t*, uint32_t) = idle_of_lanes<W, lanes>,
+          uint32_t (*differ)(W, W) = differing_lanes<W, lanes>>
 inline uint32_t kernel_on_lanes(const Neighbourhoods& in, const KernelOutput& out, const RuleForm& rule) {
     static_assert(kernel_lanes % lanes == 0 && kernel_lanes <= 32, "whole words per call, a bit per lane");
     uint32_t doomed = 0;
+    uint32_t differing = 0;
     for (int i = 0; i < kernel_lanes; i += lanes) {
         const W x = load_lanes<W>(in.centre + i);
         const Counts<W> n = count_neighbours(x, load_lanes<W>(in.up + i), load_lanes<W>(in.down + i),
@@ -190,10 +204,12 @@ inline uint32_t kernel_on_lanes(const Neighbourhoods& in, const KernelOutput& ou
             next = apply_rule(n, x, rule);
             if (rule.zero_counts_matter) next &= counted_groups(n);
         }
+        if (out.differing != nullptr) differing |= differ(load_lanes<W>(out.next + i), next) << i;
         std::memcpy(out.next + i, &next, sizeof next);
         touches(next, out.touched + i);
         doomed |= count_idle(next, out.idle + i, out.lifetime) << i;
     }
+    if (out.differing != nullptr) *out.differing = differing;
     return doomed;
 }
 

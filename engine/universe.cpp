@@ -15,14 +15,27 @@
 
 namespace {
 
-// Arrays holding only the missing box.
+// Arrays holding only the missing box: no cells, links to itself, no id.
 BoxArrays empty_arrays() {
-    return BoxArrays{{0}, {0}, {EntryLinks{}}, {0}, {0}, {0}, false, false, {0}, {no_link}, {0}, 0, {}, {}, 0, 0, 0};
+    BoxArrays a;
+    for_each_column(a, [](auto& column) { column.resize(1); });
+    a.ids[missing_entry] = no_link;
+    return a;
 }
 
 }  // namespace
 
+namespace {
+
+int recoverable_depth = 0;
+
+}  // namespace
+
+RecoverableBoxMemory::RecoverableBoxMemory() { ++recoverable_depth; }
+RecoverableBoxMemory::~RecoverableBoxMemory() { --recoverable_depth; }
+
 void out_of_box_memory() {
+    if (recoverable_depth > 0) throw std::bad_alloc();
     errno = ENOMEM;
     std::perror("create: malloc error: ");
     std::exit(-1);
@@ -261,6 +274,7 @@ void add_entry(BoxArrays& a, Box* box, uint64_t origin) {
         // The steps since have counted its idle steps up.
         a.idle[e] = 0;
         a.cells[e] = a.previous[e] = 0;
+        a.touched[e] = a.touched_previous[e] = 0;
         // A place taken back beyond the cache holds its origin already (see
         // take_vacated).
         if (!beyond_cache(a)) {
@@ -271,40 +285,41 @@ void add_entry(BoxArrays& a, Box* box, uint64_t origin) {
         a.serials[e] = a.next_serial++;
         a.free_place_count--;
         box->entry = e;
+        mark_place(a, e);
+        watch_place(a, e);
         return;
     }
-    make_room(a.cells);
-    make_room(a.previous);
-    make_room(a.links);
-    make_room(a.idle);
-    make_room(a.link_bits);
-    make_room(a.touched);
-    make_room(a.origins);
-    make_room(a.ids);
-    make_room(a.serials);
     box->entry = static_cast<uint32_t>(a.cells.size());
     // Boxes made in the order of their origins (a file read row by row, a
     // soup) are laid out as they come.
     if (box->entry > 1 && a.origins[box->entry - 1] >= origin) a.out_of_order++;
-    a.cells.push_back(0);
-    a.previous.push_back(0);
-    a.links.push_back(EntryLinks{});
-    a.idle.push_back(0);
-    a.link_bits.push_back(0);
-    a.touched.push_back(0);
-    a.origins.push_back(origin);
-    a.ids.push_back(box->id);
-    a.serials.push_back(a.next_serial++);
+    for_each_column(a, [](auto& column) {
+        make_room(column);
+        column.push_back({});
+    });
+    a.origins[box->entry] = origin;
+    a.ids[box->entry] = box->id;
+    a.serials[box->entry] = a.next_serial++;
+    // A new box is worked out by the next step, which nothing else would
+    // make it do while its neighbours rest.
+    mark_place(a, box->entry);
+    watch_place(a, box->entry);
 }
 
-// Makes the place of a box being freed a missing box's.
+// Makes the place of a box being freed a missing box's. Its marks stay
+// with the place, which the lists holding it drop when they meet it.
 void clear_entry(BoxArrays& a, const Box* box) {
     const uint32_t entry = box->entry;
+    if (a.totals_known) {
+        a.live_total -= cells_in(a.cells[entry]);
+        a.previous_total -= cells_in(a.previous[entry]);
+        a.change_total -= cells_in(a.cells[entry] ^ a.previous[entry]);
+    }
     a.cells[entry] = a.previous[entry] = 0;
     a.links[entry] = EntryLinks{};
     a.idle[entry] = 0;
     a.link_bits[entry] = 0;
-    a.touched[entry] = 0;
+    a.touched[entry] = a.touched_previous[entry] = 0;
     a.ids[entry] = no_link;
     a.free_place_count++;
     if (beyond_cache(a))
@@ -408,12 +423,19 @@ void uncount_print(uint32_t c, const Box* box) {
 }
 
 // A table with twice the heads, every box of the active set chained again.
-void grow_hash_table() {
-    universe.hash_table.assign(universe.hash_table.size() * 2, nullptr);
-    universe.chain_prints.assign(universe.hash_table.size(), 0);
+// A table of `size` heads, every box of the active set chained again. Both
+// new vectors are made before the old ones go, so that running out of
+// memory leaves the old table as it was.
+void resize_hash_table(size_t size) {
+    std::vector<Box*> heads(size, nullptr);
+    std::vector<ChainPrints> prints(size, 0);
+    universe.hash_table.swap(heads);
+    universe.chain_prints.swap(prints);
     for (BoxLink id : universe.arrays.ids)
         if (id != no_link) push_on_chain(linked_box(id));
 }
+
+void grow_hash_table() { resize_hash_table(universe.hash_table.size() * 2); }
 
 // The chain that may hold the box with origin (x, y), or null.
 inline Box* chain_to_walk(WorldCoord x, WorldCoord y) {
@@ -629,7 +651,7 @@ uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin, World
                           WorldCoord xmax, WorldCoord ymax) {
     WorldCoord x = box->x + static_cast<WorldCoord>(dx);
     WorldCoord y = box->y + static_cast<WorldCoord>(dy);
-    if (x < xmin || x > xmax || y < ymin || y > ymax) return 0;
+    if (x - xmin > xmax - xmin || y - ymin > ymax - ymin) return 0;
     return box_cell(box, dx, dy);
 }
 
@@ -641,10 +663,39 @@ inline void add_link_bits(BoxArrays& a, uint32_t entry, int bits) {
 
 }  // namespace
 
+namespace {
+
+// The live cells of the box in place e and of those beside it.
+inline uint64_t row_of_three(const BoxArrays& a, uint32_t e) {
+    const EntryLinks& l = a.links[e];
+    return a.cells[e] | a.cells[l.left] | a.cells[l.right];
+}
+
+// The work a new link gives the next step: a box that sees live cells
+// through it it did not see before. Through an up or down link the box sees
+// the other and the boxes beside that one; through a left or right link the
+// box and the boxes above and below it see the other.
+void mark_new_sight(BoxArrays& a, uint32_t from, uint32_t to, int dy) {
+    if (dy != 0) {
+        if (row_of_three(a, to) != 0) mark_place(a, from);
+        return;
+    }
+    if (a.cells[to] == 0) return;
+    mark_place(a, from);
+    mark_place(a, a.links[from].up);
+    mark_place(a, a.links[from].down);
+}
+
+}  // namespace
+
 // A link only adds link bits: to the two boxes, and for an up or down link
 // to the boxes beside the lower and the upper one, whose corner bits follow
 // it.
 void link_entries(BoxArrays& a, uint32_t from, uint32_t to, int dx, int dy) {
+    if (a.full_steps == 0) {
+        mark_new_sight(a, from, to, dy);
+        mark_new_sight(a, to, from, dy);
+    }
     if (dy != 0) {
         const uint32_t upper = dy < 0 ? to : from, lower = dy < 0 ? from : to;
         a.links[lower].up = upper;
@@ -686,12 +737,28 @@ BoxArrays* arrays_of(const Box* box) {
 
 void box_put_cell(Box* box, int dx, int dy, int alive) {
     const uint64_t bit = 1ull << (8 * dy + dx);
-    const uint64_t cells = alive ? box_cells(box) | bit : box_cells(box) & ~bit;
+    put_box_cells(box, alive ? box_cells(box) | bit : box_cells(box) & ~bit);
+}
+
+void put_box_cells(Box* box, uint64_t cells) {
     box->live_lo = static_cast<uint32_t>(cells);
     box->live_hi = static_cast<uint32_t>(cells >> 32);
     if (BoxArrays* a = arrays_of(box)) {
-        a->cells[box->entry] = cells;
-        a->check_every_box = true;
+        const uint32_t e = box->entry;
+        if (a->totals_known) {
+            a->live_total += cells_in(cells);
+            a->live_total -= cells_in(a->cells[e]);
+            a->change_total += cells_in(cells ^ a->previous[e]);
+            a->change_total -= cells_in(a->cells[e] ^ a->previous[e]);
+        }
+        a->cells[e] = cells;
+        a->touched[e] = static_cast<uint8_t>(neighbours_touched(cells));
+        mark_neighbourhood(*a, e);
+        if (!(a->marks[e] & place_edited)) {
+            a->marks[e] |= place_edited;
+            a->edited.push_back(e);
+        }
+        if (cells == 0) watch_place(*a, e);
     }
 }
 
@@ -700,6 +767,14 @@ void set_cell(WorldCoord x, WorldCoord y) {
     box->idle_generations = 0;
     universe.arrays.idle[box->entry] = 0;
     box_put_cell(box, x & 7, y & 7, 1);
+}
+
+void add_box_cells(WorldCoord x, WorldCoord y, uint64_t cells) {
+    if (cells == 0) return;
+    Box* box = find_or_create_box(x, y);
+    box->idle_generations = 0;
+    universe.arrays.idle[box->entry] = 0;
+    put_box_cells(box, box_cells(box) | cells);
 }
 
 void clear_cell(WorldCoord x, WorldCoord y) {
@@ -716,7 +791,19 @@ CellState cell_alive(WorldCoord x, WorldCoord y) {
 void forget_previous_state(Box* box) {
     box->prev_lo = 0;
     box->prev_hi = 0;
-    if (BoxArrays* a = arrays_of(box)) a->previous[box->entry] = 0;
+    if (BoxArrays* a = arrays_of(box)) {
+        const uint32_t e = box->entry;
+        if (a->totals_known) {
+            a->previous_total -= cells_in(a->previous[e]);
+            a->change_total += cells_in(a->cells[e]);
+            a->change_total -= cells_in(a->cells[e] ^ a->previous[e]);
+        }
+        a->previous[e] = 0;
+        a->touched_previous[e] = 0;
+        // Left as it is, the box would become what `previous` holds.
+        mark_place(*a, e);
+        watch_place(*a, e);
+    }
 }
 
 void clear_hash_table() {
@@ -796,15 +883,15 @@ struct Place {
     BoxCells cells, previous;
     EntryLinks links;
     uint32_t idle;
-    uint8_t link_bits, touched;
+    uint8_t link_bits, touched, touched_previous, marks;
     uint64_t origin;
     BoxLink id;
     uint32_t serial;
 };
 
 inline Place take_place(const BoxArrays& a, uint32_t e) {
-    return {a.cells[e],     a.previous[e], a.links[e], a.idle[e],   a.link_bits[e],
-            a.touched[e],   a.origins[e],  a.ids[e],   a.serials[e]};
+    return {a.cells[e],   a.previous[e],         a.links[e], a.idle[e],    a.link_bits[e], a.touched[e],
+            a.touched_previous[e], a.marks[e], a.origins[e], a.ids[e], a.serials[e]};
 }
 
 inline void put_place(BoxArrays& a, uint32_t e, const Place& p) {
@@ -814,9 +901,20 @@ inline void put_place(BoxArrays& a, uint32_t e, const Place& p) {
     a.idle[e] = p.idle;
     a.link_bits[e] = p.link_bits;
     a.touched[e] = p.touched;
+    a.touched_previous[e] = p.touched_previous;
+    a.marks[e] = p.marks;
     a.origins[e] = p.origin;
     a.ids[e] = p.id;
     a.serials[e] = p.serial;
+}
+
+// A list of places renumbered as the places move, those of freed places
+// left out.
+void move_list(std::vector<uint32_t>& list, const std::vector<uint32_t>& moved_to) {
+    size_t kept = 0;
+    for (uint32_t e : list)
+        if (moved_to[e] != missing_entry) list[kept++] = moved_to[e];
+    list.resize(kept);
 }
 
 // Notes in `rising` the kept places of `p` that move up; false when they
@@ -901,15 +999,10 @@ void squeeze(const Placing& p) {
         place.links = {moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
         return place;
     });
-    resize_and_trim(a.cells, places + 1);
-    resize_and_trim(a.previous, places + 1);
-    resize_and_trim(a.links, places + 1);
-    resize_and_trim(a.idle, places + 1);
-    resize_and_trim(a.link_bits, places + 1);
-    resize_and_trim(a.touched, places + 1);
-    resize_and_trim(a.origins, places + 1);
-    resize_and_trim(a.ids, places + 1);
-    resize_and_trim(a.serials, places + 1);
+    for_each_column(a, [places](auto& column) { resize_and_trim(column, places + 1); });
+    move_list(a.worklist, moved_to);
+    move_list(a.edited, moved_to);
+    move_list(a.watched, moved_to);
     resize_and_trim(a.free_places, 0);
     a.free_place_count = 0;
     a.vacated = std::vector<VacatedPlace>();
@@ -949,6 +1042,39 @@ void compact_and_lay_out() {
     }
 }
 
+uint64_t box_budget_for(uint64_t physical_bytes) {
+    return (physical_bytes != 0 ? physical_bytes : uint64_t{4} << 30) / 4 / box_cost_bytes;
+}
+
+uint64_t box_budget = box_budget_for(0);
+
+bool reserve_boxes(uint64_t n) {
+    if (universe.box_count + n > box_budget) return false;
+    RecoverableBoxMemory recoverable;
+    try {
+        uint64_t spare = 0;
+        for (const Box* b = universe.free_boxes; b != nullptr && spare < n; b = b->list_next) spare++;
+        for (; spare < n; spare++) {
+            Box* box = allocate_box();
+            box->list_next = universe.free_boxes;
+            universe.free_boxes = box;
+        }
+        BoxArrays& a = universe.arrays;
+        const size_t places = a.ids.size() + n;
+        for_each_column(a, [places](auto& column) { column.reserve(places); });
+        // The lists the next step works from hold each place once at most.
+        a.worklist.reserve(places);
+        a.watched.reserve(places);
+        a.edited.reserve(places);
+        size_t heads = universe.hash_table.size();
+        while (universe.box_count + n > 3 * heads) heads *= 2;
+        if (heads != universe.hash_table.size()) resize_hash_table(heads);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 void release_active_boxes() {
     clear_hash_table();
     universe.arrays = empty_arrays();
@@ -960,13 +1086,8 @@ void release_active_boxes() {
 void set_box_cells(WorldCoord x, WorldCoord y, uint64_t cells) {
     Box* box = find_or_create_box(x, y);
     box->idle_generations = 0;
-    box->live_lo = static_cast<uint32_t>(cells);
-    box->live_hi = static_cast<uint32_t>(cells >> 32);
-    if (BoxArrays* a = arrays_of(box)) {
-        a->idle[box->entry] = 0;
-        a->cells[box->entry] = cells;
-        a->check_every_box = true;
-    }
+    if (BoxArrays* a = arrays_of(box)) a->idle[box->entry] = 0;
+    put_box_cells(box, cells);
 }
 
 void clear_universe() {

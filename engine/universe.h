@@ -88,8 +88,20 @@ struct EntryLinks {
 };
 constexpr uint32_t missing_entry = 0;
 
-// Exits with "create: malloc error: " (the store's one failure).
+// Exits with "create: malloc error: " (the store's one failure); while a
+// RecoverableBoxMemory lives it throws std::bad_alloc instead, for the
+// command that made it to undo its work.
 [[noreturn]] void out_of_box_memory();
+
+// The store's running out of memory made an exception for the life of the
+// record: a load that can drop what it read, a command that asks for its
+// room before it changes anything. They nest.
+struct RecoverableBoxMemory {
+    RecoverableBoxMemory();
+    ~RecoverableBoxMemory();
+    RecoverableBoxMemory(const RecoverableBoxMemory&) = delete;
+    RecoverableBoxMemory& operator=(const RecoverableBoxMemory&) = delete;
+};
 
 // One array of BoxArrays: elements that copy as bytes, in one block of the C
 // heap. Growing it reallocates the block, which for a large one moves its
@@ -184,6 +196,14 @@ constexpr uint32_t taken_again = 0xFFFFFFFFu;
 // links unless `records_behind`; the store's functions keep the two alike,
 // so nothing else may write those fields of a box. Cells are one word, bit
 // 8*dy + dx for cell (dx, dy).
+//
+// What the next step must work out (see generation.cpp): a box whose
+// neighbourhood (its own cells and its eight neighbours') is what it was two
+// steps before becomes what it was two steps before, which `previous` holds
+// already, so the step leaves it as it is. Only the places on `worklist`
+// are worked out; the store adds to it whatever may break that rule for a
+// box: an edit (the box and the boxes around it), a forgotten previous
+// state, a new box, a link that lets a box see live cells it did not see.
 struct BoxArrays {
     PlaceColumn<uint64_t> cells;     // live_lo/live_hi
     PlaceColumn<uint64_t> previous;  // prev_lo/prev_hi; the step's new cells while it works
@@ -193,16 +213,18 @@ struct BoxArrays {
     // touches_up when it has its up link, ..., touches_up_left when its left
     // neighbour has an up link, and so on; following `links`.
     PlaceColumn<uint8_t> link_bits;
-    // The TouchBits of `cells`, unless check_every_box.
+    // The TouchBits of `cells` and of `previous`; the second swaps with the
+    // first at every step, as the cells do.
     PlaceColumn<uint8_t> touched;
-    bool check_every_box;
-    bool records_behind;             // the steps since the last sync_box_records left the records as they were
+    PlaceColumn<uint8_t> touched_previous;
+    PlaceColumn<uint8_t> marks;      // PlaceMarks
+    bool records_behind = false;     // the steps since the last sync_box_records left the records as they were
     PlaceColumn<uint64_t> origins;   // x | y << 32, for readers that look at many boxes' places
     PlaceColumn<BoxLink> ids;        // the box's id, no_link for a free place
     // The box list's order: a box created later has a larger serial, so the
     // list, newest first, is the boxes by falling serial.
     PlaceColumn<uint32_t> serials;
-    uint32_t free_place_count;       // places that hold no box
+    uint32_t free_place_count = 0;   // places that hold no box
     // Freed places, the last freed last, for a set that fits in the cache;
     // some may have been taken again since.
     std::vector<uint32_t> free_places;
@@ -210,15 +232,94 @@ struct BoxArrays {
     // addressing; `vacated_entries` of its slots are in use, a place taken
     // again among them.
     std::vector<VacatedPlace> vacated;
-    uint32_t vacated_entries;
-    uint32_t next_serial;
+    uint32_t vacated_entries = 0;
+    uint32_t next_serial = 0;
     // Places that may break the order of origins since the places were last
     // laid out by origin: each new place at the end whose origin is not
     // above the last place's, each freed place taken by a box of another
     // origin. Places made in any steady order (a file read row by row, a
     // soup) add few; places made anywhere add about one each.
-    uint32_t out_of_order;
+    uint32_t out_of_order = 0;
+
+    // The places the next step works out (each marked place_worked once),
+    // unless it works out every place; places freed since may be among them.
+    std::vector<uint32_t> worklist;
+    // Steps still to come that work out every place: after a change of rule
+    // two, since the cells of two steps back were made under the old one.
+    uint32_t full_steps = 2;
+    // Boxes edited since the last step: worked out by the next two steps,
+    // since their cells are not what their neighbourhood made of them.
+    std::vector<uint32_t> edited;
+    // Places whose cells or previous cells are empty (each marked
+    // place_watched), unless !watch_complete: a box left as it is still
+    // counts its idle steps when its new cells are empty. Places that are
+    // no longer empty nor hold a box drop out as the step meets them.
+    std::vector<uint32_t> watched;
+    bool watch_complete = false;
+    // The live cells of `cells`, of `previous` and of their differences
+    // over every place, while `totals_known`: the counters of a step that
+    // works out few places follow from them.
+    uint64_t live_total = 0, previous_total = 0, change_total = 0;
+    bool totals_known = false;
+    // The rule the last step ran under.
+    uint32_t stepped_survival = 0, stepped_birth = 0;
+    uint32_t places_worked = 0;  // by the kernel in the last step
 };
+
+// Bits of BoxArrays::marks.
+enum PlaceMarks : uint8_t {
+    place_worked = 1,   // on the worklist
+    place_watched = 2,  // on the watched list
+    place_edited = 4,   // on the edited list
+};
+
+// Adds the place to the next step's work, once; nothing while the next
+// step works out every place.
+inline void mark_place(BoxArrays& a, uint32_t e) {
+    if (e == missing_entry || a.full_steps > 0 || (a.marks[e] & place_worked)) return;
+    a.marks[e] |= place_worked;
+    a.worklist.push_back(e);
+}
+
+// Adds the place to the watched ones, once.
+inline void watch_place(BoxArrays& a, uint32_t e) {
+    if (a.marks[e] & place_watched) return;
+    a.marks[e] |= place_watched;
+    a.watched.push_back(e);
+}
+
+// The next step's work for a change of the box in place e: the box and
+// every box whose neighbourhood holds it (those beside it, and the boxes
+// above and below those on its left and right, which see it as a corner).
+inline void mark_neighbourhood(BoxArrays& a, uint32_t e) {
+    const EntryLinks& l = a.links[e];
+    mark_place(a, e);
+    mark_place(a, l.up);
+    mark_place(a, l.down);
+    for (uint32_t side : {l.left, l.right}) {
+        if (side == missing_entry) continue;
+        mark_place(a, side);
+        mark_place(a, a.links[side].up);
+        mark_place(a, a.links[side].down);
+    }
+}
+
+// Calls f on every column of the arrays, each once: what grows, shrinks or
+// moves with the places.
+template <typename F>
+void for_each_column(BoxArrays& a, F f) {
+    f(a.cells);
+    f(a.previous);
+    f(a.links);
+    f(a.idle);
+    f(a.link_bits);
+    f(a.touched);
+    f(a.touched_previous);
+    f(a.marks);
+    f(a.origins);
+    f(a.ids);
+    f(a.serials);
+}
 
 // Links the boxes in entries `from` and `to` of the arrays both ways, `to`
 // lying (dx, dy) boxes from `from` (one step up, down, left or right), and
@@ -368,14 +469,47 @@ void prefetch_chain(WorldCoord x, WorldCoord y, int stage);
 uint32_t box_cell(const Box* box, int dx, int dy);
 
 // box_cell, or 0 when (box->x + dx, box->y + dy) lies outside the rectangle
-// (bounds included, unsigned comparisons).
+// from (xmin, ymin) to (xmax, ymax), bounds included. The rectangle runs
+// right and down from its first corner, so a max below its min wraps round
+// the world's edge.
 uint32_t box_cell_in_rect(const Box* box, int dx, int dy, WorldCoord xmin,
                           WorldCoord ymin, WorldCoord xmax, WorldCoord ymax);
 
 void box_put_cell(Box* box, int dx, int dy, int alive);
 
+// Gives the box these cells, as an edit: the next steps work out the box
+// and those around it.
+void put_box_cells(Box* box, uint64_t cells);
+
 // Makes the cell live (creating its box) and resets the box's idle count.
 void set_cell(WorldCoord x, WorldCoord y);
+
+// What a box costs the store at most, all told: its record, its place in
+// the step's arrays and its share of the hash table (less in a large set).
+constexpr uint64_t box_cost_bytes = 256;
+
+// The boxes that fit in a quarter of `physical_bytes` of memory (of 4 GiB
+// when that is 0, unknown).
+uint64_t box_budget_for(uint64_t physical_bytes);
+
+// The most boxes the store is asked to hold: start-up sets it for the
+// machine (box_budget_for). A system that grants memory it does not have
+// ends a process that touches too much of it; commands and loads that would
+// go beyond this stop instead.
+extern uint64_t box_budget;
+
+// Makes room for `n` more boxes of the active set: records on the free
+// list, places in the arrays and heads in the hash table, so that creating
+// that many asks the heap for nothing. False when the heap cannot give it;
+// nothing the set holds has changed then (the records and room already
+// taken stay for later boxes). False too beyond box_budget.
+bool reserve_boxes(uint64_t n);
+
+// set_cell of every cell of the box at (x, y) (a multiple of 8) whose bit is
+// set in `cells` (bit 8*dy + dx for cell (dx, dy)), in one visit: the box is
+// found or created and its idle count reset, the cells it held kept.
+// Nothing when `cells` is 0.
+void add_box_cells(WorldCoord x, WorldCoord y, uint64_t cells);
 
 // Makes the cell dead if a box holds it; never creates a box.
 void clear_cell(WorldCoord x, WorldCoord y);

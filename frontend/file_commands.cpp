@@ -17,6 +17,7 @@
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "frontend/unsaved_work.h"
 #include "frontend/viewport.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
@@ -68,16 +69,14 @@ void event_position(int* x, int* y) {
 
 bool write_to_box_file() { return write_box_file(box_file_name, 'B'); }
 
-// b and T: the box is chosen, cut to the width limit and written by `write`,
-// which returns false, with the reason in errno, for a failure to report.
+// b and T: the box is chosen and written by `write`, which returns false,
+// with the reason in errno, for a failure to report.
 void write_chosen_box(bool (*write)()) {
-    incorporate_pattern();
     clear_and_redraw();
-    select_box();
     bool written = true;
     int error = 0;
-    if (box_chosen()) {
-        apply_width_limit();
+    if (select_box()) {
+        incorporate_pattern();
         written = write();
         error = errno;
     }
@@ -97,15 +96,15 @@ void load_pattern(const char* name, const CellPosition* position) {
         at.x = window_to_world_x(pointer_x);
         at.y = window_to_world_y(pointer_y);
     }
-    incorporate_pattern();
-    clear_and_redraw();
     run_state = Stopped;
 
     char chosen[name_size];
     snprintf(chosen, sizeof chosen, "%s", name ? name : "");
     if (chosen[0] == '\0') {
+        // Abandoned with Escape: nothing is loaded and a floating pattern
+        // stays floating.
         const char* typed = prompt_line("Load from:", load_prompt_default);
-        if (!typed) return;  // abandoned with Escape: nothing is loaded
+        if (!typed) return;
         char reply[typed_name_size];
         snprintf(reply, sizeof reply, "%s", typed);
         expand_tilde(reply, chosen);
@@ -117,12 +116,22 @@ void load_pattern(const char* name, const CellPosition* position) {
         restart_name_if_universe_empty();
     }
 
+    incorporate_pattern();
+    clear_and_redraw();
     load_floating_pattern(chosen, at);
 }
 
 void load_pattern_at_pointer() { load_pattern("", nullptr); }
 
 void save_universe() {
+    // A pattern that only floats is not part of the universe; the user says
+    // whether it belongs in the file.
+    bool with_pattern = false;
+    if (load_mode_on()) {
+        const char* answer = prompt_line("Incorporate the floating pattern first? (yes/no) ");
+        if (!answer) return;
+        with_pattern = answer[0] == 'y' || answer[0] == 'Y';
+    }
     const char* typed = prompt_line("Save to:", "./");
     if (!typed) return;
     char reply[typed_name_size];
@@ -131,9 +140,13 @@ void save_universe() {
     expand_tilde(reply, expanded);
     if (expanded[0] == '\0') return;
     char name[name_size + 8];
-    snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
+    snprintf(name, sizeof name, "%s%s", expanded, saved_suffix(expanded));
     if (!may_write(name)) return;
-    if (!save_universe_to(name, image_format)) report_write_failure(errno);
+    if (with_pattern) incorporate_and_redraw();
+    if (save_universe_to(name, image_format))
+        mark_universe_saved();
+    else
+        report_write_failure(errno);
 }
 
 void generate_pattern() {
@@ -169,11 +182,8 @@ void generate_and_redraw() {
 }
 
 void save_load_script() {
-    incorporate_pattern();
-    clear_and_redraw();
-
     const char* typed = prompt_line("Save load script to:", "./");
-    if (!typed) return;  // abandoned with Escape
+    if (!typed) return;  // abandoned with Escape: the pattern still floats
     // A typed name is cut at 99 characters, as S and l cut it.
     char reply[typed_name_size];
     snprintf(reply, sizeof reply, "%s", typed);
@@ -186,10 +196,15 @@ void save_load_script() {
     char expanded[name_size];
     expand_tilde(reply, expanded);
     char name[name_size + 8];
-    snprintf(name, sizeof name, "%s%s", expanded, pattern_suffix(expanded));
+    snprintf(name, sizeof name, "%s%s", expanded, saved_suffix(expanded));
 
     if (!may_write(name)) return;
-    if (!save_load_script_to(name, rx, ry)) report_write_failure(errno);
+    // The script holds the floating pattern too.
+    incorporate_and_redraw();
+    if (save_load_script_to(name, rx, ry))
+        mark_script_saved();
+    else
+        report_write_failure(errno);
 }
 
 void discard_script_and_pattern() {
@@ -250,10 +265,13 @@ void list_pattern_files() {
 
 void draw_box_outline(WorldCoord corner_x, WorldCoord corner_y, WorldCoord start_x,
                       WorldCoord start_y) {
-    int left = world_to_window_x(std::min(corner_x, start_x));
-    int right = world_to_window_x(std::max(corner_x, start_x) + 1);
-    int top = world_to_window_y(std::min(corner_y, start_y));
-    int bottom = world_to_window_y(std::max(corner_y, start_y) + 1);
+    WorldCoord x1, x2, y1, y2;
+    order_box_axis(start_x, corner_x, &x1, &x2);
+    order_box_axis(start_y, corner_y, &y1, &y2);
+    int left = world_to_window_x(x1);
+    int right = world_to_window_x(x2 + 1);
+    int top = world_to_window_y(y1);
+    int bottom = world_to_window_y(y2 + 1);
     XDrawLine(display, life_window, gc_invert, left, top, left, bottom);
     XDrawLine(display, life_window, gc_invert, right, top, right, bottom);
     // The horizontal lines leave out the corners, so no pixel is inverted twice.
@@ -283,24 +301,24 @@ int pick_corner(WorldCoord* corner_x, WorldCoord* corner_y, WorldCoord start_x,
     }
 }
 
-void select_box() {
+bool select_box() {
+    WorldCoord x1, y1, x2, y2;
     draw_input_text("Click on first box corner   or  hit Escape to abort");
-    bool aborted = pick_corner(&box_x1, &box_y1, 0, 0, false) != 0;
+    bool aborted = pick_corner(&x1, &y1, 0, 0, false) != 0;
     if (!aborted) {
         draw_input_text("Click on second box corner   or  hit Escape to abort");
-        aborted = pick_corner(&box_x2, &box_y2, box_x1, box_y1, true) != 0;
+        aborted = pick_corner(&x2, &y2, x1, y1, true) != 0;
     }
-    if (aborted) {
-        XClearWindow(display, input_window);
-        box_x2 = box_x1;
-        box_y2 = box_y1;
-        return;
-    }
-    order_box_corners();
+    XClearWindow(display, input_window);
+    // An abandoned selection keeps the last box, which "u" still reloads at.
+    if (aborted) return false;
+    set_box_from_clicks(x1, y1, x2, y2);
+    if (!box_chosen()) return false;
     if (box_needs_wait_message()) {
         draw_input_text("Please wait ...");
         XFlush(display);
     }
+    return true;
 }
 
 bool move_box_contents() {
@@ -329,9 +347,8 @@ bool save_box() {
 void copy_box_to_file() { write_chosen_box(write_to_box_file); }
 
 void delete_box() {
-    incorporate_pattern();
-    select_box();
-    if (box_chosen()) {
+    if (select_box()) {
+        incorporate_pattern();
         clear_box_cells();
         run_state = Stopped;
     }
@@ -341,14 +358,12 @@ void delete_box() {
 void copy_back_box() { load_pattern(box_load_name, nullptr); }
 
 void move_box() {
-    incorporate_pattern();
     clear_and_redraw();
-    select_box();
-    if (!box_chosen()) {
+    if (!select_box()) {
         clear_and_redraw();
         return;
     }
-    apply_width_limit();
+    incorporate_pattern();
     if (!move_box_contents()) report_write_failure(errno);
     run_state = Stopped;
 }
@@ -356,8 +371,11 @@ void move_box() {
 void save_box_to_file() { write_chosen_box(save_box); }
 
 void random_fill_box() {
-    incorporate_pattern();
-    select_box();
-    fill_box_at_random();
+    bool filled = true;
+    if (select_box()) {
+        incorporate_pattern();
+        filled = fill_box_at_random();
+    }
     clear_and_redraw();
+    if (!filled) show_message(insufficient_memory);
 }

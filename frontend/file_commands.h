@@ -19,8 +19,9 @@ void load_pattern(const char* name, const CellPosition* position);
 // "l": load_pattern asking for the name, at the cell under the pointer.
 void load_pattern_at_pointer();
 
-// The "S" command: asks for a name, asks before overwriting, saves the
-// universe in image_format; a failure shows the system's error text.
+// The "S" command: while a pattern floats, asks whether to incorporate it
+// first; asks for a name, asks before overwriting, saves the universe in
+// image_format; a failure shows the system's error text.
 void save_universe();
 
 // "G": asks for a number of generations (default 1) and advances the
@@ -45,9 +46,11 @@ void add_comments();        // A
 void view_comments();       // V
 void list_pattern_files();  // F
 
-// Two clicks choose the box; Escape aborts and leaves no box. Runs its own
-// event loop.
-void select_box();
+// Two clicks choose the box: true when they chose one. The same cell clicked
+// twice chooses no box; Escape abandons the selection and keeps the corners
+// of the last box.
+// Runs its own event loop.
+bool select_box();
 
 // Follows the pointer until a button is pressed (0) or Escape is typed (1);
 // the corner is the cell under the pointer. With the outline, the rubber

@@ -33,6 +33,7 @@ const char* const help_lines[help_line_count] = {
     "No of generations  : n",
     "Trace period       : t",
     "Run benchmark      : @",
+    "Jump ahead         : j",
     "Hide               : h",
     "",
     "Cell count on/off  : c",

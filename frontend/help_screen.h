@@ -2,7 +2,7 @@
 // shown until Return is typed.
 #pragma once
 
-constexpr int help_line_count = 76;
+constexpr int help_line_count = 77;
 
 // The help text in order. Command lines hold a 19-character label, a colon
 // and the keys; headings begin with one blank, the title with two.

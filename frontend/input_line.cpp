@@ -11,6 +11,7 @@
 #include "frontend/screen.h"
 
 int32_t prompt_length;
+int32_t typed_start;
 void (*serve_event_for_editor)();
 
 namespace {
@@ -36,6 +37,25 @@ int prompt_end() {
 }
 
 int scroll_for(int length, int visible) { return length > visible ? length - visible : 0; }
+
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A typed part that begins at a root or at a home directory names a file by
+// itself: the offered text in front of it is dropped. The drive letter is
+// only recognised once its ":" follows it.
+void drop_offered_text_before(char c) {
+    int start = prompt_end();
+    int length = static_cast<int>(strlen(message));
+    if (typed_start <= start || typed_start > length) return;
+    if (length == typed_start && (c == '/' || c == '\\' || c == '~')) {
+        message[start] = 0;
+        typed_start = start;
+    } else if (length == typed_start + 1 && c == ':' && is_letter(message[typed_start])) {
+        message[start] = message[typed_start];
+        message[start + 1] = 0;
+        typed_start = start;
+    }
+}
 
 // The keypad's digit keys with Num Lock off give the navigation symbols;
 // they act as the digits printed on them, as with Num Lock on.
@@ -74,6 +94,18 @@ void draw_message_from(int scroll, bool clear) {
 void init_input_line() {
     message[0] = 0;
     prompt_length = 0;
+    typed_start = 0;
+}
+
+void begin_reply(const char* prompt, const char* offered) {
+    snprintf(message, message_size, "%s", prompt);
+    prompt_length = static_cast<int32_t>(strlen(message));
+    snprintf(message + prompt_length, message_size - prompt_length, "%s", offered);
+    typed_start = static_cast<int32_t>(strlen(message));
+}
+
+void show_progress(const char* text) {
+    if (progress_shown) show_message(text);
 }
 
 void show_message(const char* text) {
@@ -101,17 +133,19 @@ EditAction edit_key(KeySym symbol, const char* text, int visible, int* scroll) {
     if (symbol == XK_BackSpace || symbol == XK_Delete) {
         if (length <= prompt_length) return EditIgnored;
         message[length - 1] = 0;
+        // Erasing into the offered text makes what is left of it the
+        // user's own: it is kept whatever is typed next.
+        if (typed_start > length - 1) typed_start = prompt_end();
         *scroll = scroll_for(length, visible);
         return EditClearDrawn;
     }
 
     bool clear = false;
-    // A tilde restarts the reply, so that "~/" can replace an offered
-    // directory without erasing it first.
-    if (symbol == XK_asciitilde || text[0] == '~') {
-        message[prompt_end()] = 0;
-        length = static_cast<int>(strlen(message));
-        clear = true;
+    if (text[0] != 0) {
+        drop_offered_text_before(text[0]);
+        int shorter = static_cast<int>(strlen(message));
+        clear = shorter != length;
+        length = shorter;
     }
     if (text[0] != 0 && length < max_message_length) {
         message[length++] = text[0];
@@ -180,9 +214,7 @@ bool edit_line() {
 
 const char* prompt_line(const char* prompt, const char* offered) {
     static char reply[message_size];
-    snprintf(message, message_size, "%s", prompt);
-    prompt_length = static_cast<int32_t>(strlen(message));
-    snprintf(message + prompt_length, message_size - prompt_length, "%s", offered);
+    begin_reply(prompt, offered);
     draw_message_from(0, true);
     if (!edit_line()) return nullptr;
     snprintf(reply, sizeof reply, "%s", message + prompt_end());

@@ -10,12 +10,28 @@
 // Number of prompt characters at the start of `message` while a line is
 // edited; the editor never deletes into them.
 extern int32_t prompt_length;
+// Where the typed part of the reply begins: after the prompt and the offered
+// text. A typed part that begins with "/", a backslash, "~" or a drive letter ("C:")
+// replaces the offered text; anywhere else these are ordinary characters.
+extern int32_t typed_start;
 
 // An empty `message` and no prompt.
 void init_input_line();
 
 // `message` <- text (cut to 255 characters); clear and draw the input window.
 void show_message(const char* text);
+
+// What a command that found no room for its work shows, having changed
+// nothing.
+constexpr char insufficient_memory[] = "Insufficient memory";
+
+// `message` <- prompt followed by `offered`, with prompt_length and
+// typed_start set for the editor; nothing is drawn.
+void begin_reply(const char* prompt, const char* offered);
+
+// show_message of a text that only tells how work is getting on, when
+// such texts are shown (progress_shown).
+void show_progress(const char* text);
 
 // The input window cleared; `message` is kept.
 void clear_input_window();

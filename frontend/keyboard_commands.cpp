@@ -10,8 +10,10 @@
 #include "frontend/file_commands.h"
 #include "frontend/help_screen.h"
 #include "frontend/input_line.h"
+#include "frontend/jump_command.h"
 #include "frontend/run_commands.h"
 #include "frontend/shell_command.h"
+#include "frontend/unsaved_work.h"
 #include "frontend/view_commands.h"
 
 namespace {
@@ -86,6 +88,7 @@ const CharacterCommand character_table[] = {
     {'R', ask_rules, nullptr, 0},
     {'^', ask_random_seed, nullptr, 0},
     {'@', run_benchmark, nullptr, 0},
+    {'j', jump_ahead, nullptr, 0},
     // Cells and patterns
     {'C', clear_all, nullptr, 0},
     {'%', randomize_view, nullptr, 0},
@@ -175,4 +178,6 @@ void show_unknown_key(const char* text) {
     show_message(line);
 }
 
-void quit() { exit(0); }
+void quit() {
+    if (may_lose_unsaved_work("Quit")) exit(0);
+}

@@ -46,4 +46,4 @@ void (*character_command(char key))();
 // characters) into `message`, shown in the input window.
 void show_unknown_key(const char* text);
 
-void quit();                   // Q: exit status 0
+void quit();                   // Q: exit status 0, asking first when unsaved work would be lost

@@ -20,7 +20,7 @@ bool advance_with_progress(uint32_t steps, StepsShown shown) {
             char text[message_size];
             std::snprintf(text, sizeof text, "Generating: %lu steps left (type X to halt)",
                           static_cast<unsigned long>(left));
-            show_message(text);
+            show_progress(text);
         }
         next_generation();
         ++done;

@@ -19,6 +19,7 @@
 #include "frontend/input_line.h"
 #include "frontend/long_work.h"
 #include "frontend/screen.h"
+#include "frontend/unsaved_work.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/number_text.h"
@@ -193,6 +194,7 @@ void format_benchmark_result(char* text, const BenchmarkRun& run, uint64_t count
 }
 
 void clear_all() {
+    if (!may_lose_unsaved_work("Clear")) return;
     clear_universe();
     discard_load_script();
     run_state = Stopped;
@@ -206,6 +208,7 @@ void randomize_view() {
     // negative span must not turn into a huge unsigned one.
     int32_t w = (viewport.width * 8 - 32) >> (viewport.scale + 3);
     int32_t h = (viewport.height * 8 - 208) >> (viewport.scale + 3);
-    random_fill(viewport.origin_x, viewport.origin_y, w > 0 ? static_cast<uint32_t>(w) : 0,
-                h > 0 ? static_cast<uint32_t>(h) : 0);
+    if (!random_fill(viewport.origin_x, viewport.origin_y, w > 0 ? static_cast<uint32_t>(w) : 0,
+                     h > 0 ? static_cast<uint32_t>(h) : 0))
+        show_message(insufficient_memory);
 }

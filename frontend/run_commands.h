@@ -59,5 +59,5 @@ BenchmarkRun time_generations(uint64_t count);
 // the run short.
 void format_benchmark_result(char* text, const BenchmarkRun& run, uint64_t count);
 
-void clear_all();              // C
+void clear_all();              // C: asks first when unsaved work would be lost
 void randomize_view();         // %: random fill of the visible area

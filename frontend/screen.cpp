@@ -27,6 +27,7 @@ int32_t shown_x = INT32_MIN;
 int32_t shown_y = INT32_MIN;
 int32_t shown_scale;
 bool position_stale = true;
+bool progress_shown = true;
 int position_on = 1;
 int show_grid;
 int representation = 1;
@@ -71,6 +72,7 @@ void init_screen_settings() {
     representation = 1;
     image_format = 'M';
     redraw_on_expose = 1;
+    progress_shown = true;
     pointer_x = pointer_y = 0;
     key_text[0] = 0;
 }

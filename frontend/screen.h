@@ -65,6 +65,10 @@ extern int show_grid;              // grid drawn (command L)
 extern int representation;         // 0 keep traces, 1 normal, 2 changes only while Running
 extern char image_format;          // one of A R D P M X, or 0 for the writer's choice
 extern int redraw_on_expose;       // 0 while a text screen fills the life window
+// Texts that only tell how work is getting on (a load's and the generator's
+// progress, the status line) are shown; the batch runner's -q clears it.
+// Reports and questions are shown whatever it says.
+extern bool progress_shown;
 
 constexpr int message_size = 256;  // at most 255 characters
 

@@ -6,12 +6,14 @@
 #include <X11/Xutil.h>
 #include <sys/select.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/generation.h"
+#include "engine/quadtree.h"
 #include "engine/period_trace.h"
 #include "engine/rules.h"
 #include "engine/universe.h"
@@ -22,9 +24,11 @@
 #include "frontend/mouse.h"
 #include "frontend/screen.h"
 #include "frontend/viewport.h"
+#include "frontend/unsaved_work.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/pattern_box.h"
+#include "patternfiles/path_names.h"
 #include "patternfiles/pattern_text.h"
 #include "patternfiles/reader.h"
 
@@ -32,6 +36,10 @@ namespace {
 
 const char* const window_title = "Tamso: the game of bit manipulation, version 3.52";
 const char* const icon_title = "Tamso";
+
+// The window manager's close protocol.
+Atom wm_protocols = 0;
+Atom wm_delete_window = 0;
 
 constexpr long main_loop_event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask |
                                       Button1MotionMask | Button3MotionMask | ExposureMask |
@@ -249,6 +257,11 @@ void create_main_window(const MainWindowPlace& place, int bw, int argc, char** a
     class_hints.res_class = class_name;
     XSetWMProperties(display, main_window, &window_name, &icon_name, argv, argc, &size_hints,
                      &wm_hints, &class_hints);
+    // The window manager's close button asks the program instead of ending
+    // it, so that unsaved work can be kept.
+    wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    wm_delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, main_window, &wm_delete_window, 1);
 }
 
 void create_graphics_contexts() {
@@ -404,8 +417,27 @@ void serve_editor_event() { serve_event(LineEditor); }
 
 }  // namespace
 
-void set_start_values(const char* directory) {
+namespace {
+
+// The machine's memory in bytes, 0 when the system does not tell.
+uint64_t physical_memory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && page_size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size) : 0;
+}
+
+}  // namespace
+
+void set_start_values(const char* given_directory) {
+    // The directory is offered in front of the names the user types, so it
+    // must end with a separator.
+    char directory[name_size];
+    size_t n = strlen(given_directory);
+    bool closed = n == 0 || is_directory_separator(given_directory[n - 1]);
+    snprintf(directory, sizeof directory, "%s%s", given_directory, closed ? "" : "/");
     init_universe();
+    jump_memory_bound = default_jump_memory_bound(physical_memory());
+    box_budget = box_budget_for(physical_memory());
     reset_period_trace(0);
     init_rules();
     init_counting_settings();
@@ -417,6 +449,7 @@ void set_start_values(const char* directory) {
     init_screen_settings();
     init_viewport();
     init_input_line();
+    init_unsaved_work();
     serve_event_for_editor = serve_editor_event;
     halt_poll = halt_key_pressed;
 }
@@ -530,10 +563,20 @@ bool event_check_due() {
 }  // namespace
 
 void main_loop_turn() {
-    if (event_check_due() && (events_coming = XCheckMaskEvent(display, main_loop_event_mask, &event)))
-        dispatch_event();
-    else
-        idle_step();
+    if (event_check_due()) {
+        events_coming = true;
+        if (XCheckMaskEvent(display, main_loop_event_mask, &event)) {
+            dispatch_event();
+            return;
+        }
+        // A close asked for while a command runs waits here, in the queue.
+        if (XCheckTypedEvent(display, ClientMessage, &event)) {
+            handle_client_message();
+            return;
+        }
+        events_coming = false;
+    }
+    idle_step();
 }
 
 bool start_explorer(int argc, char** argv) {
@@ -552,7 +595,15 @@ bool start_explorer(int argc, char** argv) {
     create_graphics_contexts();
     load_fonts();
     define_cursor();
-    create_child_windows(static_cast<int>(place.width), static_cast<int>(place.height));
+    // Laid out for the size the window got, which a window system that fits
+    // new windows to the screen may have made smaller than asked: the view
+    // then starts where it would have, with no resize to follow.
+    XWindowAttributes made;
+    if (!XGetWindowAttributes(display, main_window, &made)) {
+        made.width = static_cast<int>(place.width);
+        made.height = static_cast<int>(place.height);
+    }
+    create_child_windows(made.width, made.height);
 
     if (line.pattern_file) {
         load_start_pattern(line.pattern_file);
@@ -565,6 +616,12 @@ bool start_explorer(int argc, char** argv) {
     XMapWindow(display, coord_window);
     XFlush(display);
     return true;
+}
+
+void handle_client_message() {
+    if (event.xclient.message_type != wm_protocols) return;
+    if (static_cast<Atom>(event.xclient.data.l[0]) != wm_delete_window) return;
+    if (may_lose_unsaved_work("Quit")) exit(0);
 }
 
 void run_event_loop() {

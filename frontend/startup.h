@@ -66,5 +66,9 @@ void idle_step();
 // and buttons still answer within a few milliseconds.
 void main_loop_turn();
 
+// A ClientMessage (in `event`): the window manager's WM_DELETE_WINDOW ends
+// the program, asking first when unsaved work would be lost.
+void handle_client_message();
+
 // Hands one event (in `event`) to its handler as the main loop does.
 void dispatch_event();

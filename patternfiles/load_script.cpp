@@ -8,9 +8,21 @@ LoadScript load_script = {{0, "", {0, 0, 0, 0, 0, 0}, &load_script.head}, &load_
 
 namespace {
 
+// Counts every change of the script, so that a saved state can be told
+// from a later one.
+uint64_t revision = 0;
+
 // Quarter turns r = 0 ... 3 as (cosine, sine).
 constexpr int32_t turn_cos[4] = {1, 0, -1, 0};
 constexpr int32_t turn_sin[4] = {0, 1, 0, -1};
+
+// A name the reader would not take as one word is written in double quotes.
+bool needs_quotes(const char* name) {
+    if (name[0] == '"' || name[0] == '\0') return true;
+    for (const char* c = name; *c; c++)
+        if (*c == ' ' || *c == '\t' || *c == '\v' || *c == '\f' || *c == '\r' || *c == '\n') return true;
+    return false;
+}
 
 }  // namespace
 
@@ -22,10 +34,12 @@ void append_script_entry(const char* name, int32_t loadtime, const PlacementTran
     entry->next = &load_script.head;
     load_script.last->next = entry;
     load_script.last = entry;
+    ++revision;
 }
 
 void discard_load_script() {
     LoadScriptEntry* entry = load_script.head.next;
+    if (entry != &load_script.head) ++revision;
     while (entry != &load_script.head) {
         LoadScriptEntry* next = entry->next;
         delete entry;
@@ -34,6 +48,8 @@ void discard_load_script() {
     load_script.head.next = &load_script.head;
     load_script.last = &load_script.head;
 }
+
+uint64_t script_revision() { return revision; }
 
 int script_length() {
     int n = 0;
@@ -61,7 +77,8 @@ bool write_load_script(FILE* file, WorldCoord rx, WorldCoord ry) {
         long dx = static_cast<int32_t>(p.anchor_x - rx);
         long dy = static_cast<int32_t>(p.anchor_y - ry);
         long delay = static_cast<int32_t>(static_cast<uint32_t>(e->loadtime) - static_cast<uint32_t>(t0));
-        if (fprintf(file, "#I %s %ld %ld %d %d %ld\n", e->name, dx, dy, rotation.rotate,
+        const char* quote = needs_quotes(e->name) ? "\"" : "";
+        if (fprintf(file, "#I %s%s%s %ld %ld %d %d %ld\n", quote, e->name, quote, dx, dy, rotation.rotate,
                     rotation.flip, delay) < 0)
             return false;
     }

@@ -34,6 +34,9 @@ void discard_load_script();
 // Number of entries.
 int script_length();
 
+// Changes with every entry added and every discard of a non-empty script.
+uint64_t script_revision();
+
 // The inclusion line's rotate (0 ... 3) and flip (1 or -1) that rebuild a
 // placement matrix: the inverse of the reader's inclusion transform.
 struct Rotation {

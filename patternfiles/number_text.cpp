@@ -24,6 +24,23 @@ bool read_number(const char*& text, int64_t* value) {
     return true;
 }
 
+bool read_whole_count(const char* text, uint64_t largest, uint64_t* value) {
+    const char* p = text;
+    while (is_space(*p)) ++p;
+    if (*p < '0' || *p > '9') return false;
+    uint64_t count = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        const unsigned digit = static_cast<unsigned>(*p - '0');
+        if (digit > largest || count > (largest - digit) / 10)
+            return false;
+        count = count * 10 + digit;
+    }
+    while (is_space(*p)) ++p;
+    if (*p != '\0') return false;
+    *value = count;
+    return true;
+}
+
 int32_t low_32_bits(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
 
 uint32_t count_of(int64_t value) {

@@ -11,6 +11,11 @@
 // false (and `text` unchanged) when no digit follows.
 bool read_number(const char*& text, int64_t* value);
 
+// A reply that is one count and nothing else: blanks around decimal digits
+// whose value is at most `largest`. False for anything else (a sign, a
+// letter, a second number, a value beyond `largest`, no digit at all).
+bool read_whole_count(const char* text, uint64_t largest, uint64_t* value);
+
 // The number modulo 2^32, as the world's wrapping coordinates and the
 // pattern files' 32-bit fields take it: 3000000000 is -1294967296.
 int32_t low_32_bits(int64_t value);

@@ -101,11 +101,23 @@ void expand_tilde(const char* text, char* out) {
     std::snprintf(out, name_size, "%s%s", home ? home : "", rest);
 }
 
-const char* pattern_suffix(const char* name) {
-    if (name_ends_with(name, ".life") || name_ends_with(name, ".lif") || name_ends_with(name, ".rle"))
-        return "";
-    return ".life";
+namespace {
+
+// "" when the name ends with one of the first `count` readable suffixes,
+// else the default suffix.
+const char* suffix_for(const char* name, int count) {
+    for (int k = 0; k < count; ++k)
+        if (name_ends_with(name, readable_suffixes[k])) return "";
+    return readable_suffixes[0];
 }
+
+}  // namespace
+
+const char* pattern_suffix(const char* name) {
+    return suffix_for(name, static_cast<int>(sizeof readable_suffixes / sizeof readable_suffixes[0]));
+}
+
+const char* saved_suffix(const char* name) { return suffix_for(name, written_suffix_count); }
 
 void split_directory(char* path, char* base) {
     const char* colon = block_name_colon(path);

@@ -45,8 +45,17 @@ const char* library_beside_program();
 // input window, and the name is kept less its "~".
 void expand_tilde(const char* text, char* out);
 
-// "" when the name ends with ".life", ".lif" or ".rle", else ".life".
+// The suffixes of the files the reader reads; the first is the default.
+constexpr const char* readable_suffixes[] = {".life", ".lif", ".rle", ".cells", ".mc"};
+// The suffixes of the files the writer writes in its own line syntax.
+constexpr int written_suffix_count = 3;  // the first three above
+
+// A name to load: "" when it ends with a readable suffix, else ".life".
 const char* pattern_suffix(const char* name);
+// A name to save: "" when it ends with ".life", ".lif" or ".rle", else
+// ".life". A ".cells" or ".mc" name would read back in another format than
+// the one written.
+const char* saved_suffix(const char* name);
 
 // Cuts `path` after its last separator (ignoring a ":block" part; empty when
 // there is none) and copies the part after it, less the block, into `base`

@@ -32,13 +32,15 @@ static WorldCoord half_way(WorldCoord low, WorldCoord high) {
 WorldCoord box_centre_x() { return half_way(box_x1, box_x2); }
 WorldCoord box_centre_y() { return half_way(box_y1, box_y2); }
 
-void order_box_corners() {
-    if (box_x1 > box_x2) std::swap(box_x1, box_x2);
-    if (box_y1 > box_y2) std::swap(box_y1, box_y2);
+void order_box_axis(WorldCoord a, WorldCoord b, WorldCoord* low, WorldCoord* high) {
+    bool forward = static_cast<uint32_t>(b - a) <= static_cast<uint32_t>(a - b);
+    *low = forward ? a : b;
+    *high = forward ? b : a;
 }
 
-void apply_width_limit() {
-    if (box_x2 - box_x1 >= max_box_span) box_x2 = box_x1 + max_box_span - 1;
+void set_box_from_clicks(WorldCoord x1, WorldCoord y1, WorldCoord x2, WorldCoord y2) {
+    order_box_axis(x1, x2, &box_x1, &box_x2);
+    order_box_axis(y1, y2, &box_y1, &box_y2);
 }
 
 bool box_needs_wait_message() {
@@ -61,8 +63,8 @@ bool write_box_file(const char* name, char format) {
     });
 }
 
-void fill_box_at_random() {
-    if (box_chosen()) random_fill(box_x1, box_y1, box_x2 - box_x1, box_y2 - box_y1);
+bool fill_box_at_random() {
+    return !box_chosen() || random_fill(box_x1, box_y1, box_x2 - box_x1, box_y2 - box_y1);
 }
 
 void box_save_name(const char* reply, char* out) {
@@ -74,6 +76,6 @@ void box_save_name(const char* reply, char* out) {
         answer[n++] = static_cast<char>(c);
     }
     answer[n] = 0;
-    snprintf(out, name_size, "%s%s", answer, pattern_suffix(answer));
+    snprintf(out, name_size, "%s%s", answer, saved_suffix(answer));
 }
 

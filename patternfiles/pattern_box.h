@@ -7,8 +7,9 @@
 
 #include "engine/universe.h"
 
-// Corners of the last selected box, inclusive; x1 <= x2 and y1 <= y2 after a
-// completed selection. Equal corners mean no box was chosen.
+// Corners of the last selected box, inclusive. The box runs right from x1
+// to x2 and down from y1 to y2, round the world's edge where x2 < x1 or
+// y2 < y1. Equal corners mean no box was chosen.
 extern WorldCoord box_x1;
 extern WorldCoord box_y1;
 extern WorldCoord box_x2;
@@ -18,8 +19,6 @@ extern WorldCoord box_y2;
 extern const char* const box_file_name;   // ".boxcontents.life"
 extern const char* const box_load_name;   // ".boxcontents"
 
-// A box 512 or more columns wide is cut to 511 columns before it is written.
-constexpr uint32_t max_box_span = 511;
 // A selection whose corner differences multiply to more than this shows
 // "Please wait ..." while the command works.
 constexpr uint32_t wait_message_area = 10000;
@@ -31,10 +30,12 @@ bool box_chosen();
 WorldCoord box_centre_x();
 WorldCoord box_centre_y();
 
-// Swaps the corners so that x1 <= x2 and y1 <= y2.
-void order_box_corners();
-// The width limit; changes box_x2.
-void apply_width_limit();
+// The box between two clicked cells: along each axis the shorter way round
+// the world from one to the other (the one the user saw drawn).
+void set_box_from_clicks(WorldCoord x1, WorldCoord y1, WorldCoord x2, WorldCoord y2);
+// The same ordering for one axis: `low` the cell where the shorter arc
+// between a and b begins, `high` where it ends.
+void order_box_axis(WorldCoord a, WorldCoord b, WorldCoord* low, WorldCoord* high);
 bool box_needs_wait_message();
 
 // The work of the box commands once a box is chosen.
@@ -44,8 +45,9 @@ void clear_box_cells();  // every live cell of the box dies
 bool write_box_file(const char* name, char format);
 
 // "*" without the selection: random cells in the box less its last column
-// and row; nothing when no box is chosen.
-void fill_box_at_random();
+// and row; nothing when no box is chosen. False, with nothing changed,
+// when the store has no room for them.
+bool fill_box_at_random();
 // The answer to "Save to: " as a file name: cut at its first control or
 // non-ASCII byte and to 98 characters, with the default suffix. `out` holds
 // 256 bytes.

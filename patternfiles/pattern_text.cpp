@@ -20,7 +20,6 @@ namespace {
 
 constexpr int command_size = 255;     // a command holds at most 254 characters
 constexpr int output_line_size = 254; // output is read 253 characters at a time
-constexpr char listing_suffix[] = ".life";
 constexpr char listing_forbidden[] = " ;>|<&";
 
 // Copies `text` into a buffer of `size` bytes, cut to fit.
@@ -186,21 +185,59 @@ std::vector<std::string> list_directory(const char* pattern) {
     return std::vector<std::string>(names.begin(), names.end());
 }
 
+namespace {
+
+// The reply less its double quotes: what they enclose is kept as it is,
+// blanks included; elsewhere the characters a listing leaves out go.
+std::string unquoted_reply(const char* reply) {
+    std::string text;
+    bool quoted = false;
+    for (const char* c = reply; *c != 0; c++) {
+        if (*c == '"')
+            quoted = !quoted;
+        else if (quoted || strchr(listing_forbidden, *c) == nullptr)
+            text += *c;
+    }
+    return text;
+}
+
+// A directory offered again, in quotes when the listing would lose some of it.
+void offer_directory(const char* directory) {
+    bool needs_quotes = strpbrk(directory, listing_forbidden) != nullptr;
+    std::string offered = needs_quotes ? "\"" + std::string(directory) + "\"" : std::string(directory);
+    copy_cut(list_prompt_default, sizeof list_prompt_default, offered);
+}
+
+// " with .life, .lif, .rle, .cells or .mc"
+std::string readable_suffix_list() {
+    std::string list = " with ";
+    const size_t n = std::size(readable_suffixes);
+    for (size_t k = 0; k < n; k++) list += std::string(k == 0 ? "" : k + 1 == n ? " or " : ", ") + readable_suffixes[k];
+    return list;
+}
+
+}  // namespace
+
 std::vector<std::string> listing_for_reply(const char* reply) {
     char text[name_size];
-    expand_tilde(reply, text);
+    expand_tilde(unquoted_reply(reply).c_str(), text);
     char directory[name_size], base[name_size];
     snprintf(directory, sizeof directory, "%s", text);
     split_directory(directory, base);
-    copy_cut(list_prompt_default, sizeof list_prompt_default, directory);
-    // The characters a listing has always left out of the typed text.
-    std::string pattern;
-    for (const char* c = text; *c != 0; c++)
-        if (strchr(listing_forbidden, *c) == nullptr) pattern += *c;
-    pattern += listing_suffix;
-    std::vector<std::string> names = list_directory(pattern.c_str());
-    if (names.empty()) names.push_back("ls: cannot access '" + pattern + "': No such file or directory");
-    return names;
+    offer_directory(directory);
+    // A directory alone lists all of it. A name typed with a readable suffix
+    // is matched as it is; one without, with each of the reader's suffixes.
+    std::string pattern = text;
+    if (base[0] == 0) pattern += "*";
+    std::set<std::string> names;
+    bool suffix_typed = pattern_suffix(pattern.c_str())[0] == 0;
+    for (const char* suffix : readable_suffixes) {
+        for (const std::string& name : list_directory((pattern + (suffix_typed ? "" : suffix)).c_str()))
+            names.insert(name);
+        if (suffix_typed) break;
+    }
+    if (names.empty()) return {"No file matches '" + pattern + "'" + (suffix_typed ? "" : readable_suffix_list())};
+    return std::vector<std::string>(names.begin(), names.end());
 }
 
 void build_command(const char* prefix, const char* text, const char* forbidden,

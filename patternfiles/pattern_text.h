@@ -39,11 +39,13 @@ bool name_matches(const char* pattern, const char* name);
 // beginning with "." only when that part does too. A pattern without "/"
 // lists the current directory. No shell is involved.
 std::vector<std::string> list_directory(const char* pattern);
-// What "F" lists for the answer typed after "Filenames:": the answer with
-// "~" expanded, the characters " ;>|<&" removed and ".life" appended,
-// matched by list_directory; when nothing matches, the one line "ls: cannot
-// access '...': No such file or directory". The answer's directory part
-// becomes list_prompt_default.
+// What "F" lists for the answer typed after "Filenames:": the answer less
+// its double quotes, with the characters " ;>|<&" removed where no quotes
+// enclose them and "~" expanded, matched by list_directory as it is when it
+// ends with a suffix the reader reads, else with each of those suffixes
+// ("*" first when it names a directory alone); when nothing matches, the one
+// line "No file matches '...'". The answer's directory part becomes
+// list_prompt_default, quoted when it holds one of those characters.
 std::vector<std::string> listing_for_reply(const char* reply);
 
 // Runs prefix + text + suffix through popen, with every character of

@@ -9,25 +9,33 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "engine/generation.h"
 #include "engine/rules.h"
+#include "patternfiles/gathered_cells.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/long_work.h"
 #include "frontend/screen.h"
 #include "frontend/viewport.h"
+#include "patternfiles/file_format.h"
+#include "patternfiles/format_lines.h"
+#include "patternfiles/format_macrocell.h"
 #include "patternfiles/number_text.h"
 #include "patternfiles/path_names.h"
 
 const char* const default_pattern_directory = "./patterns/";
 
 LoadRequest* loadqueue = nullptr;
+uint64_t load_cell_bound = 0;
 
 char pattern_name[name_size];
 char comments[comment_slots][name_size];
@@ -103,6 +111,21 @@ bool scan_word(const char*& p, char* out, size_t size) {
     return true;
 }
 
+// The name of an inclusion: the text between double quotes, which may hold
+// blanks ('"C:\My Games\g.life"'), or else a blank-separated word (a
+// quote that is never closed is part of the word).
+bool scan_name(const char*& p, char* out, size_t size) {
+    while (is_blank(*p)) ++p;
+    const char* close = *p == '"' ? std::strchr(p + 1, '"') : nullptr;
+    if (!close) return scan_word(p, out, size);
+    size_t n = static_cast<size_t>(close - p - 1);
+    if (n >= size) n = size - 1;
+    std::memcpy(out, p + 1, n);
+    out[n] = '\0';
+    p = close + 1;
+    return true;
+}
+
 int32_t add32(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -117,7 +140,8 @@ struct FileReader {
     int32_t xoff, yoff;
     int32_t row;
     int32_t column;         // run-length column, carried over line ends
-    uint32_t repeat;        // pending run-length repeat count, likewise
+    uint32_t repeat;        // pending run-length repeat count, likewise, modulo 2^32
+    uint64_t wide_repeat;   // the same count up to the world's width
     bool bang_seen;         // the last run-length line ended at "!"
     bool ends_at_bang;      // an "x = ..." header: its "!" ends the pattern
     PlacementTransform placement;
@@ -126,11 +150,81 @@ struct FileReader {
     LoadRequest** queue;      // where inclusions are queued
 };
 
+// The last load ran out of memory.
+bool out_of_memory = false;
+
+// The reading of a load and its reports; see process_load_queue.
+void read_load_queue(LoadRequest** queue);
+void report_load(char* text, size_t size);
+
+// The cells given since the load began, and what stopped it at the bound.
+uint64_t cells_read = 0;
+bool stopped_at_bound = false;
+char bound_file[name_size];      // the file being read then
+uint64_t cells_at_bound = 0;     // the cells read when it stopped
+char reading_name[name_size];   // the file being read, as messages name it
+
+// With no bound on cells, whether the boxes of the load, those that `n`
+// more cells need at least among them, would pass the budget.
+bool bound_passed(uint64_t n) {
+    if (load_cell_bound != 0) return cells_read + n > load_cell_bound;
+    return universe.box_count + static_cast<uint64_t>(gathered_box_count()) + n / 8 > box_budget;
+}
+
+// The count of cells read at which count_cells looks at the bound again.
+uint64_t next_bound_check = 0;
+
+// Takes `n` more cells of the current file into the counts; false, and the
+// load stops as if X had been typed, when they would pass the bound.
+inline bool count_cells(uint64_t n) {
+    if (cells_read + n > next_bound_check) {
+        if (bound_passed(n)) {
+            stopped_at_bound = true;
+            load_halted = true;
+            copy_text(bound_file, sizeof bound_file, reading_name);
+            cells_at_bound = cells_read;
+            return false;
+        }
+        // The boxes are looked at every few thousand cells; a bound on
+        // cells only where it lies.
+        next_bound_check = load_cell_bound != 0 ? load_cell_bound : cells_read + n + 4096;
+    }
+    cells_read += n;
+    universe.cell_count += static_cast<uint32_t>(n);
+    return true;
+}
+
+inline WorldCoord placed_x(const PlacementTransform& p, int32_t u, int32_t v) {
+    return p.anchor_x + times(p.xx, u) + times(p.xy, v);
+}
+inline WorldCoord placed_y(const PlacementTransform& p, int32_t u, int32_t v) {
+    return p.anchor_y + times(p.yx, u) + times(p.yy, v);
+}
+
 // A file point of this request made a live cell of the current Universe.
 void put_point(const FileReader& r, int32_t u, int32_t v) {
+    if (!count_cells(1)) return;
+    gather_cell(placed_x(r.placement, u, v), placed_y(r.placement, u, v));
+}
+
+// The file points (u, v) ... (u + n - 1, v), modulo 2^32, as put_point
+// would put them one by one, in pieces between which the halt key and the
+// bound are looked at (a run may be as wide as the world).
+void put_run(const FileReader& r, int32_t u, int32_t v, uint64_t n) {
+    constexpr uint64_t piece = 1u << 16;
     const PlacementTransform& p = r.placement;
-    set_cell(p.anchor_x + times(p.xx, u) + times(p.xy, v), p.anchor_y + times(p.yx, u) + times(p.yy, v));
-    ++universe.cell_count;
+    if (n <= 8) {
+        // The common short run: the halt key is looked at as for a cell.
+        if (!halt_requested() && count_cells(n)) gather_line(placed_x(p, u, v), placed_y(p, u, v), p.xx, p.yx, n);
+        return;
+    }
+    while (n != 0 && !halt_requested()) {
+        const uint64_t m = std::min(n, piece);
+        if (!count_cells(m)) return;
+        gather_line(placed_x(p, u, v), placed_y(p, u, v), p.xx, p.yx, m);
+        u = add32(u, static_cast<int32_t>(static_cast<uint32_t>(m)));
+        n -= m;
+    }
 }
 
 // Absolute pairs are world cells counted from the world centre, turned by the
@@ -142,66 +236,149 @@ void put_absolute(const FileReader& r, int32_t X, int32_t Y) {
     WorldCoord wy = world_centre + times(q.yx, X) + times(q.yy, Y);
     const PlacementTransform& p = loaded_pattern.placement;
     int32_t dx = static_cast<int32_t>(wx - p.anchor_x), dy = static_cast<int32_t>(wy - p.anchor_y);
+    if (!count_cells(1)) return;
     // The placement matrix is orthogonal: its inverse is its transpose.
-    set_cell(world_centre + times(p.xx, dx) + times(p.yx, dy), world_centre + times(p.xy, dx) + times(p.yy, dy));
-    ++universe.cell_count;
+    gather_cell(world_centre + times(p.xx, dx) + times(p.yx, dy), world_centre + times(p.xy, dx) + times(p.yy, dy));
 }
 
-void read_picture_line(const FileReader& r, const char* line) {
-    for (int32_t i = 0; line[i] != '\0'; ++i) {
-        char c = line[i];
-        if ((c == '*' || c == 'o' || c == 'O' || c == '%') && !halt_requested())
-            put_point(r, add32(r.xoff, i), add32(r.yoff, r.row));
+bool is_live_picture_cell(char c) { return c == '*' || c == 'o' || c == 'O' || c == '%'; }
+
+// The first live character from `p` on, or `end`: eight bytes at a time
+// where none of them is live (a picture is mostly dead).
+const char* next_live_cell(const char* p, const char* end) {
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto holds = [](uint64_t bytes, char c) {
+        const uint64_t x = bytes ^ (static_cast<uint8_t>(c) * ones);
+        return ((x - ones) & ~x & highs) != 0;
+    };
+    while (end - p >= 8) {
+        uint64_t bytes;
+        std::memcpy(&bytes, p, 8);
+        if (holds(bytes, '*') || holds(bytes, 'o') || holds(bytes, 'O') || holds(bytes, '%')) break;
+        p += 8;
+    }
+    while (p != end && !is_live_picture_cell(*p)) ++p;
+    return p;
+}
+
+// Characters `column` ... `column` + length - 1 of a picture line: each the
+// cell that many columns from xoff; every other byte, a NUL as much as the
+// line feed, is a dead cell. A line is counted in 64 bits, however long.
+void read_picture_piece(const FileReader& r, const char* piece, size_t length, uint64_t column) {
+    const char* const end = piece + length;
+    for (const char* p = next_live_cell(piece, end); p != end; p = next_live_cell(p, end)) {
+        const char* run_end = p + 1;
+        while (run_end != end && is_live_picture_cell(*run_end)) ++run_end;
+        const uint64_t i = column + static_cast<uint64_t>(p - piece);
+        put_run(r, add32(r.xoff, static_cast<int32_t>(static_cast<uint32_t>(i))), add32(r.yoff, r.row),
+                static_cast<uint64_t>(run_end - p));
+        p = run_end;
     }
 }
 
-uint32_t run_length(uint32_t count) { return count == 0 ? 1 : count; }
+void read_picture_line(const FileReader& r, const char* line, size_t length) { read_picture_piece(r, line, length, 0); }
 
-// The longest run of live cells one item may give. Longer runs are not
-// patterns but damaged files: a count of a few billion would fill memory
-// with boxes before the load could end. Such an item is taken as an
-// unknown one.
-constexpr uint32_t max_live_run = 1u << 20;
+// A repeat count of 0 means 1. The count itself is kept modulo 2^32 (what
+// moves the column and the row) and, for runs of live cells, as far as the
+// world's width (what a run may cover).
+uint32_t run_length(uint32_t count) { return count == 0 ? 1 : count; }
+constexpr uint64_t world_width = uint64_t{1} << 32;
 
 // Run-length items; returns whether the line counts as a row (it ended at
 // "!" or at a character that is not an item).
-bool read_run_length_line(FileReader& r, const char* line) {
-    for (const char* p = line; *p != '\0'; ++p) {
-        char c = *p;
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-        if (c >= '0' && c <= '9') {
-            r.repeat = r.repeat * 10 + static_cast<uint32_t>(c - '0');
-        } else if (c == 'b') {
+// The leading decimal digits of eight bytes (the first in the lowest byte):
+// how many there are (8 when all are), and their value when fewer.
+struct DigitRun {
+    int length;
+    uint32_t value;
+};
+
+inline DigitRun leading_digits(uint64_t bytes) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    const uint64_t x = bytes ^ (0x30 * ones);  // a digit is now 0 ... 9
+    const uint64_t not_digit = (((x & (0x7F * ones)) + 0x76 * ones) | x) & (0x80 * ones);
+    if (not_digit == 0) return {8, 0};
+    const int length = __builtin_ctzll(not_digit) / 8;
+    // The digits at the top, zeros below them as leading digits, then
+    // pairs, fours and the eight combined.
+    uint64_t v = length == 0 ? 0 : x << (64 - 8 * length);
+    v = ((v & (0x0F * ones)) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+    return {length, static_cast<uint32_t>(v)};
+}
+
+constexpr uint32_t powers_of_ten[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+bool read_run_length_line(FileReader& r, const char* line, size_t length) {
+    const char* p = line;
+    const char* const end = line + length;
+    while (p != end) {
+        // A count and its item at once, away from the line's end: a file of
+        // random cells has counts of any length here and there, which a
+        // byte-by-byte reading would keep mispredicting.
+        if (end - p >= 9) {
+            uint64_t bytes;
+            std::memcpy(&bytes, p, 8);
+            const DigitRun digits = leading_digits(bytes);
+            if (digits.length < 8) {
+                if (digits.length != 0) {
+                    const uint32_t scale = powers_of_ten[digits.length];
+                    r.repeat = r.repeat * scale + digits.value;
+                    r.wide_repeat = std::min(r.wide_repeat * scale + digits.value, world_width);
+                    p += digits.length;
+                }
+            }
+        }
+        const char c = *p++;
+        if (static_cast<unsigned char>(c - '0') <= 9) {
+            uint32_t repeat = static_cast<uint32_t>(c - '0') + r.repeat * 10;
+            uint64_t wide = std::min(r.wide_repeat * 10 + static_cast<uint64_t>(c - '0'), world_width);
+            for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
+                repeat = repeat * 10 + static_cast<uint32_t>(*p - '0');
+                wide = std::min(wide * 10 + static_cast<uint64_t>(*p - '0'), world_width);
+            }
+            r.repeat = repeat;
+            r.wide_repeat = wide;
+            continue;
+        }
+        switch (c) {
+        case ' ': case '\t': case '\n': case '\r':
+            continue;
+        case 'b':
             r.column = add32(r.column, static_cast<int32_t>(run_length(r.repeat)));
-            r.repeat = 0;
-        } else if (c == 'o' && run_length(r.repeat) <= max_live_run) {
-            int32_t n = static_cast<int32_t>(run_length(r.repeat));
-            for (int32_t k = 0; k < n && !halt_requested(); ++k)
-                put_point(r, add32(r.xoff, add32(r.column, k)), add32(r.yoff, r.row));
-            r.column = add32(r.column, n);
-            r.repeat = 0;
-        } else if (c == '$') {
+            break;
+        case 'o': {
+            const uint64_t n = r.wide_repeat == 0 ? 1 : r.wide_repeat;
+            put_run(r, add32(r.xoff, r.column), add32(r.yoff, r.row), n);
+            r.column = add32(r.column, static_cast<int32_t>(static_cast<uint32_t>(n)));
+            break;
+        }
+        case '$':
             r.row = add32(r.row, static_cast<int32_t>(run_length(r.repeat)));
             r.column = 0;
-            r.repeat = 0;
-        } else if (c == '!') {
+            break;
+        case '!':
             r.bang_seen = true;
             return true;
-        } else {
+        default:
             r.column = 0;
             r.repeat = 0;
+            r.wide_repeat = 0;
             return true;
         }
+        r.repeat = 0;
+        r.wide_repeat = 0;
     }
     return false;
 }
 
 // Absolute, relative and delta lines: two integers, or else a picture row.
-void read_list_line(FileReader& r, const char* line) {
+void read_list_line(FileReader& r, const char* line, size_t length) {
     const char* p = line;
     int32_t X, Y;
     if (!scan_int(p, X) || !scan_int(p, Y)) {
-        read_picture_line(r, line);
+        read_picture_line(r, line, length);
         return;
     }
     if (r.mode == Mode::Absolute) {
@@ -220,6 +397,7 @@ void start_run_length(FileReader& r) {
     r.xoff = r.yoff = 0;
     r.column = 0;
     r.repeat = 0;
+    r.wide_repeat = 0;
     r.row = -1;
 }
 
@@ -233,7 +411,7 @@ void read_inclusion(FileReader& r, const char* text) {
     char included[name_size];
     included[0] = '\0';
     int32_t x = 0, y = 0, rotate = 0, flip = 1, delay = 0;
-    if (scan_word(text, included, sizeof included) && scan_int(text, x) && scan_int(text, y) &&
+    if (scan_name(text, included, sizeof included) && scan_int(text, x) && scan_int(text, y) &&
         scan_int(text, rotate) && scan_int(text, flip))
         scan_int(text, delay);
     r.xoff = x;
@@ -303,26 +481,70 @@ void add_comment(const char* text) {
     if (comment_count < max_comments) ++comment_count;
 }
 
-// One line of any length, its line feed kept and a carriage return before
-// it dropped; false at the end of the file or once the load is halted (a
-// line of gigabytes is read with an eye on the halt key too).
-bool next_line(FILE* file, std::string& line) {
+// A file read line by line through a buffer of its own.
+struct LineSource {
+    FILE* file;
+    std::vector<char> buffer = std::vector<char>(1 << 16);
+    size_t start = 0, end = 0;  // what the buffer holds that no line has taken
+};
+
+// The next piece of the line being read: up to and including its line
+// feed, or what the buffer holds of it; false at the end of the file.
+bool next_piece(LineSource& in, const char** piece, size_t* n, bool* line_ends) {
+    if (in.start == in.end) {
+        in.start = 0;
+        in.end = std::fread(in.buffer.data(), 1, in.buffer.size(), in.file);
+        if (in.end == 0) return false;
+    }
+    const char* from = in.buffer.data() + in.start;
+    const char* feed = static_cast<const char*>(std::memchr(from, '\n', in.end - in.start));
+    *piece = from;
+    *n = feed ? static_cast<size_t>(feed - from) + 1 : in.end - in.start;
+    *line_ends = feed != nullptr;
+    in.start += *n;
+    return true;
+}
+
+// The first byte of the next line, or EOF at the end of the file.
+int peek_line(LineSource& in) {
+    if (in.start == in.end) {
+        in.start = 0;
+        in.end = std::fread(in.buffer.data(), 1, in.buffer.size(), in.file);
+        if (in.end == 0) return EOF;
+    }
+    return static_cast<unsigned char>(in.buffer[in.start]);
+}
+
+// Back to the file's first byte.
+void rewind_source(LineSource& in) {
+    std::rewind(in.file);
+    in.start = in.end = 0;
+}
+
+// One line of any length: everything up to and including its line feed,
+// whatever bytes it holds (a NUL is a character like any other), a carriage
+// return before the line feed dropped; false at the end of the file or once
+// the load is halted (a line of gigabytes is read with an eye on the halt
+// key too).
+bool next_line(LineSource& in, std::string& line) {
     line.clear();
     if (load_halted) return false;
-    char chunk[512];
-    while (std::fgets(chunk, sizeof chunk, file)) {
-        line += chunk;
-        if (line.back() == '\n' || halt_requested()) break;
+    const char* piece;
+    size_t n;
+    bool line_ends;
+    while (next_piece(in, &piece, &n, &line_ends)) {
+        line.append(piece, n);
+        if (line_ends || halt_requested()) break;
     }
     if (line.empty()) return false;
-    size_t n = line.size();
+    n = line.size();
     if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') line.erase(n - 2, 1);
     return true;
 }
 
 // Everything up to and including the next "#E" line (or the end of the file).
-void skip_block(FILE* file, std::string& line) {
-    while (next_line(file, line))
+void skip_block(LineSource& in, std::string& line) {
+    while (next_line(in, line))
         if (line[0] == '#' && line[1] == 'E') return;
 }
 
@@ -377,17 +599,65 @@ bool is_run_length_header(const char* line) {
     return line[0] == 'x' && (line[1] == '=' || (line[1] == ' ' && line[2] == '='));
 }
 
+// A run-length data line read piece by piece as it comes from the file, so
+// that a line of millions of items is never held whole; returns whether
+// it counts as a row.
+bool read_run_length_data(FileReader& r, LineSource& in) {
+    bool counts = false;
+    const char* piece;
+    size_t n;
+    bool line_ends;
+    while (next_piece(in, &piece, &n, &line_ends)) {
+        if (!counts) counts = read_run_length_line(r, piece, n);
+        if (line_ends || halt_requested()) break;
+    }
+    return counts;
+}
+
+// A picture line likewise, its columns counted on from piece to piece.
+void read_picture_data(FileReader& r, LineSource& in) {
+    const char* piece;
+    size_t n;
+    bool line_ends;
+    uint64_t column = 0;
+    while (next_piece(in, &piece, &n, &line_ends)) {
+        read_picture_piece(r, piece, n, column);
+        column += n;
+        if (line_ends || halt_requested()) break;
+    }
+}
+
 // Reads the lines of the file (or block) into the current Universe.
-void read_lines(FileReader& r, FILE* file) {
+void read_lines(FileReader& r, LineSource& in) {
     std::string text;
-    while (!halt_requested() && next_line(file, text)) {
+    while (!halt_requested()) {
+        // Data lines of these two modes may be as long as a file can be:
+        // they are read as they come.
+        if (r.mode == Mode::RunLength || r.mode == Mode::Picture) {
+            const int first = peek_line(in);
+            if (first == EOF) return;
+            if (first != '#' && first != 'x') {
+                if (r.mode == Mode::Picture) {
+                    read_picture_data(r, in);
+                    r.row = add32(r.row, 1);
+                    continue;
+                }
+                r.bang_seen = false;
+                if (read_run_length_data(r, in)) r.row = add32(r.row, 1);
+                // Text after the pattern (notes, a second pattern) is not data.
+                if (r.bang_seen && r.ends_at_bang) return;
+                continue;
+            }
+        }
+        if (!next_line(in, text)) return;
         const char* line = text.c_str();
+        const size_t length = text.size();
         bool counts = true;
         if (line[0] == '#') {
             const char* rest = line[1] != '\0' ? line + 2 : line + 1;
             switch (line[1]) {
             case 'A': r.mode = Mode::Absolute; break;
-            case 'B': skip_block(file, text); break;
+            case 'B': skip_block(in, text); break;
             case 'C': add_comment(rest); counts = false; break;
             case 'D': r.mode = Mode::Delta; r.xoff = r.yoff = 0; break;
             case 'E': return;
@@ -406,18 +676,181 @@ void read_lines(FileReader& r, FILE* file) {
             r.ends_at_bang = true;
         } else if (line[0] == 'x') {
             // Other lines beginning with "x" are ignored.
-        } else if (r.mode == Mode::Picture) {
-            read_picture_line(r, line);
-        } else if (r.mode == Mode::RunLength) {
-            r.bang_seen = false;
-            counts = read_run_length_line(r, line);
-            // Text after the pattern (notes, a second pattern) is not data.
-            if (r.bang_seen && r.ends_at_bang) return;
         } else {
-            read_list_line(r, line);
+            read_list_line(r, line, length);
         }
         if (counts) r.row = add32(r.row, 1);
     }
+}
+
+// Why the file being read was refused, shown after its name; empty when it
+// was not.
+char refusal[128];
+
+// A damaged file is refused whole: false, with the line named.
+bool refuse_line(long number, const char* problem) {
+    std::snprintf(refusal, sizeof refusal, "line %ld: %s", number, problem);
+    return false;
+}
+
+// A row of a picture of another program's format: read when `apply`,
+// counted always.
+void read_row(FileReader& r, const char* line, bool apply) {
+    if (apply) read_picture_line(r, line, std::strlen(line));
+    r.row = add32(r.row, 1);
+}
+
+// Plaintext, Life 1.05 and Life 1.06 lines; what is wrong with the line, or
+// null. Only with `apply` do cells, comments and rules reach the pattern.
+const char* read_plaintext_line(FileReader& r, const char* line, bool apply) {
+    switch (plaintext_line(line)) {
+        case PlaintextLine::Name:
+            if (apply) append_name(line + std::strlen(plaintext_name_tag));
+            return nullptr;
+        case PlaintextLine::Comment:
+            if (apply) add_comment(line + 1);
+            return nullptr;
+        case PlaintextLine::Row:
+            read_row(r, line, apply);
+            return nullptr;
+        case PlaintextLine::Damaged:
+            break;
+    }
+    return "not a row of '.', 'O' and '*'";
+}
+
+const char* read_life105_line(FileReader& r, const char* line, bool apply) {
+    int32_t x = 0, y = 0;
+    switch (life105_line(line, &x, &y)) {
+        case Life105Line::Description:
+            if (apply) add_comment(line + 2);
+            return nullptr;
+        case Life105Line::NormalRule:
+            if (apply) set_rule_masks(default_survival_mask, default_birth_mask);
+            return nullptr;
+        case Life105Line::Rule:
+            if (apply) read_rule_line(line + 2);
+            return nullptr;
+        case Life105Line::Block:
+            r.xoff = x;
+            r.yoff = y;
+            r.row = 0;
+            return nullptr;
+        case Life105Line::Row:
+            read_row(r, line, apply);
+            return nullptr;
+        case Life105Line::Other:
+            return nullptr;
+        case Life105Line::DamagedBlock:
+            return "#P without its x and y";
+        case Life105Line::DamagedRow:
+            break;
+    }
+    return "not a row of '.' and '*'";
+}
+
+const char* read_life106_line(FileReader& r, const char* line, bool apply) {
+    int32_t x = 0, y = 0;
+    switch (life106_line(line, &x, &y)) {
+        case Life106Line::Cell:
+            if (apply && !halt_requested()) put_point(r, x, y);
+            return nullptr;
+        case Life106Line::Description:
+            if (apply) add_comment(line + 2);
+            return nullptr;
+        case Life106Line::Other:
+            return nullptr;
+        case Life106Line::Damaged:
+            break;
+    }
+    return "not the x and y of a cell";
+}
+
+// A file of one of the line formats is read twice: the first pass only looks
+// for a damaged line, so that a damaged file changes nothing; the second
+// reads it.
+bool read_line_format(FileReader& r, LineSource& in, PatternFormat format) {
+    auto read_line = format == PatternFormat::Plaintext ? read_plaintext_line
+                     : format == PatternFormat::Life105 ? read_life105_line
+                                                        : read_life106_line;
+    const bool has_header = format != PatternFormat::Plaintext;
+    for (bool apply : {false, true}) {
+        rewind_source(in);
+        if (apply) comment_count = 0;
+        r.xoff = r.yoff = r.row = 0;
+        std::string text;
+        for (long number = 1; next_line(in, text); ++number) {
+            if (number == 1 && has_header) continue;
+            if (const char* problem = read_line(r, text.c_str(), apply)) return refuse_line(number, problem);
+        }
+        if (load_halted) break;
+    }
+    return true;
+}
+
+// The "#" lines of a macrocell file, once its squares are known to be whole.
+void read_macrocell_note(const std::string& note) {
+    const char* rest = note.c_str() + 2;
+    switch (note[1]) {
+        case 'R': read_rule_line(rest); break;
+        case 'N': append_name(rest); break;
+        case 'C':
+        case 'D': add_comment(rest); break;
+        default: break;
+    }
+}
+
+// A macrocell file is read whole before any cell is set: its last square is
+// the pattern, and a damaged file, or one too large, changes nothing.
+bool read_macrocell(FileReader& r, LineSource& in) {
+    MacrocellTree tree;
+    std::vector<std::string> notes;
+    std::string text;
+    long number = 1;
+    if (!next_line(in, text)) return load_halted || refuse_line(1, "no [M2] line");
+    if (std::strncmp(text.c_str(), macrocell_header, std::strlen(macrocell_header)) != 0)
+        return refuse_line(1, "a macrocell file begins with [M2]");
+    while (next_line(in, text)) {
+        ++number;
+        const char* line = text.c_str();
+        if (line[0] == '#') {
+            notes.push_back(text);
+        } else if (line[std::strspn(line, " \t\r\n")] != '\0') {
+            if (const char* problem = add_macrocell_line(tree, line)) return refuse_line(number, problem);
+        }
+    }
+    if (load_halted) return true;
+    if (const MacrocellNode* root = macrocell_root(tree)) {
+        if (root->population > max_macrocell_cells) {
+            std::snprintf(refusal, sizeof refusal, "%llu live cells, more than the %llu a load may hold",
+                          static_cast<unsigned long long>(root->population),
+                          static_cast<unsigned long long>(max_macrocell_cells));
+            return false;
+        }
+        const uint64_t world = uint64_t{1} << 32;
+        if (root->population > 0 && (root->max_x - root->min_x >= world || root->max_y - root->min_y >= world)) {
+            copy_text(refusal, sizeof refusal, "wider or higher than the world");
+            return false;
+        }
+    }
+    comment_count = 0;
+    for (const std::string& note : notes) read_macrocell_note(note);
+    for_each_macrocell_leaf(tree, [&r](int64_t x, int64_t y, uint64_t cells) {
+        for (int bit = 0; bit < 64; ++bit)
+            if (cells >> bit & 1) put_point(r, low_32_bits(x + bit % 8), low_32_bits(y + bit / 8));
+        return !halt_requested();
+    });
+    return true;
+}
+
+// The beginning of the file's first line, as much as tells a format; the
+// file is still to be read from its start.
+std::string first_line_of(LineSource& in) {
+    if (peek_line(in) == EOF) return std::string();
+    const char* from = in.buffer.data() + in.start;
+    const size_t n = std::min<size_t>(in.end - in.start, 31);
+    const char* feed = static_cast<const char*>(std::memchr(from, '\n', n));
+    return std::string(from, feed ? static_cast<size_t>(feed - from) + 1 : n);
 }
 
 bool is_regular_file(const char* path) {
@@ -502,21 +935,34 @@ int read_pattern_file(LoadRequest** queue) {
     }
     if (!file) file = open_pattern(short_name, r);
     if (!file) return 0;
+    // Closed however the reading ends, running out of memory included.
+    std::unique_ptr<FILE, int (*)(FILE*)> closing(file, std::fclose);
 
+    LineSource in{file};
     if (in_block) {
         std::string line;
         bool found = false;
-        while (!found && next_line(file, line)) found = begins_block(line.c_str(), block);
+        while (!found && next_line(in, line)) found = begins_block(line.c_str(), block);
         if (!found) {
-            std::fclose(file);
             return load_halted ? 1 : 0;  // halted while looking: no failure to report
         }
     }
-    comment_count = 0;
     r.mode = Mode::Absolute;
-    read_lines(r, file);
-    std::fclose(file);
-    return 1;
+    PatternFormat format =
+        in_block ? PatternFormat::Native : pattern_format(r.patfile, first_line_of(in).c_str());
+    bool read = true;
+    if (format == PatternFormat::Native) {
+        comment_count = 0;
+        read_lines(r, in);
+    } else if (format == PatternFormat::Macrocell) {
+        read = read_macrocell(r, in);
+    } else {
+        read = read_line_format(r, in, format);
+    }
+    // Whatever else reads or changes the pattern (a generation before the
+    // next inclusion, the end of the load) sees every cell read.
+    set_gathered_cells();
+    return read ? 1 : 0;
 }
 
 void init_reader(const char* directory) {
@@ -537,8 +983,35 @@ const char* process_load_queue(LoadRequest** queue) {
     requests_queued = 0;
     load_halted = false;
     unknown_rule[0] = '\0';
+    cells_read = 0;
+    next_bound_check = 0;
+    stopped_at_bound = false;
     work_since_poll = 0;
     gettimeofday(&last_poll, nullptr);
+    char text[name_size + 64];
+    // Running out of memory ends the load, not the program: the pattern read
+    // so far is dropped, the universe was never touched.
+    out_of_memory = false;
+    try {
+        RecoverableBoxMemory recoverable;
+        read_load_queue(queue);
+    } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+        drop_gathered_cells();
+        release_active_boxes();
+    }
+    drop_load_queue(queue);
+
+    clear_input_window();
+    leave_pattern_set();
+    clear_and_redraw();
+    report_load(text, sizeof text);
+    return bad_name[0] != '\0' ? bad_name : nullptr;
+}
+
+namespace {
+
+void read_load_queue(LoadRequest** queue) {
     char text[name_size + 64];
     while (*queue) {
         // Signed: an inclusion already due, even by a negative delay, is read at once.
@@ -550,26 +1023,48 @@ const char* process_load_queue(LoadRequest** queue) {
         if (prefix < 0 || static_cast<size_t>(prefix) > std::strlen(request->name)) prefix = 0;
         copy_text(thispat, sizeof thispat, request->name + prefix);
         std::snprintf(text, sizeof text, "Loading %s (type X to halt)", thispat);
-        show_message(text);
-        if (!read_pattern_file(queue) && thispat[0] != '\0') copy_text(bad_name, sizeof bad_name, thispat);
+        show_progress(text);
+        refusal[0] = '\0';
+        copy_text(reading_name, sizeof reading_name, thispat);
+        if (!read_pattern_file(queue) && thispat[0] != '\0') {
+            if (refusal[0] != '\0')
+                std::snprintf(bad_name, sizeof bad_name, "%.120s: %.120s", thispat, refusal);
+            else
+                copy_text(bad_name, sizeof bad_name, thispat);
+        }
+        reading_name[0] = '\0';
         if (halted || load_halted || halt_typed()) break;
     }
-    drop_load_queue(queue);
-
-    clear_input_window();
-    leave_pattern_set();
-    clear_and_redraw();
-    if (bad_name[0] == '\0') {
-        if (unknown_rule[0] != '\0') {
-            std::snprintf(text, sizeof text, "Unknown rule: %.200s", unknown_rule);
-            show_message(text);
-        }
-        return nullptr;
-    }
-    std::snprintf(text, sizeof text, "Can't load %s", bad_name);
-    show_message(text);
-    return bad_name;
 }
+
+// What the load met, in rising order of weight: the last one stays in the
+// input window.
+void report_load(char* text, size_t size) {
+    if (bad_name[0] == '\0' && unknown_rule[0] != '\0') {
+        std::snprintf(text, size, "Unknown rule: %.200s", unknown_rule);
+        show_message(text);
+    }
+    if (bad_name[0] != '\0') {
+        std::snprintf(text, size, "Can't load %s", bad_name);
+        show_message(text);
+    }
+    if (stopped_at_bound) {
+        if (load_cell_bound != 0)
+            std::snprintf(text, size, "Load stopped: %.200s would hold more than %llu live cells", bound_file,
+                          static_cast<unsigned long long>(load_cell_bound));
+        else
+            std::snprintf(text, size, "Load stopped: %.200s would hold more live cells than fit in memory (%llu read)",
+                          bound_file, static_cast<unsigned long long>(cells_at_bound));
+        show_message(text);
+    }
+    if (out_of_memory) show_message(insufficient_memory);
+}
+
+}  // namespace
+
+bool load_stopped_at_bound() { return stopped_at_bound; }
+
+bool load_ran_out_of_memory() { return out_of_memory; }
 
 const char* load_floating_pattern(const char* name, CellPosition at) {
     loaded_pattern.placement = identity_placement;

@@ -32,6 +32,21 @@ struct LoadRequest {
 // The queue used by start-up and load_pattern (one load at a time).
 extern LoadRequest* loadqueue;
 
+// The most live cells one load may read (a cell given twice counts twice);
+// 0, the start value, for as many as the boxes holding them fit in a
+// quarter of physical memory. A load that would pass it stops as X stops
+// it, what was read floating, with "Load stopped: NAME would hold more
+// than BOUND live cells" (or "... more live cells than fit in memory
+// (COUNT read)"), NAME the file then being read.
+extern uint64_t load_cell_bound;
+
+// Whether the last load stopped at that bound.
+bool load_stopped_at_bound();
+
+// Whether the last load ran out of memory: it then read nothing ("Insufficient
+// memory"), the universe as it was.
+bool load_ran_out_of_memory();
+
 // The shared pattern text.
 extern char pattern_name[name_size];
 extern char comments[comment_slots][name_size];

@@ -7,6 +7,13 @@ XDriver& xdriver() {
     return driver;
 }
 
+void clear_unsaved(Session& s, const std::string& what) {
+    s.key(XK_C);
+    std::string seen;
+    EXPECT_TRUE(s.wait_input(what + " not saved. Clear? (yes/no)", &seen)) << seen;
+    s.answer("yes");
+}
+
 CellSet picture(const std::vector<std::string>& rows, int dx, int dy) {
     CellSet cells;
     for (size_t r = 0; r < rows.size(); ++r)

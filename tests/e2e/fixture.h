@@ -42,6 +42,10 @@ class ExplorerTest : public ::testing::Test {
     }
 };
 
+// C when unsaved work would be lost: the question names `what` ("Universe",
+// "Load script", "Universe and load script") and is answered yes.
+void clear_unsaved(Session& s, const std::string& what);
+
 // Whether, inside `region` of the life window, exactly the pixels of
 // `squares` are lit (all rectangles in life-window positions).
 bool lit_exactly(Session& s, const Rect& region, const std::vector<Rect>& squares);

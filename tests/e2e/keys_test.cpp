@@ -98,7 +98,7 @@ TEST_F(ExplorerTest, ClearEmptiesTheWindowAndTheUniverse) {
     s.click(1, 45, 41);
     ASSERT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {{40, 40, 6, 2}}));
     s.point(200, 150);
-    s.key(XK_C);
+    clear_unsaved(s, "Universe");
     EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {}));
     std::string seen;
     EXPECT_TRUE(s.wait_input("Generations:      0, Boxes:      0", &seen)) << seen;

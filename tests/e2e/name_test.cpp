@@ -70,7 +70,7 @@ TEST_F(ExplorerTest, TheNameStartsAfreshWhenLoadingIntoAnEmptyUniverse) {
         s.key(XK_I);
     };
     load_soup(100, "./patterns/");
-    s.key(XK_C);
+    clear_unsaved(s, "Universe and load script");
     load_soup(100, "");
     load_soup(200, "");
     s.key(XK_S);

@@ -78,7 +78,7 @@ TEST_F(PathsTest, FolderWithThePlatformsSeparatorIsOfferedAgainAndListed) {
     load_after_offer(folder, "one");
     EXPECT_TRUE(floats(dot)) << shown();
     s.key(XK_I);
-    s.key(XK_C);
+    clear_unsaved(s, "Universe and load script");
     load_after_offer(folder, "two");
     EXPECT_TRUE(floats(triple)) << "the folder was not offered again: " << shown();
 
@@ -132,6 +132,36 @@ TEST_F(PathsTest, LibraryBesideTheProgramIsFoundFromAnotherFolder) {
     s.backspace(static_cast<int>(std::string("./patterns/").size()));
     s.answer("beside");
     EXPECT_TRUE(floats(triple)) << shown();
+}
+
+// A name typed after the offered "./" that begins at a root stands alone; a
+// "~" inside a name is part of it; a -dir without its closing separator is
+// offered with one.
+TEST_F(PathsTest, AFullPathTypedAfterTheOfferStandsAlone) {
+    dir.write("sub/.keep", "");
+    dir.write("many/one.life", file_of(dot));
+    std::string full = dir.path("sub/whole");
+    if (platform().windows_paths) {
+        full = "Z:" + full;
+        for (char& c : full)
+            if (c == '/') c = '\\';
+    }
+    Session& s = start({"=400x300", "-dir", "many"});
+    s.click(1, 21, 21);
+    std::string seen;
+    const std::vector<std::pair<std::string, std::string>> saves{{full, "sub/whole.life"},
+                                                                 {"a~b", "a~b.life"}};
+    for (const auto& [typed, written] : saves) {
+        s.point(300, 200);
+        s.key(XK_S);
+        ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
+        s.answer(typed);
+        EXPECT_TRUE(poll_until([&] { return !dir.read(written).empty(); }, timeout(10000)))
+            << typed << " did not write " << written;
+    }
+    s.key(XK_C);
+    load_after_offer("many/", "one");
+    EXPECT_TRUE(floats(dot)) << shown();
 }
 
 } // namespace

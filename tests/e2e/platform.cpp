@@ -19,9 +19,7 @@ PlatformTraits traits_for(const char* name) {
                               /*children_are_x_windows=*/false,
                               /*has_wm_hints=*/false,
                               /*checks_display_variable=*/false,
-                              /*exits_on_close=*/true,
                               /*merges_motion=*/true,
-                              /*clips_frame_to_screen=*/true,
                               /*frame_margin=*/FrameMargin{4, 23, 4, 4},
                               /*windows_paths=*/true,
                               /*timeout_factor=*/3};
@@ -35,9 +33,7 @@ PlatformTraits traits_for(const char* name) {
                           /*children_are_x_windows=*/true,
                           /*has_wm_hints=*/true,
                           /*checks_display_variable=*/true,
-                          /*exits_on_close=*/false,
                           /*merges_motion=*/false,
-                          /*clips_frame_to_screen=*/false,
                           /*frame_margin=*/FrameMargin{0, 0, 0, 0},
                           /*windows_paths=*/false,
                           /*timeout_factor=*/1};

@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include <filesystem>
+#include <tuple>
 
 namespace e2e {
 namespace {
@@ -59,6 +60,73 @@ INSTANTIATE_TEST_SUITE_P(
                       AbandonCase{"shell command", XK_exclam, "!", "echo x > made"},
                       AbandonCase{"benchmark", XK_at, "Number of generations:", "100"},
                       AbandonCase{"load script", XK_W, "Save load script to:./", "script"}));
+
+// A pattern floats (given at start-up) while a command is abandoned: it
+// still floats afterwards, so U takes it away and leaves nothing.
+struct FloatingCase {
+    const char* what;
+    KeySym key;
+    const char* question;  // what the command shows first
+};
+
+void PrintTo(const FloatingCase& c, std::ostream* os) { *os << c.what; }
+
+class FloatingAbandonTest : public ExplorerTest, public ::testing::WithParamInterface<FloatingCase> {};
+
+TEST_P(FloatingAbandonTest, AnAbandonedCommandLeavesThePatternFloating) {
+    const FloatingCase& c = GetParam();
+    dir.write("glider.life", "#P\n.*.\n..*\n***\n");
+    Session& s = start({"=800x300", "glider.life"});
+    ASSERT_TRUE(s.wait_cells(1, 0, 0, 40, 30, picture({".*.", "..*", "***"})));
+    s.point(300, 100);
+    s.key(c.key);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input(c.question, &seen)) << c.what << ": " << seen;
+    s.key(XK_Escape);
+    s.sync();
+    s.key(XK_U);
+    EXPECT_TRUE(s.wait_cells(1, 0, 0, 40, 30, {})) << c.what << ": the pattern was incorporated";
+}
+
+const char first_corner[] = "Click on first box corner   or  hit Escape to abort";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FloatingAbandonTest,
+    ::testing::Values(FloatingCase{"load", XK_l, "Load from:./patterns/"},
+                      FloatingCase{"load script", XK_W, "Save load script to:./"},
+                      FloatingCase{"save", XK_S, "Incorporate the floating pattern first? (yes/no)"},
+                      FloatingCase{"copy box", XK_b, first_corner},
+                      FloatingCase{"delete box", XK_d, first_corner},
+                      FloatingCase{"move box", XK_M, first_corner},
+                      FloatingCase{"save box", XK_T, first_corner},
+                      FloatingCase{"fill box", XK_asterisk, first_corner}));
+
+// S while a pattern floats: "no" saves the universe without it and leaves
+// it floating, "yes" incorporates it and saves it with the universe.
+TEST_F(ExplorerTest, SaveAsksWhetherTheFloatingPatternBelongsInTheFile) {
+    dir.write("glider.life", "#P\n.*.\n..*\n***\n");
+    Session& s = start({"=800x300", "glider.life"});
+    ASSERT_TRUE(s.wait_cells(1, 0, 0, 40, 30, picture({".*.", "..*", "***"})));
+    s.point(300, 100);
+    for (const auto& [answer, name, last_line] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{{"no", "without", "!"},
+                                                                         {"yes", "with", "bo$2bo$3o!"}}) {
+        s.key(XK_S);
+        std::string seen;
+        ASSERT_TRUE(s.wait_input("Incorporate the floating pattern first? (yes/no)", &seen)) << seen;
+        s.answer(answer);
+        ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
+        s.answer(name);
+        std::vector<std::string> lines;
+        EXPECT_TRUE(poll_until([&] { return !(lines = lines_of(dir.read(name + ".life"))).empty(); },
+                               timeout(10000)));
+        EXPECT_EQ(lines.empty() ? "" : lines.back(), last_line) << answer;
+    }
+    // Incorporated: U has nothing to take away.
+    s.key(XK_U);
+    s.sync();
+    EXPECT_TRUE(s.wait_cells(1, 0, 0, 40, 30, picture({".*.", "..*", "***"})));
+}
 
 TEST_F(ExplorerTest, JumpPromptCollectsTextWithBackspace) {
     Session& s = start({"=800x300"});
@@ -151,11 +219,11 @@ TEST_F(ExplorerTest, HelpScreenCoversTheCellsUntilReturn) {
     const Line lines[] = {
         {10, 27, true, "  T a m s o   H e l p     V   3.52"},
         {10, 53, false, "Move up            : 8, Up Arrow"},
-        {10, 13 * 34 + 1, false, "Load               : l"},
-        {10, 13 * 42 + 1, false, "Discard            : D"},
-        {410, 27, false, "Clear              : C"},
-        {410, 13 * 22 + 1, true, " Manipulating Loaded Patterns (Load Mode)"},
-        {410, 13 * 34 + 1, false, "Quit               : Q"},
+        {10, 13 * 35 + 1, false, "Load               : l"},
+        {10, 13 * 43 + 1, false, "Discard            : D"},
+        {410, 13 * 3 + 1, false, "Clear              : C"},
+        {410, 13 * 23 + 1, true, " Manipulating Loaded Patterns (Load Mode)"},
+        {410, 13 * 35 + 1, false, "Quit               : Q"},
     };
     for (const Line& l : lines)
         EXPECT_TRUE(s.wait_life_text(l.x, l.baseline, l.text, l.bold, &seen))
@@ -164,6 +232,27 @@ TEST_F(ExplorerTest, HelpScreenCoversTheCellsUntilReturn) {
     s.key(XK_Return);
     EXPECT_TRUE(poll_until([&] { return s.grab_life() == before; }, timeout(10000)))
         << "the cells were not restored after Return";
+}
+
+// R takes the rule in either notation; a reply that is no rule is named
+// and the rule stays as it was.
+TEST_F(ExplorerTest, RTakesBothNotationsAndNamesAReplyThatIsNoRule) {
+    Session& s = start({"=800x300"});
+    s.point(300, 100);
+    std::string seen;
+    const struct {
+        const char* shown;
+        const char* reply;
+    } steps[] = {{"23/3", "B36/S23"}, {"23/36", "s34b34"}, {"34/34", "9/9"}, {"34/34", ""}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.reply);
+        s.key(XK_R);
+        ASSERT_TRUE(s.wait_input(std::string("Rules:   ") + step.shown + "   New Rules:  ", &seen)) << seen;
+        s.answer(step.reply);
+        if (std::string(step.reply) == "9/9") {
+            EXPECT_TRUE(s.wait_input("Unknown rule: 9/9", &seen)) << seen;
+        }
+    }
 }
 
 } // namespace

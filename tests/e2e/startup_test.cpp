@@ -116,15 +116,8 @@ TEST_P(GeometryTest, LaysOutTheFourWindows) {
     EXPECT_EQ(at(s.coord), (std::vector<int>{W - 164 + b, H - 24 + b, 160, 20})) << c.what;
 
     // The pointer rests on the life window's top-left cell, the world centre,
-    // unless the program had to follow a clipped main window.
-    std::string at_start = "(0,0) S=1";
-    if (!c.width && platform().clips_frame_to_screen) {
-        // The resize keeps the centre cell: the origin moves by the change in
-        // half the window, in cells of scale 1.
-        int dx = ((x.screen_width() - 2 * c.border) / 2 >> 1) - (W / 2 >> 1);
-        int dy = ((x.screen_height() - 2 * c.border) / 2 >> 1) - (H / 2 >> 1);
-        at_start = "(" + std::to_string(dx) + "," + std::to_string(dy) + ") S=1";
-    }
+    // also where the window system made the main window smaller than asked.
+    const std::string at_start = "(0,0) S=1";
     std::string seen;
     EXPECT_TRUE(s.wait_coord(at_start, &seen)) << c.what << ": " << seen;
     if (platform().has_expose) {
@@ -290,6 +283,54 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"flush with the bottom-right corner, framed by twm", "300x200-0-0", true, 0, 0,
                       true, true}));
 
+// The screen less the desktop's bars, from the root window's _NET_WORKAREA
+// (x, y, width, height); false when the desktop gives none.
+bool desktop_work_area(Rect* area) {
+    Display* dpy = xdriver().display();
+    Atom type;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_WORKAREA", False), 0,
+                                    4, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+                 type == XA_CARDINAL && format == 32 && count == 4;
+    if (found) {
+        const long* v = reinterpret_cast<const long*>(data);
+        *area = Rect{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// Asked for the whole screen, the main window keeps its frame, and the
+// input line at its bottom, clear of the taskbar.
+TEST_F(ExplorerTest, TheDefaultWindowFitsTheWorkArea) {
+    if (platform().platform == Platform::Linux)
+        GTEST_SKIP() << "on X11 a window manager keeps its windows clear of its own bars";
+    Rect work{0, 0, 0, 0};
+    if (!desktop_work_area(&work))
+        GTEST_SKIP() << "the desktop has no taskbar (scripts/test-windows.sh gives it one)";
+    ASSERT_LT(work.h, xdriver().screen_height()) << "a work area smaller than the screen";
+    Session& s = start();
+    Rect frame = outer_frame(s);
+    EXPECT_GE(frame.y, work.y);
+    EXPECT_LE(frame.y + frame.h, work.y + work.h) << "the frame's bottom under the taskbar";
+    EXPECT_GE(frame.x, work.x);
+    EXPECT_LE(frame.x + frame.w, work.x + work.w);
+}
+
+// Wherever the window system put the main window and however large it made
+// it, a pattern named at start-up floats with its top-left cell on the life
+// window's top-left cell.
+TEST_F(ExplorerTest, AStartUpPatternIsAnchoredAtTheTopLeftCell) {
+    dir.write("glider.life", "#P\n.*.\n..*\n***\n");
+    Session& s = start({"glider.life"});
+    s.point(300, 300);
+    s.key(XK_I);  // into the universe, which also paints it where the layer exposes nothing
+    EXPECT_TRUE(s.wait_cells(1, 0, 0, 40, 40, picture({".*.", "..*", "***"}))) << show(s.cells(1, 0, 0, 40, 40));
+}
+
 TEST_F(ExplorerTest, NamesTheWindowAndItsIcon) {
     if (!platform().has_wm_hints)
         GTEST_SKIP() << "the emulation layer keeps only the window name";
@@ -327,10 +368,8 @@ TEST_F(ExplorerTest, QuitsWithStatusZero) {
     EXPECT_EQ(s.wait_exit(), std::optional<int>(0)) << read_file(s.run.stderr_path);
 }
 
-TEST_F(ExplorerTest, ClosingTheWindowEndsWithStatusZero) {
-    if (!platform().exits_on_close)
-        GTEST_SKIP() << "on X11 the program does not take part in the close protocol";
-    Session& s = start({"=300x200"});
+// What a window manager sends when its close button is pressed.
+void close_window(Session& s) {
     XDriver& x = xdriver();
     XEvent close{};
     close.xclient.type = ClientMessage;
@@ -341,8 +380,94 @@ TEST_F(ExplorerTest, ClosingTheWindowEndsWithStatusZero) {
     close.xclient.data.l[1] = CurrentTime;
     XSendEvent(x.display(), s.main_window, False, NoEventMask, &close);
     XSync(x.display(), False);
+}
+
+TEST_F(ExplorerTest, ClosingTheWindowWithNothingUnsavedEndsWithStatusZero) {
+    Session& s = start({"=300x200"});
+    s.point(50, 50);
+    s.sync();
+    close_window(s);
     EXPECT_EQ(s.wait_exit(), std::optional<int>(0));
 }
+
+// Work that was never saved: Q, C and the window's close ask first, "no"
+// keeps everything, a save makes the question go away.
+struct LosingCase {
+    const char* what;
+    void (*command)(Session&);
+    const char* action;  // as the question names it
+};
+
+void press_quit(Session& s) { s.key(XK_Q); }
+void press_clear(Session& s) { s.key(XK_C); }
+
+class UnsavedWorkTest : public ExplorerTest, public ::testing::WithParamInterface<LosingCase> {};
+
+void PrintTo(const LosingCase& c, std::ostream* os) { *os << c.what; }
+
+TEST_P(UnsavedWorkTest, AsksBeforeThrowingWorkAway) {
+    const LosingCase& c = GetParam();
+    dir.write("dot.life", "#P\n*\n");
+    Session& s = start({"=400x300", "dot.life"});
+    const CellSet dot = picture({"*"});
+    const CellSet both = {{0, 0}, {20, 20}};
+    ASSERT_TRUE(s.wait_cells(1, 0, 0, 40, 30, dot));
+    s.point(300, 100);
+    s.key(XK_I);  // the universe and the load script now hold the dot
+    s.click(1, 41, 41);
+    ASSERT_TRUE(s.wait_cells(1, 0, 0, 40, 30, both)) << show(s.cells(1, 0, 0, 40, 30));
+    s.point(300, 100);
+    std::string seen;
+    const std::string question = std::string(" not saved. ") + c.action + "? (yes/no)";
+    c.command(s);
+    ASSERT_TRUE(s.wait_input("Universe and load script" + question, &seen)) << c.what << ": " << seen;
+    s.answer("no");
+    s.sync();
+    EXPECT_FALSE(s.wait_exit(500)) << c.what << ": ended after no";
+    EXPECT_TRUE(s.wait_cells(1, 0, 0, 40, 30, both)) << c.what << ": cells lost after no";
+
+    s.key(XK_S);
+    ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
+    s.answer("kept");
+    ASSERT_TRUE(poll_until([&] { return !dir.read("kept.life").empty(); }, timeout(10000)));
+    c.command(s);
+    ASSERT_TRUE(s.wait_input("Load script" + question, &seen)) << c.what << ": " << seen;
+    s.key(XK_Escape);
+    s.sync();
+    EXPECT_FALSE(s.wait_exit(500)) << c.what << ": ended after Escape";
+
+    s.key(XK_W);
+    ASSERT_TRUE(s.wait_input("Save load script to:./", &seen)) << seen;
+    s.answer("script");
+    ASSERT_TRUE(poll_until([&] { return !dir.read("script.life").empty(); }, timeout(10000)));
+    c.command(s);
+    if (c.command == press_clear) {
+        EXPECT_TRUE(s.wait_cells(1, 0, 0, 40, 30, {})) << "everything saved, yet C did not clear";
+    } else {
+        EXPECT_EQ(s.wait_exit(), std::optional<int>(0)) << c.what << ": everything saved, yet it asked";
+    }
+}
+
+TEST_P(UnsavedWorkTest, YesThrowsTheWorkAway) {
+    const LosingCase& c = GetParam();
+    Session& s = start({"=400x300"});
+    s.click(1, 41, 41);
+    ASSERT_TRUE(s.wait_cells(1, 0, 0, 40, 30, {{20, 20}}));
+    s.point(300, 100);
+    c.command(s);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input(std::string("Universe not saved. ") + c.action + "? (yes/no)", &seen)) << seen;
+    s.answer("yes");
+    if (c.command == press_clear)
+        EXPECT_TRUE(s.wait_cells(1, 0, 0, 40, 30, {}));
+    else
+        EXPECT_EQ(s.wait_exit(), std::optional<int>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, UnsavedWorkTest,
+                         ::testing::Values(LosingCase{"Q", press_quit, "Quit"},
+                                           LosingCase{"close", close_window, "Quit"},
+                                           LosingCase{"C", press_clear, "Clear"}));
 
 } // namespace
 } // namespace e2e

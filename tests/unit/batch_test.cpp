@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -67,6 +68,13 @@ TEST_F(BatchTest, PrintsGenerationPopulationBoxesAndBounds) {
         {"-r applies before loading", "#P\n**\n**\n", "-r /3 -g 1", "generation=1 population=0 bbox=none\n"},
         {"a rule line in the file wins over -r", "#r 23/3\n#P\n**\n**\n", "-r /3 -g 1",
          "generation=1 population=4 bbox=0,0,1,1\n"},
+        {"a rule = in the header wins over -r", "x = 2, y = 2, rule = B3/S23\n2o$2o!\n", "-r /3 -g 1",
+         "generation=1 population=4 bbox=0,0,1,1\n"},
+        {"-r in letters", "#P\n**\n**\n", "-r S/B3 -g 1", "generation=1 population=0 bbox=none\n"},
+        {"a Life 1.05 normal rule wins over -r", "#Life 1.05\n#N\n#P 0 0\n**\n**\n", "-r /3 -g 1",
+         "generation=1 population=4 bbox=0,0,1,1\n"},
+        {"a macrocell rule wins over -r", "[M2]\n#R B3/S23\n**$**$\n", "-r /3 -g 1",
+         "generation=1 population=4 bbox=-4,-4,-3,-3\n"},
     };
     for (const OutputCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,6 +92,7 @@ TEST_F(BatchTest, PrintsGenerationPopulationBoxesAndBounds) {
 TEST_F(BatchTest, ExitStatuses) {
     write_file("p.life", glider_rle);
     write_file("partial.life", "#P\n*\n#I missing 0 0\n");
+    write_file("wide.rle", "x = 0\n300000o!\n");
     ASSERT_EQ(mkfifo("pipe.life", 0600), 0);
     std::filesystem::create_directory("folder.life");
     struct Case {
@@ -101,16 +110,26 @@ TEST_F(BatchTest, ExitStatuses) {
         {"-g abc p", 2, "usage: tamso-batch"},
         {"-g -5 p", 2, "usage: tamso-batch"},
         {"-f Q p", 2, "usage: tamso-batch"},
+        {"-r 9/9 p", 2, "tamso-batch: Unknown rule: 9/9\nusage: tamso-batch"},
         {"-o", 2, "usage: tamso-batch"},
         {"p p", 2, "usage: tamso-batch"},
         {"-o no-such-dir/out.life p", 1, "No such file or directory\n"},
+        {"-c 1000 wide.rle", 1, "Load stopped: wide.rle would hold more than 1000 live cells\n"},
+        {"-q -c 1000 wide.rle", 1, "Load stopped: wide.rle would hold more than 1000 live cells\n"},
+        {"-c 1000000 wide.rle", 0, ""},
+        {"-c 0 p", 2, "usage: tamso-batch"},
+        {"-c many p", 2, "usage: tamso-batch"},
+        {"-c -5 p", 2, "usage: tamso-batch"},
+        {"-c 99999999999999999999999 p", 2, "usage: tamso-batch"},
+        {"p -c", 2, "usage: tamso-batch"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         BatchRun r = run(c.arguments);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-        if (c.status == 2) {
+        // Neither a usage error nor a load stopped at the bound gives a result.
+        if (c.status == 2 || std::strstr(c.err, "Load stopped")) {
             EXPECT_EQ(r.out, "");
         }
     }
@@ -127,6 +146,24 @@ TEST_F(BatchTest, QuietKeepsOnlyFailures) {
     EXPECT_EQ(quiet.out, loud.out);
     EXPECT_EQ(quiet.out, "generation=0 population=5 boxes=1 bbox=0,0,2,2\n")
         << "the delayed part joins the universe at generation 0";
+}
+
+// -q quiets progress, never a report: what the load reports stays on
+// standard error.
+TEST_F(BatchTest, QuietStillReportsWhatTheLoadReports) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"#r q\n#P\n*\n", "Unknown rule: q"},
+        {"#P\n*\n#I missing 0 0\n", "Can't load missing\n"},
+        {"x = 0\n2000o!\n", "Load stopped: p would hold more than 100 live cells\n"},
+    };
+    for (auto [file, report] : cases) {
+        SCOPED_TRACE(report);
+        write_file("p.life", file);
+        BatchRun r = run("-q -c 100 p");
+        EXPECT_NE(r.err.find(report), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Loading"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Generations:"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(BatchTest, SavesWithNameAndCommentsInTheChosenFormat) {
@@ -237,6 +274,64 @@ TEST_F(BatchTest, RandomSoupsMatchADenseModel) {
         // The box count is the engine's own business; compare the rest.
         EXPECT_EQ(without_boxes(r.out), model.summary(120) + "\n");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// -j jumps after -g steps; its line is -g's, the jump's time a line of its
+// own.
+TEST_F(BatchTest, JumpsAheadAfterTheSteps) {
+    write_file("p.life", glider_rle);
+    write_file("gun.life", "x = 36, y = 9\n24bo$22bobo$12b2o6b2o12b2o$11bo3bo4b2o12b2o$2o8bo5bo3b2o$2o8bo3bob2o4bobo$"
+                           "10bo5bo7bo$11bo3bo$12b2o!\n");
+    struct Case {
+        const char* arguments;
+        const char* out;  // without the box count
+    } cases[] = {
+        {"-j 4 p", "generation=4 population=5 bbox=1,1,3,3\n"},
+        {"-g 3 -j 1 p", "generation=4 population=5 bbox=1,1,3,3\n"},
+        {"-j 0 p", "generation=0 population=5 bbox=0,0,2,2\n"},
+        // 2^40 generations: 2^38 cells along and down, 64 times round.
+        {"-j 1099511627776 p", "generation=0 population=5 bbox=0,0,2,2\n"},
+        {"-j 1099511627780 p", "generation=4 population=5 bbox=1,1,3,3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        BatchRun r = run(c.arguments);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(without_boxes(r.out), c.out);
+    }
+    EXPECT_EQ(without_boxes(run("-j 3000 gun").out), without_boxes(run("-g 3000 gun").out));
+
+    BatchRun timed = run("-b -j 48 p");
+    std::regex shape("generation=48 population=5 boxes=[0-9]+ bbox=12,12,14,14\n"
+                     "jump_seconds=[0-9]+\\.[0-9]+ jump_generations_per_second=[0-9]+\\.[0-9]\n");
+    EXPECT_TRUE(std::regex_match(timed.out, shape)) << timed.out;
+}
+
+TEST_F(BatchTest, JumpCountsAndRulesItRefuses) {
+    write_file("p.life", glider_rle);
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"-j p", 2, "-j needs a number of generations"},
+        {"-j -5 p", 2, "-j needs a number of generations"},
+        {"-j 12x p", 2, "-j needs a number of generations"},
+        {"-j 9223372036854775809 p", 2, "-j needs a number of generations"},
+        {"-r 23/03 -j 10 p", 1, "Jump needs a rule without birth on 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        BatchRun r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(run("-j 9223372036854775808 p").status, 0);
 }
 
 }  // namespace

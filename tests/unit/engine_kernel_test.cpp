@@ -116,9 +116,17 @@ TEST_P(Kernel, NewCellsTouchedBitsAndIdleCountsMatchTheModel) {
                     }
                     idle[k] = idle_before[k] = static_cast<uint32_t>(random() % (lifetime + 2));
                 }
+                // What `next` held before: the new cells themselves in every
+                // other lane, so that the kernel tells differing lanes from
+                // equal ones.
                 BoxCells next[kernel_lanes];
+                for (int k = 0; k < kernel_lanes; k++)
+                    next[k] = k % 2 ? model_next(lanes[k], rule) : random_cells(random, densities[random() % 5]);
+                BoxCells held[kernel_lanes];
+                std::copy(next, next + kernel_lanes, held);
                 uint8_t touched[kernel_lanes];
-                const uint32_t doomed = run_kernel(in, {next, touched, idle, lifetime}, form);
+                uint32_t differing = 0;
+                const uint32_t doomed = run_kernel(in, {next, touched, idle, lifetime, &differing}, form);
                 for (int k = 0; k < kernel_lanes; k++) {
                     const std::string where = std::string(rule.name) + " lifetime " + std::to_string(lifetime) +
                                               " round " + std::to_string(round) + " lane " + std::to_string(k);
@@ -128,9 +136,46 @@ TEST_P(Kernel, NewCellsTouchedBitsAndIdleCountsMatchTheModel) {
                     const uint32_t counted = expected != 0 ? 0 : idle_before[k] + 1;
                     ASSERT_EQ(idle[k], counted > lifetime ? 0 : counted) << where;
                     ASSERT_EQ((doomed >> k) & 1, counted > lifetime ? 1u : 0u) << where;
+                    ASSERT_EQ((differing >> k) & 1, held[k] != expected ? 1u : 0u) << where;
                 }
                 ASSERT_EQ(doomed >> kernel_lanes, 0u);
+                ASSERT_EQ(differing >> kernel_lanes, 0u);
             }
+        }
+    }
+}
+
+// TAMSO_KERNEL's values: a variant by name, or the best one; a name of no
+// variant, or of one the processor does not run, is said on standard error.
+TEST(KernelSetting, NamesAVariantOrSaysWhyNot) {
+    KernelVariant best = KernelVariant::Portable;
+    for (KernelVariant v : kernel_variants)
+        if (kernel_available(v)) best = v;
+    struct Case {
+        const char* setting;
+        KernelVariant chosen;
+        const char* said;  // on standard error, "" for nothing
+    };
+    std::vector<Case> cases = {
+        {nullptr, best, ""},
+        {"portable", KernelVariant::Portable, ""},
+        {"avx-512", best, "TAMSO_KERNEL: no kernel is called \"avx-512\" (portable, avx2, avx512); using "},
+        {"", best, "TAMSO_KERNEL: no kernel is called \"\""},
+    };
+    for (KernelVariant v : kernel_variants)
+        cases.push_back({kernel_name(v), kernel_available(v) ? v : best,
+                         kernel_available(v) ? "" : "does not run on this processor; using "});
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        const KernelVariant chosen = kernel_for_setting(c.setting);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string where = c.setting ? c.setting : "(unset)";
+        EXPECT_EQ(chosen, c.chosen) << where;
+        if (*c.said == '\0') {
+            EXPECT_EQ(said, "") << where;
+        } else {
+            EXPECT_NE(said.find(c.said), std::string::npos) << where << ": " << said;
+            EXPECT_NE(said.find(std::string("using ") + kernel_name(best) + "\n"), std::string::npos) << said;
         }
     }
 }

@@ -384,6 +384,135 @@ TEST_P(AgainstReference, SettledBoxesMatchThroughEditsSwapsAndRuleChanges) {
     }
 }
 
+// What happens to a universe between two steps of a skipping scenario.
+struct Event {
+    int generation;  // before this step
+    enum Kind { Set, Clear, Rule, CountOn, CountOff } kind;
+    Cell cell = {0, 0};
+    const char* rule = nullptr;
+};
+
+// Boxes left as they are while the step works out the few near a change:
+// each scenario settles, and while it rests most boxes must be skipped;
+// then something happens that the skipping must not miss. The two worlds
+// are compared after every generation, with the counters on unless a
+// scenario turns them off.
+TEST_P(AgainstReference, SkippedBoxesFollowTheReference) {
+    using known_patterns::picture;
+    const auto block = picture({"OO", "OO"});
+    const auto glider = picture({".O.", "..O", "OOO"});
+    const auto blinker = picture({"O", "O", "O"});
+    const auto beehive = picture({".OO.", "O..O", ".OO."});
+    const auto beacon = picture({"OO..", "OO..", "..OO", "..OO"});
+    const WorldCoord x = 0x40000000, y = 0x40000000;  // a box's origin
+    struct Scenario {
+        const char* name;
+        Cells start;
+        int generations;
+        std::vector<Event> events;
+    };
+    auto joined = [](std::initializer_list<Cells> parts) {
+        Cells all;
+        for (const Cells& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    // Blocks and a beehive that rest from the second step on, in boxes of
+    // their own and across box edges.
+    const Cells ash = joined({picture_at(block, x + 3, y + 3), picture_at(block, x + 39, y + 7),
+                              picture_at(beehive, x + 20, y + 30), picture_at(blinker, x + 50, y + 20),
+                              picture_at(block, x + 60, y + 63)});
+    // Resting company for the smallest scenarios, far away: without it they
+    // would be too few boxes for the step to leave any as they are.
+    const Cells far_ash = shifted(ash, 0x1000, 0x1000);
+    // Beehives and blinkers, which rest under 2/3 as under 23/3.
+    Cells hives_and_blinkers;
+    for (int i = 0; i < 40; i++)
+        for (const Cell& c : picture_at(i % 2 ? beehive : blinker, x + 0x800 + 16 * (i % 8), y + 16 * (i / 8)))
+            hives_and_blinkers.push_back(c);
+    const Scenario scenarios[] = {
+        // The glider passes two cells from the block's corner, through the
+        // block's box and the boxes around it, and flies on.
+        {"still life beside a glider",
+         joined({picture_at(block, x + 12, y + 12), picture_at(glider, x, y + 6), far_ash}), 90, {}},
+        // The blinker's top cell reaches the box above in one phase only:
+        // that box, empty, is freed after eleven steps and made again by the
+        // phase after.
+        {"blinker whose neighbour box comes and goes", joined({picture_at(blinker, x + 4, y), far_ash}), 60, {}},
+        // A lone cell that dies at once, and a block cut to three cells
+        // that grows back: the box comes back to what it was, and must not
+        // be taken for one that rests.
+        {"edits into resting boxes", ash, 80,
+         {{20, Event::Set, {x + 7, y + 0}},
+          {30, Event::Clear, {x + 3, y + 3}},
+          {45, Event::Set, {x + 40, y + 20}},
+          {45, Event::Set, {x + 41, y + 20}},
+          {46, Event::Clear, {x + 40, y + 20}},
+          {60, Event::Set, {x + 63, y + 62}}}},
+        // Rules under which the resting boxes move, and back. A beacon in
+        // its six-cell phase becomes its eight-cell phase under 2/3 as under
+        // 23/3, but not the other way round: the step after must not take
+        // its box for one that rests.
+        {"rule changes while boxes rest", joined({ash, picture_at(beacon, x + 98, y + 2), hives_and_blinkers}), 90,
+         {{20, Event::Rule, {}, "2/3"},
+          {23, Event::Rule, {}, "34/34"},
+          {26, Event::Rule, {}, "23/3"},
+          {40, Event::Rule, {}, "23/36"},
+          {50, Event::Rule, {}, "0123/01"},
+          {52, Event::Rule, {}, "23/3"},
+          {70, Event::Rule, {}, "2/3"}}},
+        // Counting off while the boxes rest and an edit is made, then on.
+        {"counting switched on mid-run", ash, 70,
+         {{1, Event::CountOff},
+          {25, Event::Set, {x + 30, y + 10}},
+          {30, Event::CountOn},
+          {40, Event::CountOff},
+          {41, Event::CountOn}}},
+    };
+    for (const Scenario& sc : scenarios) {
+        reset_engine();
+        production_world = reference_world = universe;
+        production_pattern = reference_pattern = loaded_pattern;
+        on_both([&](auto) { place(sc.start); }, nullptr, nullptr);
+        bool counting = true;
+        uint32_t fewest_worked = UINT32_MAX, most_boxes = 0;
+        for (int g = 1; g <= sc.generations; g++) {
+            const std::string where = std::string(sc.name) + " generation " + std::to_string(g);
+            for (const Event& e : sc.events) {
+                if (e.generation != g) continue;
+                if (e.kind == Event::CountOn || e.kind == Event::CountOff) counting = e.kind == Event::CountOn;
+                on_both(
+                    [&](auto) {
+                        if (e.kind == Event::Set) set_cell(e.cell.first, e.cell.second);
+                        if (e.kind == Event::Clear) clear_cell(e.cell.first, e.cell.second);
+                        if (e.kind == Event::Rule) {
+                            ASSERT_TRUE(set_rule(e.rule));
+                        }
+                    },
+                    nullptr, nullptr);
+            }
+            show_cell_count = show_change_count = counting;
+            on_both([](auto) {}, next_generation, reference::next_generation);
+            expect_same(snapshot(production_world), snapshot(reference_world), where);
+            if (HasFatalFailure()) return;
+            fewest_worked = std::min(fewest_worked, production_world.arrays.places_worked);
+            most_boxes = std::max(most_boxes, production_world.box_count);
+        }
+        // The scenario did rest: some step worked out at most a quarter of
+        // the boxes.
+        EXPECT_LE(4 * fewest_worked, most_boxes) << sc.name;
+        universe = reference_world;
+        loaded_pattern = reference_pattern;
+        init_universe();
+        reference_world = universe;
+        reference_pattern = loaded_pattern;
+        universe = production_world;
+        loaded_pattern = production_pattern;
+        init_universe();
+        production_world = universe;
+        production_pattern = loaded_pattern;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryKernel, AgainstReference, ::testing::ValuesIn(kernel_variants),
                          [](const ::testing::TestParamInfo<KernelVariant>& info) {
                              return std::string(kernel_name(info.param));

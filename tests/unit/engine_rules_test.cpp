@@ -24,7 +24,7 @@ TEST_F(Rules, DefaultTableEntries) {
         {"cell 3 dead with three", table_index(0, 0, 0, 3, 0), 8},
         {"cells 1 and 2 live with three and four", table_index(0, 3, 4, 0, 6), 2},
     };
-    for (const Case& c : cases) EXPECT_EQ(rule_table[c.index], c.entry) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(current_rule_table()[c.index], c.entry) << c.what;
 }
 
 // Every entry of the table against the rule applied cell by cell, for rules
@@ -35,6 +35,7 @@ TEST_F(Rules, EveryEntryFollowsTheMasks) {
     const uint32_t masks[][2] = {{0x0C, 0x08}, {0x001, 0x1FE}, {0x200, 0x001}, {0x0AA, 0x155}};
     for (const auto& m : masks) {
         set_rule_masks(m[0], m[1]);
+        const uint8_t* table = current_rule_table();
         const std::string text = std::to_string(m[0]) + "/" + std::to_string(m[1]);
         for (uint32_t index = 0; index < rule_table_size; index++) {
             uint32_t expected = 0;
@@ -43,7 +44,7 @@ TEST_F(Rules, EveryEntryFollowsTheMasks) {
                 const uint32_t state = (index >> k) & 1;
                 expected |= (((state ? survival_mask : birth_mask) >> count) & 1) << k;
             }
-            ASSERT_EQ(rule_table[index], expected) << text << " index " << index;
+            ASSERT_EQ(table[index], expected) << text << " index " << index;
         }
     }
 }
@@ -96,13 +97,13 @@ TEST_F(Rules, SetRuleReadsBothNotationsAndRefusesTheRest) {
             EXPECT_EQ(survival, 0xDEADu) << "nothing is written for no rule";
             EXPECT_EQ(birth, 0xBEEFu);
         }
-        const uint8_t sample_before = rule_table[table_index(3, 0, 0, 0, 0)];
+        const uint8_t sample_before = current_rule_table()[table_index(3, 0, 0, 0, 0)];
         EXPECT_EQ(set_rule(c.text), c.kind == RuleText::Rule);
         EXPECT_EQ(survival_mask, c.survival);
         EXPECT_EQ(birth_mask, c.birth);
         EXPECT_EQ(format_rule(), c.formatted);
         if (c.kind != RuleText::Rule) {
-            EXPECT_EQ(rule_table[table_index(3, 0, 0, 0, 0)], sample_before);
+            EXPECT_EQ(current_rule_table()[table_index(3, 0, 0, 0, 0)], sample_before);
         }
     }
 }

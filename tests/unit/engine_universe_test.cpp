@@ -207,7 +207,7 @@ TEST_F(BoxStore, CellAliveTellsABoxWithADeadCellFromNoBox) {
     EXPECT_FALSE(no_box.live);
 }
 
-TEST_F(BoxStore, CellInRectIncludesItsBoundsAndComparesUnsigned) {
+TEST_F(BoxStore, CellInRectIncludesItsBoundsAndWrapsRoundTheEdge) {
     set_cell(0xFFFFFFF9, 0x10);
     Box* b = find_box(0xFFFFFFF9, 0x10);
     struct Case {
@@ -219,6 +219,10 @@ TEST_F(BoxStore, CellInRectIncludesItsBoundsAndComparesUnsigned) {
         {0xFFFFFFFA, 0x10, 0xFFFFFFFF, 0x10, false},
         {0, 0, 0xFFFFFFF8, 0xFFFF, false},
         {0, 0x11, 0xFFFFFFFF, 0x20, false},
+        // Across the world's edge: from the first corner right and down.
+        {0xFFFFFFF0, 0xFFFFFFF0, 0x5, 0x10, true},
+        {0xFFFFFFFA, 0x10, 0x5, 0x10, false},
+        {0x5, 0x10, 0xFFFFFFF0, 0x10, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(box_cell_in_rect(b, 1, 0, c.xmin, c.ymin, c.xmax, c.ymax) != 0, c.inside)
@@ -267,7 +271,8 @@ TEST_F(BoxStore, FreeingBoxesOfACrowdedPrintCountsThemAgain) {
 }
 
 // A third of the boxes freed: squeezed out when they are enough to pay, and
-// every box keeps its origin, links and order either way.
+// every box keeps its origin, links and order either way. When it is worth
+// squeezing is placement policy (see below); the rest holds under any.
 TEST_F(BoxStore, CompactingTheArraysKeepsEveryOriginWithItsBox) {
     struct Case {
         uint32_t boxes;
@@ -287,6 +292,8 @@ TEST_F(BoxStore, CompactingTheArraysKeepsEveryOriginWithItsBox) {
     }
 }
 
+// Placement policy: where a box's record goes is the store's choice for
+// the cache, seen by no user; this pins that choice and changes with it.
 // In a set that fits in the cache new boxes take the places of freed ones,
 // the last freed first, and still come first in the list.
 TEST_F(BoxStore, NewBoxesTakeFreedPlacesAndKeepTheListOrder) {
@@ -308,6 +315,8 @@ TEST_F(BoxStore, NewBoxesTakeFreedPlacesAndKeepTheListOrder) {
     expect_lists_consistent();
 }
 
+// Placement policy: where a box's record goes is the store's choice for
+// the cache, seen by no user; this pins that choice and changes with it.
 // In a larger set a box created where one was freed takes its place, which
 // keeps the places in the order of their origins; any other new box comes
 // at the end.
@@ -331,6 +340,8 @@ TEST_F(BoxStore, BeyondTheCacheABoxCreatedAgainTakesItsOldPlace) {
     expect_lists_consistent();
 }
 
+// Placement policy: where a box's record goes is the store's choice for
+// the cache, seen by no user; this pins that choice and changes with it.
 // A larger set made in a steady order, as a soup makes it (in each row of
 // boxes every ninth comes after the rest of its row), is left as it is by
 // the step while few of its places are free; made out of order, or with

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include "frontend_fixture.h"
@@ -28,6 +29,8 @@
 #include "frontend/keyboard_commands.h"
 #include "frontend/run_commands.h"
 #include "frontend/shell_command.h"
+#include "frontend/unsaved_work.h"
+#include "patternfiles/load_script.h"
 #include "frontend/startup.h"
 #include "frontend/view_commands.h"
 #include "patternfiles/load_mode.h"
@@ -80,6 +83,33 @@ protected:
 // --- Dispatch ------------------------------------------------------------
 
 // At scale 1 on 800 x 600 a quarter window is 100 columns and 75 rows.
+TEST_F(Commands, UnsavedWorkIsWhatDiffersFromTheLastSave) {
+    EXPECT_FALSE(universe_unsaved());  // empty: nothing to lose
+    set_cell(world_centre, world_centre);
+    EXPECT_TRUE(universe_unsaved());
+    mark_universe_saved();
+    EXPECT_FALSE(universe_unsaved());
+    set_cell(world_centre + 1, world_centre);
+    EXPECT_TRUE(universe_unsaved()) << "a cell drawn after the save";
+    clear_cell(world_centre + 1, world_centre);
+    EXPECT_FALSE(universe_unsaved()) << "back to what was saved";
+    survival_mask = 0x08;
+    EXPECT_TRUE(universe_unsaved()) << "the rule is saved with the cells";
+    survival_mask = default_survival_mask;
+    clear_universe();
+    EXPECT_FALSE(universe_unsaved());
+
+    EXPECT_FALSE(script_unsaved());
+    append_script_entry("a", 0, PlacementTransform{});
+    EXPECT_TRUE(script_unsaved());
+    mark_script_saved();
+    EXPECT_FALSE(script_unsaved());
+    append_script_entry("b", 0, PlacementTransform{});
+    EXPECT_TRUE(script_unsaved());
+    discard_load_script();
+    EXPECT_FALSE(script_unsaved());
+}
+
 TEST_F(Commands, MovementKeySymbolsMoveByAQuarterWindow) {
     struct Case {
         KeySym symbol;
@@ -815,14 +845,41 @@ TEST_F(ShellDirectory, CdChangesTheWorkingDirectory) {
     EXPECT_EQ(std::filesystem::current_path(), base / "sub");
 }
 
-TEST_F(ShellDirectory, FailedOrHomelessCdStaysPut) {
+TEST_F(ShellDirectory, AFailedCdStaysPut) {
     std::filesystem::current_path(base);
-    reply(("cd " + (base / "missing").string()).c_str());
-    EXPECT_EQ(std::filesystem::current_path(), base);
+    for (const std::string& missing : {(base / "missing").string(), "\"" + (base / "missing").string() + "\""}) {
+        reply(("cd " + missing).c_str());
+        EXPECT_EQ(std::filesystem::current_path(), base) << missing;
+    }
+}
 
+// Where HOME is unset (as it mostly is on Windows), "cd" goes where "~" leads.
+TEST_F(ShellDirectory, CdWithoutHomeGoesToTheAccountsHome) {
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    std::filesystem::current_path(base);
     unsetenv("HOME");
     reply("cd");
-    EXPECT_EQ(std::filesystem::current_path(), base);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(user->pw_dir));
+}
+
+TEST_F(ShellDirectory, AQuotedCdNameMayHoldBlanks) {
+    std::filesystem::create_directories(base / "my games");
+    std::filesystem::current_path(base);
+    const struct {
+        const char* reply;
+        const char* lands_in;
+    } cases[] = {
+        {"cd \"my games\"", "my games"},
+        {"cd 'my games'", "my games"},
+        {"cd   \"sub\"  ", "sub"},
+        {"cd my games", "my games"},  // unquoted: the whole rest is the name
+    };
+    for (const auto& c : cases) {
+        std::filesystem::current_path(base);
+        reply(c.reply);
+        EXPECT_EQ(std::filesystem::current_path(), base / c.lands_in) << c.reply;
+    }
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ TEST(HelpText, CommandLinesAlignTheirColonsAndHeadingsAreIndented) {
     EXPECT_EQ(headings, 5);
     EXPECT_EQ(empty, 10);
     EXPECT_EQ(commands, help_line_count - 1 - headings - empty);
-    EXPECT_STREQ(help_lines[75], "");
-    EXPECT_STREQ(help_lines[74], "Quit               : Q");
+    EXPECT_STREQ(help_lines[76], "");
+    EXPECT_STREQ(help_lines[75], "Quit               : Q");
 }
 
 TEST(HelpText, OnlyLinesWithAColonUseTheTextFont) {
@@ -42,7 +42,7 @@ TEST(HelpText, OnlyLinesWithAColonUseTheTextFont) {
         int line;  // counted from 1
         bool bold;
     } cases[] = {
-        {1, true}, {2, true}, {3, false}, {28, false}, {32, true}, {39, true}, {61, false}, {76, true},
+        {1, true}, {2, true}, {3, false}, {29, false}, {33, true}, {40, true}, {62, false}, {77, true},
     };
     for (const Case& c : cases) EXPECT_EQ(help_line_is_bold(help_lines[c.line - 1]), c.bold) << c.line;
 }
@@ -55,9 +55,9 @@ TEST(HelpLayout, ColumnsForTheWindowHeight) {
         int first_column_lines;  // lines in the first column
     } cases[] = {
         {600, 42},
-        {1038, 76},   // one column just fits
-        {1037, 75},   // the last line moves to a second column
-        {2000, 76},
+        {1051, 77},   // one column just fits
+        {1050, 76},   // the last line moves to a second column
+        {2000, 77},
     };
     for (const Case& c : cases) {
         HelpLinePosition positions[help_line_count];

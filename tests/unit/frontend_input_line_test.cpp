@@ -11,8 +11,7 @@ class InputLineTest : public FrontendTest {
 protected:
     // Starts an edit: `prompt` is the prompt, `offered` a default reply.
     void start(const char* prompt, const char* offered = "") {
-        snprintf(message, sizeof message, "%s%s", prompt, offered);
-        prompt_length = static_cast<int32_t>(strlen(prompt));
+        begin_reply(prompt, offered);
         scroll = 0;
     }
     EditAction type(const char* text, int visible = 200) {
@@ -42,24 +41,39 @@ TEST_F(InputLineTest, TypingAppendsAndBackspaceStopsAtThePrompt) {
     EXPECT_STREQ(message, "Load from:");
 }
 
-TEST_F(InputLineTest, TildeRestartsTheReply) {
+TEST_F(InputLineTest, AFullPathTypedAfterTheOfferReplacesIt) {
     struct Case {
         const char* offered;
         const char* typed;
         const char* reply;
     };
     const Case cases[] = {
-        {"", "a~b", "~b"},
+        {"./", "/tmp/x", "/tmp/x"},
         {"./patterns/", "~/life", "~/life"},
-        {"", "~~", "~"},
+        {"./", "C:\\x", "C:\\x"},
+        {"./", "z:/x", "z:/x"},
+        {"./", "\\\\host\\x", "\\\\host\\x"},
+        // Anywhere else these are ordinary characters.
+        {"./", "a~b", "./a~b"},
+        {"", "PROGRA~1", "PROGRA~1"},
+        {"./", "ab:c", "./ab:c"},
+        {"./", "x/y", "./x/y"},
+        {"./", "1:x", "./1:x"},
+        {"", "~~", "~~"},
+        {"", "/a/~b", "/a/~b"},
     };
     for (const Case& c : cases) {
-        start("Load from:", c.offered);
+        start("Save to:", c.offered);
         type(c.typed);
-        EXPECT_EQ(reply(), c.reply) << c.typed;
+        EXPECT_EQ(reply(), c.reply) << c.offered << " + " << c.typed;
     }
     start("Load from:", "./patterns/");
     EXPECT_EQ(type("~"), EditClearDrawn);
+    // What is left of an offer erased into is kept.
+    start("Save to:", "./sub/");
+    backspace();
+    type("/a");
+    EXPECT_EQ(reply(), "./sub/a");
 }
 
 TEST_F(InputLineTest, ReturnEndsAndModifiersAreIgnored) {

@@ -7,6 +7,7 @@
 #include "engine/period_trace.h"
 #include "engine/rules.h"
 #include "frontend_fixture.h"
+#include "patternfiles/pattern_text.h"
 
 namespace {
 
@@ -124,6 +125,19 @@ TEST_F(StartupTest, StartValuesOfTheSettings) {
     EXPECT_EQ(run_state, Stopped);
     EXPECT_EQ(survival_mask, default_survival_mask);
     EXPECT_EQ(period_length, 0u);
+}
+
+TEST_F(StartupTest, TheDirectoryOfferedEndsWithASeparator) {
+    struct Case {
+        const char* given;
+        const char* offered;
+    };
+    const Case cases[] = {{"/my/dir", "/my/dir/"}, {"/my/dir/", "/my/dir/"}, {"", ""}, {"a", "a/"}};
+    for (const Case& c : cases) {
+        set_start_values(c.given);
+        EXPECT_STREQ(load_prompt_default, c.offered) << c.given;
+        EXPECT_STREQ(list_prompt_default, c.offered) << c.given;
+    }
 }
 
 // A resize keeps the cell at the window's centre where it was, at every

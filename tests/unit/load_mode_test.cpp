@@ -191,6 +191,98 @@ TEST_F(LoadModeOps, APatternThatDiesWhileGeneratedEndsLoadMode) {
     EXPECT_TRUE(live_cells().empty());
 }
 
+// What the store holds of the active set, box by box in list order.
+struct StoreBox {
+    WorldCoord x, y;
+    uint64_t cells;
+    uint32_t idle;
+    bool operator==(const StoreBox& o) const {
+        return x == o.x && y == o.y && cells == o.cells && idle == o.idle;
+    }
+};
+
+std::vector<StoreBox> store_boxes() {
+    std::vector<StoreBox> boxes;
+    for (const Box* b = universe.live_boxes; b; b = b->list_next)
+        boxes.push_back({b->x, b->y, box_cells(b), box_idle_generations(b)});
+    return boxes;
+}
+
+std::ostream& operator<<(std::ostream& out, const StoreBox& b) {
+    return out << "(" << b.x << "," << b.y << " cells " << std::hex << b.cells << std::dec << " idle " << b.idle
+               << ")";
+}
+
+// Incorporation written out cell by cell: every pattern box in list order,
+// every live cell row by row, set_cell where the placement takes it.
+void incorporate_cell_by_cell() {
+    const PlacementTransform p = loaded_pattern.placement;
+    std::vector<std::pair<WorldCoord, WorldCoord>> targets;
+    for (const Box* b = loaded_pattern.live_boxes; b; b = b->list_next) {
+        if (box_idle_generations(b) != 0) continue;
+        for (int j = 0; j < 8; j++)
+            for (int i = 0; i < 8; i++)
+                if (box_cell(b, i, j))
+                    targets.push_back({transform_x(p, b->x + i, b->y + j), transform_y(p, b->x + i, b->y + j)});
+    }
+    release_pattern_boxes();
+    for (auto [x, y] : targets) set_cell(x, y);
+}
+
+// A scatter of cells over four by three boxes, a full box, lone cells on
+// an edge and a corner, and a cell on its own.
+void float_scatter(const PlacementTransform& placement) {
+    enter_pattern_set(true);
+    uint32_t seed = 12345;
+    for (int k = 0; k < 300; k++) {
+        seed = seed * 1103515245u + 12345u;
+        set_cell(world_centre - 9 + (seed >> 8) % 32, world_centre - 4 + (seed >> 20) % 24);
+    }
+    for (int d = 0; d < 64; d++) set_cell(world_centre + 40 + d % 8, world_centre + 16 + d / 8);
+    set_cell(world_centre + 63, world_centre + 7);
+    set_cell(world_centre + 64, world_centre + 47);
+    set_cell(world_centre + 200, world_centre + 200);  // alone: gone after a generation
+    leave_pattern_set();
+    loaded_pattern.placement = placement;
+}
+
+TEST_F(LoadModeOps, IncorporatingBoxByBoxMatchesCellByCell) {
+    const int32_t matrices[8][4] = {{1, 0, 0, 1},  {0, -1, 1, 0}, {-1, 0, 0, -1}, {0, 1, -1, 0},
+                                    {1, 0, 0, -1}, {0, 1, 1, 0},  {-1, 0, 0, 1},  {0, -1, -1, 0}};
+    // Anchors on a box corner and off it in each direction, and across the
+    // world's edge.
+    const WorldCoord anchors[][2] = {{ax, ay},          {ax + 3, ay + 5},       {ax + 7, ay + 1},
+                                     {ax + 1, ay + 7},  {ax + 4, ay},           {ax, ay + 6},
+                                     {0xFFFFFFFDu, 2},  {0xFFFFFFF8u, 0xFFFFFFF8u}};
+    for (const auto& m : matrices)
+        for (const auto& anchor : anchors) {
+            const PlacementTransform placement{anchor[0], anchor[1], m[0], m[1], m[2], m[3]};
+            SCOPED_TRACE(::testing::Message() << "matrix " << m[0] << " " << m[1] << " " << m[2] << " " << m[3]
+                                              << " anchor " << anchor[0] << "," << anchor[1]);
+            // Universe cells where some pattern cells land, and one apart.
+            auto start = [&] {
+                clear_universe();
+                for (int k = -12; k < 12; k += 5) set_cell(anchor[0] + k, anchor[1] + k);
+                set_cell(ax + 1000, ay + 1000);
+                float_scatter(placement);
+                // A generation on: boxes made around the cells, and boxes
+                // left empty (the lone cell's), which hold nothing to place.
+                advance_pattern(1);
+                loaded_pattern.placement = placement;
+            };
+            start();
+            incorporate_cell_by_cell();
+            const std::vector<StoreBox> expected = store_boxes();
+            const uint32_t expected_count = universe.box_count;
+
+            start();
+            incorporate_pattern();
+            EXPECT_EQ(store_boxes(), expected);
+            EXPECT_EQ(universe.box_count, expected_count);
+            EXPECT_FALSE(load_mode_on());
+        }
+}
+
 // The name starts afresh only when nothing lives in the universe; boxes
 // left empty by deleted cells hold nothing.
 TEST_F(LoadModeOps, TheNameRestartsOnlyForAnEmptyUniverse) {

@@ -160,4 +160,47 @@ TEST_F(LoadScriptTest, ReplayingTheScriptRebuildsTheSameCellsAtTheSameGeneration
     EXPECT_STREQ(load_script.last->name, "construction");
 }
 
+// A name with a blank is written in double quotes and read back whole, so
+// a script of patterns in "My Games" loads again.
+TEST_F(LoadScriptTest, NamesThatAreNotOneWordAreQuotedAndReadBack) {
+    struct Case {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"plain/g", "#I plain/g 0 0 0 1 0\n"},
+        {"My Games/g", "#I \"My Games/g\" 0 0 0 1 0\n"},
+        {"C:\\My Games\\g.life", "#I \"C:\\My Games\\g.life\" 0 0 0 1 0\n"},
+        {"tab\there", "#I \"tab\there\" 0 0 0 1 0\n"},
+        {"\"quote", "#I \"\"quote\" 0 0 0 1 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        discard_load_script();
+        append_script_entry(c.name, 0, {0, 0, 1, 0, 0, 1});
+        EXPECT_EQ(written_script(0, 0), c.line);
+    }
+
+    write_file("My Games/glider.life", "#P\n.*.\n..*\n***\n");
+    write_file("dir with blank/top.life", "#I \"part two\" 3 4\n");
+    write_file("dir with blank/part two.life", "#P\n**\n");
+    discard_load_script();
+    const CellPosition at{world_centre + 5, world_centre + 6};
+    load_pattern("My Games/glider", &at);
+    incorporate_pattern();
+    load_pattern("dir with blank/top", &at);
+    incorporate_pattern();
+    const std::vector<Cell> original = live_cells();
+    ASSERT_EQ(original.size(), 7u) << "a quoted inclusion is read";
+
+    FILE* file = fopen("script.life", "w");
+    ASSERT_TRUE(write_load_script(file, at.x, at.y));
+    fclose(file);
+    EXPECT_EQ(read_file("script.life"), "#I \"My Games/glider\" 0 0 0 1 0\n#I \"dir with blank/top\" 0 0 0 1 0\n");
+    clear_universe();
+    discard_load_script();
+    load_pattern("script", &at);
+    incorporate_pattern();
+    EXPECT_EQ(live_cells(), original);
+}
+
 }  // namespace

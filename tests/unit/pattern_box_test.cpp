@@ -29,16 +29,54 @@ void set_cells(WorldCoord x, WorldCoord y, const std::vector<std::pair<int, int>
     for (auto [dx, dy] : offsets) set_cell(x + dx, y + dy);
 }
 
-TEST_F(PatternBoxTest, CornersAreOrderedAndEqualCornersMeanNoBox) {
-    set_box(c + 10, c + 2, c - 5, c + 1);  // second click above and left of the first
-    order_box_corners();
-    EXPECT_EQ((std::vector<WorldCoord>{box_x1, box_y1, box_x2, box_y2}),
-              (std::vector<WorldCoord>{c - 5, c + 1, c + 10, c + 2}));
-    EXPECT_TRUE(box_chosen());
+TEST_F(PatternBoxTest, TheBoxRunsTheShorterWayBetweenTheClicks) {
+    struct {
+        WorldCoord x1, y1, x2, y2;      // the clicks
+        WorldCoord bx1, by1, bx2, by2;  // the box
+    } cases[] = {
+        // second click above and left of the first
+        {c + 10, c + 2, c - 5, c + 1, c - 5, c + 1, c + 10, c + 2},
+        // across the world's edge, in either order
+        {0xFFFFFFF0u, 5, 10, 0xFFFFFFFAu, 0xFFFFFFF0u, 0xFFFFFFFAu, 10, 5},
+        {10, 0xFFFFFFFAu, 0xFFFFFFF0u, 5, 0xFFFFFFF0u, 0xFFFFFFFAu, 10, 5},
+        {0, 0, 0xFFFFFFFFu, 1, 0xFFFFFFFFu, 0, 0, 1},
+    };
+    for (auto k : cases) {
+        set_box_from_clicks(k.x1, k.y1, k.x2, k.y2);
+        EXPECT_EQ((std::vector<WorldCoord>{box_x1, box_y1, box_x2, box_y2}),
+                  (std::vector<WorldCoord>{k.bx1, k.by1, k.bx2, k.by2}))
+            << std::hex << k.x1 << "," << k.y1 << " " << k.x2 << "," << k.y2;
+    }
     set_box(c, c, c, c);
     EXPECT_FALSE(box_chosen());
     set_box(c, c, c, c + 1);  // a one-column box is a box
     EXPECT_TRUE(box_chosen());
+}
+
+// A glider drawn over the world's corner, another one half a world away.
+TEST_F(PatternBoxTest, ABoxAcrossTheEdgeHoldsWhatWasDrawnThere) {
+    const WorldCoord near = 0xFFFFFFFFu;  // the glider spans near .. near + 2
+    auto across = [&] {
+        clear_universe();
+        set_cells(near, near, glider);
+        set_cells(c, c, glider);
+        set_box_from_clicks(near + 3, near + 3, near - 1, near - 1);
+    };
+    across();
+    clear_box_cells();
+    EXPECT_EQ(live_cells(), cells_at(c, c, glider));
+
+    across();
+    ASSERT_TRUE(write_box_file("edge.life", 'B'));
+    EXPECT_EQ(read_file("edge.life"), "#P -1 -1\n.*.\n..*\n***\n");
+
+    across();
+    viewport.scale = 7;
+    fill_box_at_random();
+    size_t outside = 0;
+    for (Cell cell : live_cells())
+        if (cell.first - box_x1 >= 4 || cell.second - box_y1 >= 4) ++outside;
+    EXPECT_EQ(outside, 5u) << "only the far glider lies outside";
 }
 
 TEST_F(PatternBoxTest, TheCentreIsHalfWayRoundedUpWithoutOverflow) {
@@ -57,15 +95,21 @@ TEST_F(PatternBoxTest, TheCentreIsHalfWayRoundedUpWithoutOverflow) {
     }
 }
 
-TEST_F(PatternBoxTest, BoxesOf512ColumnsOrMoreAreCutTo511) {
-    struct {
-        uint32_t difference, after;
-    } cases[] = {{599, 510}, {511, 510}, {510, 510}, {3, 3}};
-    for (auto k : cases) {
-        set_box(c, c, c + k.difference, c + 9);
-        apply_width_limit();
-        EXPECT_EQ(box_x2 - box_x1, k.after) << k.difference;
-        EXPECT_EQ(box_y2, c + 9);
+TEST_F(PatternBoxTest, AWideBoxIsWrittenAndLiftedWhole) {
+    for (uint32_t width : {511u, 512u, 600u, 5000u}) {
+        SCOPED_TRACE(width);
+        clear_universe();
+        discard_pattern();
+        set_cell(c, c);
+        set_cell(c + width - 1, c + 1);
+        set_box(c, c, c + width - 1, c + 1);
+        ASSERT_TRUE(write_box_file("wide.life", 'B'));
+        std::string rows = read_file("wide.life");
+        rows = rows.substr(rows.find('\n') + 1);
+        EXPECT_EQ(rows, "*" + std::string(width - 1, '.') + "\n" + std::string(width - 1, '.') + "*\n");
+        ASSERT_TRUE(move_box_contents());
+        EXPECT_TRUE(live_cells().empty());
+        EXPECT_EQ(pattern_cells().size(), 2u);
     }
 }
 

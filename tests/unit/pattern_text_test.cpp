@@ -72,30 +72,59 @@ TEST_F(ListingTest, NamesAreListedInByteOrderWithoutTheirDirectory) {
 
 TEST_F(ListingTest, TheTypedTextIsMatchedAsItIsAndNeverRun) {
     auto nothing = [](const std::string& pattern) {
-        return std::vector<std::string>{"ls: cannot access '" + pattern + "': No such file or directory"};
+        return std::vector<std::string>{"No file matches '" + pattern + "' with .life, .lif, .rle, .cells or .mc"};
     };
     write_file("patternsx.life", "");
     struct {
         const char* reply;
         std::vector<std::string> names;
     } cases[] = {
-        {"no-such-dir/*", nothing("no-such-dir/*.life")},
+        {"no-such-dir/*", nothing("no-such-dir/*")},
         {"lib/$(touch*", {"$(touch pwned).life"}},
         {"lib/`touch*", {"`touch pwned2`.life"}},
         // Blanks and " ;>|<&" are removed from the reply, as always.
         {"./pat terns;x", {"patternsx.life"}},
-        {"lib/a;rm -rf x", nothing("lib/arm-rfx.life")},
-        {"lib/*; touch pwned3", nothing("lib/*touchpwned3.life")},
-        {"lib/*|touch pwned4 >x", nothing("lib/*touchpwned4x.life")},
+        {"lib/a;rm -rf x", nothing("lib/arm-rfx")},
+        {"lib/*; touch pwned3", nothing("lib/*touchpwned3")},
+        {"lib/*|touch pwned4 >x", nothing("lib/*touchpwned4x")},
         {"lib/G*", {"Glider.life"}},
-        {"lib/[ab]*", {"a;rm -rf x.life", "acorn.life"}},
+        {"lib/[ab]*", {"a;rm -rf x.life", "acorn.life", "b.lif"}},
         {"lib/.h*", {".hidden.life"}},
-        {"lib/", nothing("lib/.life")},  // the offered directory alone
+        {"lib/*.lif", {"b.lif"}},
+        {"lib/x.rle", {"No file matches 'lib/x.rle'"}},
     };
     for (auto& k : cases) EXPECT_EQ(listing_for_reply(k.reply), k.names) << k.reply;
     for (const char* made : {"pwned", "pwned2", "pwned3", "pwned4", "x", "lib/pwned", "lib/x"})
         EXPECT_FALSE(std::filesystem::exists(made)) << made;
     EXPECT_STREQ(list_prompt_default, "lib/");
+}
+
+// With no suffix typed, every file the reader can read is listed; the
+// offered directory alone lists all of them in it.
+TEST_F(ListingTest, EveryReadableSuffixIsListedAndTheOfferedReplyListsTheDirectory) {
+    for (const char* name : {"c.rle", "d.cells", "e.mc", "f.txt", "g.RLE"}) write_file(std::string("lib/") + name, "");
+    const std::vector<std::string> everything = {"$(touch pwned).life", "Glider.life", "`touch pwned2`.life",
+                                                 "a;rm -rf x.life",     "acorn.life",  "b.lif",
+                                                 "c.rle",               "d.cells",     "dir.life",
+                                                 "e.mc",                "zeta.life"};
+    EXPECT_EQ(listing_for_reply("lib/"), everything);
+    EXPECT_EQ(listing_for_reply("lib/*"), everything);
+    EXPECT_EQ(listing_for_reply("lib/[cde]*"), (std::vector<std::string>{"c.rle", "d.cells", "dir.life", "e.mc"}));
+    EXPECT_EQ(listing_for_reply("lib/*.cells"), std::vector<std::string>{"d.cells"});
+}
+
+// A folder whose name holds a blank is listed when the reply quotes it, and
+// offered again in quotes.
+TEST_F(ListingTest, AQuotedReplyKeepsItsBlanks) {
+    write_file("My Games/glider.life", "");
+    write_file("My Games/gun.rle", "");
+    write_file("MyGames/other.life", "");
+    EXPECT_EQ(listing_for_reply("\"My Games/\""), (std::vector<std::string>{"glider.life", "gun.rle"}));
+    EXPECT_STREQ(list_prompt_default, "\"My Games/\"");
+    EXPECT_EQ(listing_for_reply((std::string(list_prompt_default) + "gl*").c_str()),
+              std::vector<std::string>{"glider.life"});
+    EXPECT_EQ(listing_for_reply("My Games/"), std::vector<std::string>{"other.life"}) << "unquoted, the blank goes";
+    EXPECT_STREQ(list_prompt_default, "MyGames/");
 }
 
 TEST_F(ListingTest, TheAnswersDirectoryBecomesTheNextDefault) {

@@ -13,6 +13,7 @@
 #include "frontend/file_commands.h"
 #include "frontend/long_work.h"
 #include "patternfiles/load_mode.h"
+#include "patternfiles/writer.h"
 #include "pattern_file_fixture.h"
 
 namespace {
@@ -40,7 +41,6 @@ const LineCase line_cases[] = {
      {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}, {11, 0}}},
     {"#M '!' counts as a row and keeps the column", "#M\no!\no!\n", {{0, 0}, {1, 1}}},
     {"#M other character resets the column and counts", "#M\n2oz\no!\n", {{0, 0}, {0, 1}, {1, 0}}},
-    {"#M a run too long for any pattern ends the line", "#M\n2o\n99999999o$o!\no!\n", {{0, 0}, {0, 1}, {1, 0}}},
     {"#M multi-row skip", "#M\no3$o!\n", {{0, 0}, {0, 3}}},
     {"after an x = header the ! ends the pattern", "x = 2, y = 1\n2o!\no a note\n#P\n*\n", {{0, 0}, {1, 0}}},
     {"a second pattern after ! is not laid over the first", "x = 1, y = 2\no$o!\nx = 2, y = 1\nb2o!\n",
@@ -408,15 +408,317 @@ TEST_F(ReaderTest, LoadCommandCommitsThePreviousPatternAndAnchorsTheNewOne) {
     EXPECT_EQ(loaded_pattern.placement.anchor_y, viewport.origin_y + 3);
 }
 
-struct SuffixCase {
-    const char* name;
-    const char* suffix;
+// The formats other Life programs write: each one's cells, name, comments
+// and rule, and a damaged file of each, which is refused whole with the line
+// that is wrong and changes nothing.
+struct FormatCase {
+    const char* what;
+    const char* file;
+    std::string text;
+    Points cells;
+    const char* name;  // pattern_name afterwards, from empty
+    std::vector<std::string> comments;  // from the one comment "before"
+    const char* rule;  // from 34/34
+    const char* message;  // "" when the load says nothing
 };
 
+// The pattern's boxes in list order with their cells and idle counts.
+struct PatternBox {
+    WorldCoord x, y;
+    uint64_t cells;
+    uint32_t idle;
+    bool operator==(const PatternBox& o) const { return x == o.x && y == o.y && cells == o.cells && idle == o.idle; }
+};
+
+std::ostream& operator<<(std::ostream& out, const PatternBox& b) {
+    return out << "(" << b.x << "," << b.y << " cells " << std::hex << b.cells << std::dec << " idle " << b.idle
+               << ")";
+}
+
+std::vector<PatternBox> pattern_boxes() {
+    std::vector<PatternBox> boxes;
+    for (const Box* b = loaded_pattern.live_boxes; b; b = b->list_next)
+        boxes.push_back({b->x, b->y, box_cells(b), box_idle_generations(b)});
+    return boxes;
+}
+
+// Random cells in a 90 x 40 rectangle, and a run across it and beyond, as
+// one run-length line whose counts have up to nine leading zeros (so that
+// counts of every length, eight digits and more among them, meet the
+// items); the cells in the order the file gives them.
+struct RandomBlock {
+    std::string text;
+    Points cells;
+};
+
+RandomBlock random_block() {
+    RandomBlock b;
+    uint32_t seed = 2024;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    auto count = [&](uint32_t n) {
+        std::string digits = std::to_string(n);
+        const uint32_t zeros = next() % 10;
+        return n == 1 && zeros == 0 ? std::string() : std::string(zeros, '0') + digits;
+    };
+    for (int32_t row = 0; row < 40; row++) {
+        int32_t column = 0;
+        while (column < 90) {
+            const uint32_t gap = next() % 4, run = 1 + next() % 5;
+            if (gap) b.text += count(gap) + "b";
+            column += static_cast<int32_t>(gap);
+            b.text += count(run) + "o";
+            for (uint32_t k = 0; k < run; k++) b.cells.push_back({column + static_cast<int32_t>(k), row});
+            column += static_cast<int32_t>(run);
+        }
+        b.text += "$";
+    }
+    // Longer than the pieces a run is placed in.
+    b.text += "70001o!";
+    for (int32_t k = 0; k < 70001; k++) b.cells.push_back({k, 40});
+    return b;
+}
+
+// Loads one inclusion of the block, placed as `include` says, and the
+// same cells set one by one through the same placement; both pattern sets
+// must be alike box for box, in list order.
+TEST_F(ReaderTest, RunsAreReadIntoTheBoxesSetCellWouldMakeInItsOrder) {
+    const RandomBlock block = random_block();
+    write_file("block.rle", "x = 0\n" + block.text + "\n");
+    struct Turn {
+        int rotate, flip;
+        int32_t xx, xy, yx, yy;  // the placement they give
+    } turns[] = {{0, 1, 1, 0, 0, 1},  {1, 1, 0, -1, 1, 0},  {2, 1, -1, 0, 0, -1},  {3, 1, 0, 1, -1, 0},
+                 {0, -1, 1, 0, 0, -1}, {1, -1, 0, 1, 1, 0}, {2, -1, -1, 0, 0, 1}, {3, -1, 0, -1, -1, 0}};
+    for (const Turn& t : turns)
+        for (int32_t x : {0, 8, 5, -3}) {
+            const int32_t y = 7 - x;
+            SCOPED_TRACE(::testing::Message() << "rotate " << t.rotate << " flip " << t.flip << " at " << x << "," << y);
+            write_file("top.life", "#I block.rle " + std::to_string(x) + " " + std::to_string(y) + " " +
+                                       std::to_string(t.rotate) + " " + std::to_string(t.flip) + "\n");
+            discard_pattern();
+            enter_pattern_set(true);
+            for (auto [u, v] : block.cells)
+                set_cell(world_centre + static_cast<uint32_t>(x + t.xx * u + t.xy * v),
+                         world_centre + static_cast<uint32_t>(y + t.yx * u + t.yy * v));
+            leave_pattern_set();
+            const std::vector<PatternBox> expected = pattern_boxes();
+
+            load("top");
+            EXPECT_EQ(pattern_boxes(), expected);
+            EXPECT_EQ(loaded_pattern.box_count, expected.size());
+            EXPECT_EQ(loaded_pattern.cell_count, block.cells.size());
+        }
+}
+
+// A row longer than a million cells, as the writer writes it, and a cell
+// under it: every run the writer writes is read back.
+TEST_F(ReaderTest, ARunAsLongAsTheWriterWritesReadsBack) {
+    constexpr int32_t wide = 1048577;
+    for (int32_t x = 0; x < wide; x++) set_cell(world_centre + x, world_centre);
+    set_cell(world_centre, world_centre + 1);
+    ASSERT_TRUE(save_universe_to("row.rle", 'M'));
+    ASSERT_NE(read_file("row.rle").find("\n1048577o$o!\n"), std::string::npos);
+    clear_universe();
+
+    load("row.rle");
+    EXPECT_FALSE(load_stopped_at_bound());
+    EXPECT_EQ(loaded_pattern.cell_count, static_cast<uint32_t>(wide + 1));
+    const Points cells = pattern_cells();
+    ASSERT_EQ(cells.size(), static_cast<size_t>(wide + 1));
+    EXPECT_EQ(cells.back(), (std::pair<int32_t, int32_t>{wide - 1, 0}));
+    EXPECT_EQ(cells[1], (std::pair<int32_t, int32_t>{0, 1}));
+}
+
+struct BoundCase {
+    const char* what;
+    const char* file;     // top.life; it may include itself
+    uint64_t bound;
+    size_t cells_left;    // what floats once the load stopped
+    const char* message;  // the input window's text; empty when the load did not stop
+};
+
+// A load stops at the bound on live cells as X stops it: what was read
+// floats, the rest of the queue is dropped, and the message names the file
+// being read and the bound.
+TEST_F(ReaderTest, ALoadStopsAtTheBoundOnLiveCells) {
+    const BoundCase cases[] = {
+        {"a run as wide as the world", "x = 0\n4294967296o!\n", 100000, 65536,
+         "Load stopped: top would hold more than 100000 live cells"},
+        {"a run within the bound", "x = 0\n100000o!\n", 100000, 100000, ""},
+        {"a file that includes itself twice at each level", "#P\n**\n#I top 2 0\n#I top 0 1\n", 100, 100,
+         "Load stopped: top would hold more than 100 live cells"},
+        {"a picture line, cell by cell", "#P\n.*.*.*.*\n", 3, 3,
+         "Load stopped: top would hold more than 3 live cells"},
+    };
+    for (const BoundCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("top.life", c.file);
+        load_cell_bound = c.bound;
+        message[0] = '\0';
+        load("top");
+        load_cell_bound = 0;
+        EXPECT_EQ(load_stopped_at_bound(), c.message[0] != '\0');
+        EXPECT_EQ(pattern_cells().size(), c.cells_left);
+        if (c.message[0] != '\0')
+            EXPECT_STREQ(message, c.message);
+        else
+            EXPECT_EQ(std::strstr(message, "Load stopped"), nullptr) << message;
+    }
+}
+
+struct NulCase {
+    const char* what;
+    std::string text;
+    Points cells;
+};
+
+// A NUL byte is a character like any other: the line ends at its line feed.
+TEST_F(ReaderTest, ANulByteIsAnOrdinaryCharacter) {
+    using namespace std::string_literals;
+    const NulCase cases[] = {
+        {"a comment holding a NUL ends at its line feed", "#C a\0b\n1 1\n"s, {{1, 1}}},
+        {"a line beginning with a NUL is a line of its own", "\0\n#P\n*\n"s, {{0, 0}}},
+        {"in a picture a NUL is a dead cell", "#P\n*\0*\n.*\n"s, {{0, 0}, {1, 1}, {2, 0}}},
+        {"a NUL ends a number", "#R\n1\0 2\n3 4\n"s, {{3, 4}}},
+        {"in run-length data a NUL ends the line as an unknown item does", "x = 0\n2o\0o\n$o!\n"s,
+         {{0, 0}, {1, 0}, {0, 2}}},
+        {"NULs alone make dead rows", "#P\n\0\0\0\n*\n"s, {{0, 1}}},
+    };
+    for (const NulCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("nul.life", c.text);
+        load("nul");
+        EXPECT_EQ(pattern_cells(), sorted(c.cells));
+    }
+}
+
+// A picture line of more than 2^31 characters (a file with a hole: NULs,
+// dead cells, that take no room on the disk) counts its columns in 64
+// bits: the live cell after them lies 2^31 + 1 columns on, modulo 2^32.
+TEST_F(ReaderTest, APictureLineLongerThanTwoToThe31CountsOn) {
+    const std::string head = "#P\n*";
+    const off_t live_at = static_cast<off_t>(head.size()) + (off_t{1} << 31);
+    write_file("long.life", head);
+    FILE* file = std::fopen("long.life", "r+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fseeko(file, live_at, SEEK_SET), 0);
+    std::fputs("*\n*\n", file);
+    std::fclose(file);
+
+    load("long");
+    EXPECT_EQ(pattern_cells(), sorted({{0, 0}, {INT32_MIN + 1, 0}, {0, 1}}));
+}
+
+
+// A macrocell square of level `top` holding two cells, its top-left one and
+// its bottom-right one.
+std::string two_far_cells(int top) {
+    std::string text = "[M2]\n*$\n$$$$$$$.......*$\n";
+    int nw = 1, se = 2, next = 3;
+    for (int level = 4; level < top; ++level, next += 2) {
+        text += std::to_string(level) + " " + std::to_string(nw) + " 0 0 0\n";
+        text += std::to_string(level) + " 0 0 0 " + std::to_string(se) + "\n";
+        nw = next;
+        se = next + 1;
+    }
+    return text + std::to_string(top) + " " + std::to_string(nw) + " 0 0 " + std::to_string(se) + "\n";
+}
+
+// 64 * 4^(top - 3) live cells in a few lines.
+std::string full_square(int top) {
+    std::string text = "[M2]\n";
+    for (int row = 0; row < 8; ++row) text += "********$";
+    text += "\n";
+    for (int level = 4; level <= top; ++level) {
+        std::string n = std::to_string(level - 3);
+        text += std::to_string(level) + " " + n + " " + n + " " + n + " " + n + "\n";
+    }
+    return text;
+}
+
+const std::vector<std::string> before = {"before"};
+
+const FormatCase format_cases[] = {
+    {"plaintext", "glider.cells", "!Name: glider\n!The smallest spaceship\n!\n.O.\n..O\nOOO\n",
+     {{1, 0}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}, " glider", {"The smallest spaceship", ""}, "34/34", ""},
+    {"plaintext known by its first line, * live, CR LF and empty rows", "row.life", "!Name: two\r\n*\r\n\r\n.O\r\n",
+     {{0, 0}, {1, 2}}, " two", {}, "34/34", ""},
+    {"plaintext damaged", "bad.cells", "!Name: bad\n.O.\n.X.\n", {}, "", before, "34/34",
+     "Can't load bad.cells: line 3: not a row of '.', 'O' and '*'"},
+    {"Life 1.05", "g.lif", "#Life 1.05\n#D A glider\n#D and a block\n#R 23/36\n#P -1 -1\n.*\n..*\n***\n#P 3 0\n**\n**\n",
+     {{0, -1}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}, {3, 0}, {4, 0}, {3, 1}, {4, 1}}, "", {" A glider", " and a block"},
+     "23/36", ""},
+    {"Life 1.05 normal rule", "n.lif", "#Life 1.05\n#N\n#P 0 0\n*\n", {{0, 0}}, "", {}, "23/3", ""},
+    {"Life 1.05 rule in letters", "l.lif", "#Life 1.05\r\n#R B36/S23\r\n#P 0 0\r\n*\r\n", {{0, 0}}, "", {}, "23/36", ""},
+    {"Life 1.05 rule that is no rule", "u.lif", "#Life 1.05\n#R 2x3\n#P 0 0\n*\n", {{0, 0}}, "", {}, "34/34",
+     "Unknown rule: 2x3"},
+    {"Life 1.05 damaged block line", "b.lif", "#Life 1.05\n#D text\n#P 0\n*\n", {}, "", before, "34/34",
+     "Can't load b.lif: line 3: #P without its x and y"},
+    {"Life 1.05 damaged row", "r.lif", "#Life 1.05\n#N\n#P 0 0\n*x\n", {}, "", before, "34/34",
+     "Can't load r.lif: line 4: not a row of '.' and '*'"},
+    {"Life 1.06", "c.lif", "#Life 1.06\n#D three cells\n0 0\n1 0\n\n-1 -2\n", {{0, 0}, {1, 0}, {-1, -2}}, "",
+     {" three cells"}, "34/34", ""},
+    {"Life 1.06 damaged", "d.lif", "#Life 1.06\n0 0\n1 2 3\n", {}, "", before, "34/34",
+     "Can't load d.lif: line 3: not the x and y of a cell"},
+    {"macrocell leaf alone: its centre is the file's 0 0", "one.mc", "[M2] (test)\n#R B3/S23\n#C a glider\n.*$..*$***$\n",
+     {{-3, -4}, {-2, -3}, {-4, -2}, {-3, -2}, {-2, -2}}, "", {" a glider"}, "23/3", ""},
+    {"macrocell squares named twice", "tree.mc", "[M2]\n#N tree\n*$\n4 1 0 0 1\n5 0 2 2 0\n",
+     {{0, -16}, {8, -8}, {-16, 0}, {-8, 8}}, " tree", {}, "34/34", ""},
+    {"macrocell known by its first line", "tree.life", "[M2]\n$*$\n", {{-4, -3}}, "", {}, "34/34", ""},
+    {"macrocell suffix without [M2]", "x.mc", "4 1 0 0 1\n", {}, "", before, "34/34",
+     "Can't load x.mc: line 1: a macrocell file begins with [M2]"},
+    {"macrocell square named before it is given", "f.mc", "[M2]\n#R 23/36\n*$\n4 1 0 0 3\n", {}, "", before, "34/34",
+     "Can't load f.mc: line 4: a node names a square not given before it"},
+    {"macrocell square of the wrong level", "w.mc", "[M2]\n*$\n4 1 0 0 1\n6 2 0 0 0\n", {}, "", before, "34/34",
+     "Can't load w.mc: line 4: a node's squares are one level below it"},
+    {"macrocell leaf row too long", "t.mc", "[M2]\n*********$\n", {}, "", before, "34/34",
+     "Can't load t.mc: line 2: a leaf row of more than 8 cells"},
+    {"macrocell of more cells than a load may hold", "big.mc", full_square(13), {}, "", before, "34/34",
+     "Can't load big.mc: 67108864 live cells, more than the 16777216 a load may hold"},
+    {"macrocell of the world's width fits", "wide.mc", two_far_cells(32),
+     {{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}}, "", {}, "34/34", ""},
+    {"macrocell wider than the world", "wider.mc", two_far_cells(33), {}, "", before, "34/34",
+     "Can't load wider.mc: wider or higher than the world"},
+};
+
+TEST_F(ReaderTest, FormatsOfOtherProgramsGiveTheirCellsTextAndRule) {
+    for (const FormatCase& c : format_cases) {
+        SCOPED_TRACE(c.what);
+        write_file(c.file, c.text);
+        ASSERT_TRUE(set_rule("34/34"));
+        pattern_name[0] = '\0';
+        comment_count = 1;
+        std::strcpy(comments[0], "before");
+        message[0] = '\0';
+        load(c.file);
+        EXPECT_EQ(pattern_cells(), sorted(c.cells));
+        EXPECT_STREQ(pattern_name, c.name);
+        EXPECT_EQ(std::vector<std::string>(comments, comments + comment_count), c.comments);
+        EXPECT_EQ(format_rule(), c.rule);
+        if (c.message[0] != '\0')
+            EXPECT_STREQ(message, c.message);
+        else
+            EXPECT_EQ(std::string(message).find("Can't load"), std::string::npos) << message;
+    }
+}
+
+struct SuffixCase {
+    const char* name;
+    const char* loaded;  // what a name to load gets
+    const char* saved;   // what a name to save gets
+};
+
+// The writer writes its own line syntax only, so a name of another format's
+// suffix is saved with ".life" after it.
 TEST(FileNames, PatternSuffix) {
-    const SuffixCase cases[] = {{"glider", ".life"}, {"glider.life", ""}, {"g.lif", ""}, {"g.rle", ""},
-                                {"life", ".life"},   {"", ".life"},       {"x.RLE", ".life"}, {"a.life.bak", ".life"}};
-    for (const SuffixCase& c : cases) EXPECT_STREQ(pattern_suffix(c.name), c.suffix) << c.name;
+    const SuffixCase cases[] = {{"glider", ".life", ".life"},  {"glider.life", "", ""}, {"g.lif", "", ""},
+                                {"g.rle", "", ""},             {"g.cells", "", ".life"}, {"g.mc", "", ".life"},
+                                {"life", ".life", ".life"},    {"", ".life", ".life"},  {"x.RLE", ".life", ".life"},
+                                {"a.life.bak", ".life", ".life"}, {"cells", ".life", ".life"}, {"amc", ".life", ".life"}};
+    for (const SuffixCase& c : cases) {
+        EXPECT_STREQ(pattern_suffix(c.name), c.loaded) << c.name;
+        EXPECT_STREQ(saved_suffix(c.name), c.saved) << c.name;
+    }
 }
 
 TEST(FileNames, SplitDirectory) {

@@ -144,6 +144,7 @@ inline void first_pass() {
 }
 
 inline uint32_t new_half_of_words(uint32_t* count, uint32_t old, int first_word) {
+    const uint8_t* rule_table = current_rule_table();
     uint32_t result = 0;
     for (int r = 0; r < 4; r++) {
         for (int h = 0; h < 2; h++) {

@@ -15,6 +15,8 @@ typedef int gid_t;
 extern "C" {
 #endif
 uid_t winshim_getuid(void);
+// Only the machine's memory: _SC_PHYS_PAGES pages of _SC_PAGESIZE bytes.
+long winshim_sysconf(int name);
 int winshim_gethostname(char* name, size_t len);
 // Only "/proc/self/exe" is a link: the program's own path.
 ssize_t winshim_readlink(const char* path, char* buf, size_t size);
@@ -22,6 +24,14 @@ ssize_t winshim_readlink(const char* path, char* buf, size_t size);
 }
 #endif
 
+#ifndef _SC_PAGESIZE
+#define _SC_PAGESIZE 30
+#endif
+#ifndef _SC_PHYS_PAGES
+#define _SC_PHYS_PAGES 85
+#endif
+
 #define getuid winshim_getuid
+#define sysconf winshim_sysconf
 #define gethostname winshim_gethostname
 #define readlink winshim_readlink

@@ -135,17 +135,24 @@ public:
 };
 
 // A top-level window: the requested size is its client size as far as the
-// screen allows.
+// work area allows (see fit_to_work_area).
 class X11FrameWnd : public X11Wnd {
 public:
     // The X border the core asked for: a position counted from the right or
     // bottom edge is measured to the outside of it.
     int border_width = 0;
+    // The core takes part in the close protocol: a close is queued for it
+    // instead of ending the program.
+    bool asks_before_closing = false;
 
     X11FrameWnd();
     ~X11FrameWnd() override;
     bool Create(int x, int y, int width, int height) override;
 };
+
+// Cuts a frame's outer rectangle to the work area along each axis where it
+// is larger, and puts it inside the work area there.
+void fit_to_work_area(RECT* outer, const RECT& work);
 
 // The record behind a GC.
 struct X11GC {
@@ -176,6 +183,14 @@ constexpr uint32_t expose_message = WM_APP + 0x100;
 // event of type shm_completion_type()), queued when a put asked for it.
 constexpr uint32_t shm_completion_message = WM_APP + 0x101;
 int shm_completion_type();
+
+// The layer's own message for the user closing a frame that takes part in
+// the WM_DELETE_WINDOW protocol: a ClientMessage, which no mask selects.
+constexpr uint32_t close_message = WM_APP + 0x102;
+
+// The atoms the core asks for by name; the same name always gives the same
+// atom. Two are known from the start: the close protocol's.
+Atom atom_named(const char* name);
 
 // The Win32 messages an X event mask stands for.
 std::set<uint32_t> messages_of_mask(long event_mask);

@@ -122,8 +122,8 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
         bool up = record.message_number == WM_LBUTTONUP || record.message_number == WM_RBUTTONUP ||
                   record.message_number == WM_MBUTTONUP;
         event->type = up ? ButtonRelease : ButtonPress;
-        event->xbutton.x = static_cast<int>(record.detail & 0xFFFF);
-        event->xbutton.y = static_cast<int>(record.detail >> 16);
+        event->xbutton.x = low_signed(record.detail);
+        event->xbutton.y = high_signed(record.detail);
         event->xbutton.button = button_of(record);
         break;
     }
@@ -137,9 +137,11 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
         break;
     }
     case WM_MOUSEMOVE:
+        // Outside the window while a button holds the mouse (see
+        // X11WndProc) the position is negative to the left and above.
         event->type = MotionNotify;
-        event->xmotion.x = static_cast<int>(record.detail & 0xFFFF);
-        event->xmotion.y = static_cast<int>(record.detail >> 16);
+        event->xmotion.x = low_signed(record.detail);
+        event->xmotion.y = high_signed(record.detail);
         event->xmotion.state = motion_state_of(record.wparam);
         break;
     case WM_SIZE: {
@@ -155,6 +157,12 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
     }
     case shm_completion_message:
         event->type = shm_completion_type();
+        break;
+    case close_message:
+        event->type = ClientMessage;
+        event->xclient.message_type = atom_named("WM_PROTOCOLS");
+        event->xclient.format = 32;
+        event->xclient.data.l[0] = static_cast<long>(atom_named("WM_DELETE_WINDOW"));
         break;
     case expose_message: {
         event->type = Expose;
@@ -334,14 +342,16 @@ Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return) {
 }
 
 // The layer queues the core events its masks select, so a type is looked
-// for through the mask that selects it, and the ShmCompletions that puts ask
-// for; no other type ever comes.
+// for through the mask that selects it; the ShmCompletions that puts ask for
+// and the ClientMessages of the close protocol come unselected. No other
+// type ever comes.
 Bool XCheckTypedEvent(Display* display, int event_type, XEvent* event_return) {
-    if (event_type == shm_completion_type()) {
-        static const std::set<uint32_t> completions{shm_completion_message};
+    if (event_type == shm_completion_type() || event_type == ClientMessage) {
+        const std::set<uint32_t> messages{event_type == ClientMessage ? close_message
+                                                                      : shm_completion_message};
         x11_app.PollMessages();
         QueuedMessage record;
-        if (!x11_app.TakeMessage(completions, &record)) return False;
+        if (!x11_app.TakeMessage(messages, &record)) return False;
         fill_event(display, record, event_return);
         return True;
     }

@@ -312,6 +312,22 @@ ssize_t winshim_readlink(const char* path, char* buf, size_t size) {
 }
 
 uid_t winshim_getuid(void) { return 1; }
+
+namespace {
+
+constexpr long shim_page_size = 4096;
+
+}  // namespace
+
+long winshim_sysconf(int name) {
+    if (name == _SC_PAGESIZE) return shim_page_size;
+    MEMORYSTATUSEX memory;
+    memory.dwLength = sizeof memory;
+    if (name == _SC_PHYS_PAGES && GlobalMemoryStatusEx(&memory))
+        return static_cast<long>(memory.ullTotalPhys / shim_page_size);
+    errno = EINVAL;
+    return -1;
+}
 passwd* winshim_getpwuid(uid_t) { return current_user(); }
 
 // Only the current user is known (names compared as Windows does, without

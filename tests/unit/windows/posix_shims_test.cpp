@@ -179,6 +179,21 @@ TEST_F(PosixShimsTest, TimeOfDayHasWholeMillisecondsAndNoZone) {
     }
 }
 
+// Only the machine's memory is known, as the system reports it.
+TEST_F(PosixShimsTest, SysconfTellsTheMachinesMemoryAndNothingElse) {
+    MEMORYSTATUSEX memory;
+    memory.dwLength = sizeof memory;
+    ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGESIZE);
+    ASSERT_GT(pages, 0);
+    ASSERT_GT(page_size, 0);
+    EXPECT_EQ(static_cast<unsigned long long>(pages) * page_size, memory.ullTotalPhys / page_size * page_size);
+    errno = 0;
+    EXPECT_EQ(sysconf(_SC_PHYS_PAGES + 1000), -1);
+    EXPECT_EQ(errno, EINVAL);
+}
+
 TEST_F(PosixShimsTest, HostAndUserAreFixed) {
     size_t length = std::strlen(winshim_host_name);
     char name[64];

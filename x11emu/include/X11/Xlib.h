@@ -369,6 +369,23 @@ typedef struct {
     Bool override_redirect;
 } XConfigureEvent;
 
+// A message from another client; the window manager's close request is one
+// (message_type WM_PROTOCOLS, data.l[0] WM_DELETE_WINDOW).
+typedef struct {
+    int type;
+    unsigned long serial;
+    Bool send_event;
+    Display* display;
+    Window window;
+    Atom message_type;
+    int format;
+    union {
+        char b[20];
+        short s[10];
+        long l[5];
+    } data;
+} XClientMessageEvent;
+
 // Any event. The padding fixes the union's size at Xlib's 24 longs.
 typedef union _XEvent {
     int type;
@@ -378,6 +395,7 @@ typedef union _XEvent {
     XMotionEvent xmotion;
     XExposeEvent xexpose;
     XConfigureEvent xconfigure;
+    XClientMessageEvent xclient;
     long pad[24];
 } XEvent;
 
@@ -478,6 +496,12 @@ int XPutImage(Display* display, Drawable d, GC gc, XImage* image, int src_x, int
 int XSelectInput(Display* display, Window w, long event_mask);
 Bool XCheckMaskEvent(Display* display, long event_mask, XEvent* event_return);
 Bool XCheckTypedEvent(Display* display, int event_type, XEvent* event_return);
+
+// Atoms by name: the same name always gives the same atom.
+Atom XInternAtom(Display* display, const char* atom_name, Bool only_if_exists);
+// The window-manager protocols the window takes part in; WM_DELETE_WINDOW
+// turns a close into a ClientMessage.
+Status XSetWMProtocols(Display* display, Window w, Atom* protocols, int count);
 int XMaskEvent(Display* display, long event_mask, XEvent* event_return);
 int XPending(Display* display);
 

@@ -1,0 +1,66 @@
+// Cells on their way into the active set of boxes, gathered box by box.
+// A file read cell by cell would look up a box for every cell; gathered,
+// each box of a few thousand is looked up once, when they are set. They are
+// set in the order their boxes were first given a cell, which is the order
+// set_cell of each cell in turn would have created the boxes in (and so the
+// box list's order).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/universe.h"
+
+// The cells `cells` (bit 8*dy + dx for cell (dx, dy)) of the box at (x, y),
+// a multiple of 8.
+inline void gather_box_cells(WorldCoord x, WorldCoord y, uint64_t cells);
+
+// The cell (x, y).
+inline void gather_cell(WorldCoord x, WorldCoord y) {
+    gather_box_cells(x & ~7u, y & ~7u, uint64_t{1} << (8 * (y & 7) + (x & 7)));
+}
+
+// `n` cells in a line from (x, y) one step of (dx, dy) apart (one of (1, 0),
+// (-1, 0), (0, 1), (0, -1)), modulo 2^32: (x, y) first. At most 2^32 cells.
+inline void gather_line(WorldCoord x, WorldCoord y, int dx, int dy, uint64_t n);
+void gather_line_across_boxes(WorldCoord x, WorldCoord y, int dx, int dy, uint64_t n);
+
+// Sets every cell gathered (add_box_cells, box by box) and starts afresh.
+// What is gathered is set by itself whenever a few thousand boxes are
+// waiting; callers set the rest before anything else reads or changes the
+// active set.
+void set_gathered_cells();
+
+// Forgets what was gathered, setting nothing.
+void drop_gathered_cells();
+
+// Boxes waiting to be set.
+uint32_t gathered_box_count();
+
+// What gather_box_cells reads first: the box given cells last (consecutive
+// cells most often fall into the same box).
+struct LastGathered {
+    uint64_t origin;  // x | y << 32; an origin no box has (not a multiple of 8) when none
+    uint64_t* cells;
+};
+extern LastGathered last_gathered;
+
+// The box's place among those waiting, a new one when it has none.
+uint64_t* gathered_cells_of(uint64_t origin);
+
+inline void gather_box_cells(WorldCoord x, WorldCoord y, uint64_t cells) {
+    if (cells == 0) return;
+    const uint64_t origin = x | static_cast<uint64_t>(y) << 32;
+    if (origin != last_gathered.origin) last_gathered = {origin, gathered_cells_of(origin)};
+    *last_gathered.cells |= cells;
+}
+
+inline void gather_line(WorldCoord x, WorldCoord y, int dx, int dy, uint64_t n) {
+    // Most runs of a file are short and run to the right within one box.
+    const uint32_t column = x & 7;
+    if (dx > 0 && n != 0 && n <= 8 - column) {
+        const uint64_t row_cells = (0xFFu >> (8 - n)) << column;
+        gather_box_cells(x & ~7u, y & ~7u, row_cells << (8 * (y & 7)));
+        return;
+    }
+    gather_line_across_boxes(x, y, dx, dy, n);
+}
