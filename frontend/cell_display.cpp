@@ -330,22 +330,23 @@ uint64_t fold_into_pixels(uint64_t cells, int k) {
     return cells & kept_bits[k];
 }
 
-// The bits of a folded row byte that stand for pixels (every 2^k-th, see
-// fold_into_pixels) moved together: bit c << k to bit c.
-struct PixelBits {
+// For each byte, bit c set when any of its bits c << k ... ((c + 1) << k) - 1
+// is: the pixels of eight cells in a row at scale -k, or of a row byte
+// folded by fold_into_pixels (whose pixel c is its bit c << k).
+struct PixelGroups {
     uint8_t of[4][256];
 };
 
-PixelBits make_pixel_bits() {
-    PixelBits p{};
-    for (int k = 1; k <= 3; ++k)
+PixelGroups make_pixel_groups() {
+    PixelGroups g{};
+    for (int k = 0; k <= 3; ++k)
         for (unsigned byte = 0; byte < 256; ++byte)
-            for (int c = 0; c < 8 >> k; ++c)
-                if (byte >> (c << k) & 1) p.of[k][byte] = static_cast<uint8_t>(p.of[k][byte] | 1u << c);
-    return p;
+            for (int i = 0; i < 8; ++i)
+                if (byte >> i & 1) g.of[k][byte] = static_cast<uint8_t>(g.of[k][byte] | 1u << (i >> k));
+    return g;
 }
 
-const PixelBits pixel_bits = make_pixel_bits();
+const PixelGroups pixel_groups = make_pixel_groups();
 
 // A box wholly inside the picture at an aligned origin: 8 >> k rows of
 // 8 >> k pixels. In the normal representation every one of them shows
@@ -360,8 +361,8 @@ void paint_folded_box(uint64_t live, uint64_t previous, Paint mode, int px, int 
     uint8_t* at = image_row(py) + (px >> 3);
     for (int row = 0; row < side; ++row, at += stride) {
         const int from = 8 * (row << k);
-        unsigned value = pixel_bits.of[k][lit >> from & 0xFF];
-        unsigned mask = mode == Paint::Normal ? (1u << side) - 1 : pixel_bits.of[k][changed >> from & 0xFF];
+        unsigned value = pixel_groups.of[k][lit >> from & 0xFF];
+        unsigned mask = mode == Paint::Normal ? (1u << side) - 1 : pixel_groups.of[k][changed >> from & 0xFF];
         if (mode == Paint::Trace) mask &= value;
         if (mode == Paint::ChangesOnly) value = mask;
         if (shift + side > 8) {
@@ -531,22 +532,6 @@ void paint_boxes_since_last_picture(const VisibleRange& range, PaintBox paint_bo
     repaint_boxes(range, paint_box);
 }
 
-// For each byte, bit c set when any of its bits c << k ... ((c + 1) << k) - 1
-// is: the pixels of eight cells in a row at scale -k.
-struct PixelGroups {
-    uint8_t of[4][256];
-};
-
-PixelGroups make_pixel_groups() {
-    PixelGroups g{};
-    for (int k = 0; k <= 3; ++k)
-        for (unsigned byte = 0; byte < 256; ++byte)
-            for (int i = 0; i < 8; ++i)
-                if (byte >> i & 1) g.of[k][byte] = static_cast<uint8_t>(g.of[k][byte] | 1u << (i >> k));
-    return g;
-}
-
-const PixelGroups pixel_groups = make_pixel_groups();
 
 // A box's cells as the pixels they fall on at scale -k, counted from the
 // pixel that holds its cell (0, 0), which `sx` columns and `sy` rows of
@@ -632,7 +617,7 @@ void paint_aligned_boxes(const VisibleRange& range) {
             const int shift = px & 7;
             const uint8_t m = static_cast<uint8_t>(row_mask << shift);
             for (int row = 0; row < side; ++row, at += stride) {
-                const unsigned value = pixel_bits.of[k][lit >> (8 * (row << k)) & 0xFF];
+                const unsigned value = pixel_groups.of[k][lit >> (8 * (row << k)) & 0xFF];
                 const uint8_t pixels = static_cast<uint8_t>((*at & ~m) | (value << shift & m));
                 changed |= *at ^ pixels;
                 *at = pixels;
