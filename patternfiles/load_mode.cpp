@@ -171,15 +171,14 @@ void incorporate_pattern() {
     if (!load_mode_on()) return;
     const PlacementTransform& placement = loaded_pattern.placement;
     int32_t loadtime = static_cast<int32_t>(universe.generation - loaded_pattern.generation);
-    append_script_entry(last_load_name, loadtime, placement);
+    // A pattern read from no file (a paste) has nothing to replay.
+    if (last_load_from_file) append_script_entry(last_load_name, loadtime, placement);
 
     // Each box of the pattern goes back as soon as its cells are placed.
     const BoxPlacing placing = box_placing(placement);
     drain_pattern_boxes(
-        [](const Box* box, void* context) {
-            // A box that ended a generation empty holds no live cell.
-            if (box_idle_generations(box) != 0) return;
-            place_box(*static_cast<const BoxPlacing*>(context), box, box_cells(box));
+        [](const Box* box, uint64_t cells, void* context) {
+            if (cells != 0) place_box(*static_cast<const BoxPlacing*>(context), box, cells);
         },
         const_cast<BoxPlacing*>(&placing));
 }

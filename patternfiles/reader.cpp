@@ -42,6 +42,7 @@ char comments[comment_slots][name_size];
 int32_t comment_count = 0;
 char load_prompt_default[typed_name_size];
 char last_load_name[name_size];
+bool last_load_from_file = true;
 
 namespace {
 
@@ -58,9 +59,8 @@ timeval last_poll;
 
 // A long file is read with an eye on the halt key: every few thousand lines
 // or cells, and at most every 50 ms, so that looking does not slow a load.
-bool halt_requested() {
-    if (load_halted) return true;
-    if (++work_since_poll < 4096) return false;
+// Whether X was typed, looked at now (every 50 ms at most).
+bool poll_halt_key() {
     work_since_poll = 0;
     timeval now;
     gettimeofday(&now, nullptr);
@@ -69,6 +69,12 @@ bool halt_requested() {
     last_poll = now;
     load_halted = halt_typed();
     return load_halted;
+}
+
+inline bool halt_requested() {
+    if (load_halted) return true;
+    if (++work_since_poll < 4096) return false;
+    return poll_halt_key();
 }
 
 // Copies at most size - 1 characters and always terminates.
@@ -284,93 +290,124 @@ void read_picture_line(const FileReader& r, const char* line, size_t length) { r
 uint32_t run_length(uint32_t count) { return count == 0 ? 1 : count; }
 constexpr uint64_t world_width = uint64_t{1} << 32;
 
-// Run-length items; returns whether the line counts as a row (it ended at
-// "!" or at a character that is not an item).
-// The leading decimal digits of eight bytes (the first in the lowest byte):
-// how many there are (8 when all are), and their value when fewer.
-struct DigitRun {
-    int length;
-    uint32_t value;
-};
-
-inline DigitRun leading_digits(uint64_t bytes) {
-    constexpr uint64_t ones = 0x0101010101010101ull;
-    const uint64_t x = bytes ^ (0x30 * ones);  // a digit is now 0 ... 9
-    const uint64_t not_digit = (((x & (0x7F * ones)) + 0x76 * ones) | x) & (0x80 * ones);
-    if (not_digit == 0) return {8, 0};
-    const int length = __builtin_ctzll(not_digit) / 8;
-    // The digits at the top, zeros below them as leading digits, then
-    // pairs, fours and the eight combined.
-    uint64_t v = length == 0 ? 0 : x << (64 - 8 * length);
-    v = ((v & (0x0F * ones)) * 2561) >> 8;
-    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-    v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-    return {length, static_cast<uint32_t>(v)};
-}
-
+constexpr uint64_t byte_ones = 0x0101010101010101ull;
 constexpr uint32_t powers_of_ten[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
+// Of eight bytes less '0' each: the high bit of every byte that is not a
+// decimal digit.
+inline uint64_t not_digits(uint64_t x) {
+    return (((x & (0x7F * byte_ones)) + 0x76 * byte_ones) | x) & (0x80 * byte_ones);
+}
+
+// The value of the n digits (0 <= n <= 7) at the bottom of x, bytes less
+// '0', the first digit in the lowest byte: moved to the top with zeros
+// below as leading digits, then pairs, fours and the eight combined.
+inline uint32_t digits_value(uint64_t x, int n) {
+    uint64_t v = (x << (63 - 8 * n)) << 1;
+    v = ((v & (0x0F * byte_ones)) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+    return static_cast<uint32_t>(v);
+}
+
+// The state of a run-length line while it is read: the reader's record is
+// written back once, not after every item.
+struct RunLengthCursor {
+    FileReader& r;
+    int32_t column, row;
+    uint32_t repeat;
+    uint64_t wide;
+    bool counts = false;  // the line ended at "!" or at no item
+
+    explicit RunLengthCursor(FileReader& reader)
+        : r(reader), column(reader.column), row(reader.row), repeat(reader.repeat), wide(reader.wide_repeat) {}
+    ~RunLengthCursor() {
+        r.column = column;
+        r.row = row;
+        r.repeat = repeat;
+        r.wide_repeat = wide;
+    }
+
+    void add_digits(uint32_t value, uint32_t scale) {
+        repeat = repeat * scale + value;
+        wide = std::min(wide * scale + value, world_width);
+    }
+
+    // One character that is not a digit; false when the line ends there.
+    bool item(char c) {
+        if (c == 'b') {
+            column = add32(column, static_cast<int32_t>(run_length(repeat)));
+        } else if (c == 'o') {
+            const uint64_t n = wide == 0 ? 1 : wide;
+            put_run(r, add32(r.xoff, column), add32(r.yoff, row), n);
+            column = add32(column, static_cast<int32_t>(static_cast<uint32_t>(n)));
+        } else if (c == '$') {
+            row = add32(row, static_cast<int32_t>(run_length(repeat)));
+            column = 0;
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            return true;  // a count goes on after a blank
+        } else {
+            // "!" keeps the column and the count; anything else is no item.
+            if (c == '!') {
+                r.bang_seen = true;
+            } else {
+                column = 0;
+                repeat = 0;
+                wide = 0;
+            }
+            counts = true;
+            return false;
+        }
+        repeat = 0;
+        wide = 0;
+        return true;
+    }
+};
+
+// Run-length items; returns whether the line counts as a row (it ended at
+// "!" or at a character that is not an item).
 bool read_run_length_line(FileReader& r, const char* line, size_t length) {
+    RunLengthCursor cursor(r);
     const char* p = line;
     const char* const end = line + length;
     while (p != end) {
-        // A count and its item at once, away from the line's end: a file of
-        // random cells has counts of any length here and there, which a
-        // byte-by-byte reading would keep mispredicting.
-        if (end - p >= 9) {
+        // Eight bytes at once, away from the line's end: every item in them
+        // with the count before it. A byte-by-byte reading would wait at
+        // each item for the count before it to be told apart, and keep
+        // mispredicting how long the counts of a random pattern are.
+        if (end - p >= 8) {
             uint64_t bytes;
             std::memcpy(&bytes, p, 8);
-            const DigitRun digits = leading_digits(bytes);
-            if (digits.length < 8) {
-                if (digits.length != 0) {
-                    const uint32_t scale = powers_of_ten[digits.length];
-                    r.repeat = r.repeat * scale + digits.value;
-                    r.wide_repeat = std::min(r.wide_repeat * scale + digits.value, world_width);
-                    p += digits.length;
-                }
+            const uint64_t x = bytes ^ (0x30 * byte_ones);
+            uint64_t items = not_digits(x);
+            if (items != 0) {
+                int start = 0;  // where the count before the next item begins
+                do {
+                    const int k = __builtin_ctzll(items) / 8;
+                    items &= items - 1;
+                    const int n = k - start;
+                    // Counts of more than one digit are rare in most files:
+                    // one digit, or none, without a branch.
+                    const uint32_t value =
+                        n >= 2 ? digits_value(x >> (8 * start), n)
+                               : static_cast<uint32_t>(x >> (8 * start) & 0xF) & (0u - static_cast<uint32_t>(n));
+                    cursor.add_digits(value, powers_of_ten[n]);
+                    if (!cursor.item(static_cast<char>(bytes >> (8 * k)))) return cursor.counts;
+                    start = k + 1;
+                } while (items != 0);
+                // Digits after the last item are read with the next eight.
+                p += start;
+                continue;
             }
         }
         const char c = *p++;
         if (static_cast<unsigned char>(c - '0') <= 9) {
-            uint32_t repeat = static_cast<uint32_t>(c - '0') + r.repeat * 10;
-            uint64_t wide = std::min(r.wide_repeat * 10 + static_cast<uint64_t>(c - '0'), world_width);
-            for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
-                repeat = repeat * 10 + static_cast<uint32_t>(*p - '0');
-                wide = std::min(wide * 10 + static_cast<uint64_t>(*p - '0'), world_width);
-            }
-            r.repeat = repeat;
-            r.wide_repeat = wide;
+            cursor.add_digits(static_cast<uint32_t>(c - '0'), 10);
             continue;
         }
-        switch (c) {
-        case ' ': case '\t': case '\n': case '\r':
-            continue;
-        case 'b':
-            r.column = add32(r.column, static_cast<int32_t>(run_length(r.repeat)));
-            break;
-        case 'o': {
-            const uint64_t n = r.wide_repeat == 0 ? 1 : r.wide_repeat;
-            put_run(r, add32(r.xoff, r.column), add32(r.yoff, r.row), n);
-            r.column = add32(r.column, static_cast<int32_t>(static_cast<uint32_t>(n)));
-            break;
-        }
-        case '$':
-            r.row = add32(r.row, static_cast<int32_t>(run_length(r.repeat)));
-            r.column = 0;
-            break;
-        case '!':
-            r.bang_seen = true;
-            return true;
-        default:
-            r.column = 0;
-            r.repeat = 0;
-            r.wide_repeat = 0;
-            return true;
-        }
-        r.repeat = 0;
-        r.wide_repeat = 0;
+        if (!cursor.item(c)) break;
     }
-    return false;
+    return cursor.counts;
 }
 
 // Absolute, relative and delta lines: two integers, or else a picture row.
@@ -873,6 +910,39 @@ FILE* open_pattern(const char* path, FileReader& r) {
     return file;
 }
 
+// The format is known from the first line, else from the suffix; a block is
+// always of the explorer's own syntax.
+int read_opened_pattern(FileReader& r, LineSource& in, bool in_block) {
+    r.mode = Mode::Absolute;
+    PatternFormat format =
+        in_block ? PatternFormat::Native : pattern_format(r.patfile, first_line_of(in).c_str());
+    bool read = true;
+    if (format == PatternFormat::Native) {
+        comment_count = 0;
+        read_lines(r, in);
+    } else if (format == PatternFormat::Macrocell) {
+        read = read_macrocell(r, in);
+    } else {
+        read = read_line_format(r, in, format);
+    }
+    // Whatever else reads or changes the pattern (a generation before the
+    // next inclusion, the end of the load) sees every cell read.
+    set_gathered_cells();
+    return read ? 1 : 0;
+}
+
+// Lines held in memory, read as a file's from the current directory: the
+// path of the "file" is empty, so its inclusions' names are taken as given.
+int read_pattern_text(FileReader& r, const std::string& text) {
+    if (text.empty()) return 1;
+    FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (!file) return 0;
+    std::unique_ptr<FILE, int (*)(FILE*)> closing(file, std::fclose);
+    r.patfile[0] = '\0';
+    LineSource in{file};
+    return read_opened_pattern(r, in, false);
+}
+
 }  // namespace
 
 void queue_load(LoadRequest** queue, uint32_t loadtime, const char* name, int32_t dir_prefix_len,
@@ -884,6 +954,7 @@ void queue_load(LoadRequest** queue, uint32_t loadtime, const char* name, int32_
     request->dir_prefix_len = dir_prefix_len;
     request->placement = placement;
     request->depth = depth;
+    request->text = nullptr;
     LoadRequest** at = queue;
     while (*at && static_cast<int32_t>((*at)->loadtime) < static_cast<int32_t>(loadtime)) at = &(*at)->next;
     request->next = *at;
@@ -909,7 +980,9 @@ int read_pattern_file(LoadRequest** queue) {
     r.placement = request->placement;
     r.depth = request->depth;
     r.queue = queue;
+    const std::string* text = request->text;
     delete request;
+    if (text) return read_pattern_text(r, *text);
     if (patname[0] == '\0') return 0;
 
     char block[name_size];
@@ -947,27 +1020,13 @@ int read_pattern_file(LoadRequest** queue) {
             return load_halted ? 1 : 0;  // halted while looking: no failure to report
         }
     }
-    r.mode = Mode::Absolute;
-    PatternFormat format =
-        in_block ? PatternFormat::Native : pattern_format(r.patfile, first_line_of(in).c_str());
-    bool read = true;
-    if (format == PatternFormat::Native) {
-        comment_count = 0;
-        read_lines(r, in);
-    } else if (format == PatternFormat::Macrocell) {
-        read = read_macrocell(r, in);
-    } else {
-        read = read_line_format(r, in, format);
-    }
-    // Whatever else reads or changes the pattern (a generation before the
-    // next inclusion, the end of the load) sees every cell read.
-    set_gathered_cells();
-    return read ? 1 : 0;
+    return read_opened_pattern(r, in, in_block);
 }
 
 void init_reader(const char* directory) {
     pattern_name[0] = 0;
     comment_count = 0;
+    last_load_from_file = true;
     copy_text(load_prompt_default, sizeof load_prompt_default, directory);
 }
 
@@ -977,6 +1036,7 @@ const char* process_load_queue(LoadRequest** queue) {
     size_t dir_length = std::strlen(default_pattern_directory);
     if (std::strncmp(first, default_pattern_directory, dir_length) == 0) first += dir_length;
     copy_text(last_load_name, sizeof last_load_name, first);
+    last_load_from_file = true;
 
     enter_pattern_set(true);
     bad_name[0] = '\0';
@@ -1072,4 +1132,15 @@ const char* load_floating_pattern(const char* name, CellPosition at) {
     loaded_pattern.placement.anchor_y = at.y;
     queue_load(&loadqueue, 0, name, 0, identity_placement);
     return process_load_queue(&loadqueue);
+}
+const char* load_floating_text(const std::string& text, const char* name, CellPosition at) {
+    loaded_pattern.placement = identity_placement;
+    loaded_pattern.placement.anchor_x = at.x;
+    loaded_pattern.placement.anchor_y = at.y;
+    queue_load(&loadqueue, 0, name, 0, identity_placement);
+    if (loadqueue) loadqueue->text = &text;
+    const char* failed = process_load_queue(&loadqueue);
+    // No file holds the text, so a load script could not replay it.
+    last_load_from_file = false;
+    return failed;
 }

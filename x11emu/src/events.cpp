@@ -40,7 +40,8 @@ const KeypadRow* keypad_row(uint32_t virtual_key) {
 
 constexpr long supported_event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                                       PointerMotionMask | Button1MotionMask | Button2MotionMask |
-                                      Button3MotionMask | StructureNotifyMask | ExposureMask;
+                                      Button3MotionMask | StructureNotifyMask | ExposureMask |
+                                      PropertyChangeMask;
 // Input is looked for every 8 ms (half a frame: no one sees a key or a click
 // wait that long, while each look costs round trips to the window system)
 // and drawing shown at most 60 times a second while the core keeps polling;
@@ -92,6 +93,14 @@ unsigned int motion_state_of(uint32_t flags) {
     return 0;
 }
 
+// The pointer's screen position a key-down or a wheel record carries, in
+// the client coordinates of its window as it stands now.
+POINT client_point_of(const QueuedMessage& record) {
+    POINT point{low_signed(record.position), high_signed(record.position)};
+    ScreenToClient(record.window->hwnd, &point);
+    return point;
+}
+
 void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
     *event = XEvent{};
     X11Wnd* window = record.window;
@@ -102,8 +111,7 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         event->type = KeyPress;
-        POINT point{low_signed(record.position), high_signed(record.position)};
-        ScreenToClient(window->hwnd, &point);
+        POINT point = client_point_of(record);
         event->xkey.x = point.x;
         event->xkey.y = point.y;
         event->xkey.keycode = static_cast<unsigned int>(key_symbol_of(record) & 0xFFFF) +
@@ -129,8 +137,7 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
     }
     case WM_MOUSEWHEEL: {
         event->type = ButtonPress;
-        POINT point{low_signed(record.position), high_signed(record.position)};
-        ScreenToClient(window->hwnd, &point);
+        POINT point = client_point_of(record);
         event->xbutton.x = point.x;
         event->xbutton.y = point.y;
         event->xbutton.button = record.detail;
@@ -323,6 +330,7 @@ bool X11App::TakeMessage(const std::set<uint32_t>& messages, QueuedMessage* reco
 extern "C" {
 
 int XSelectInput(Display*, Window w, long event_mask) {
+    if (is_layer_window(w)) return 0;
     if (event_mask & ~supported_event_mask)
         winshim_log("Winshim: XSelectInput() event_mask includes unsupported values\n");
     X11Wnd* window = window_of(w);
@@ -366,6 +374,52 @@ Bool XCheckTypedEvent(Display* display, int event_type, XEvent* event_return) {
     default: return False;
     }
     return XCheckMaskEvent(display, mask, event_return);
+}
+
+// The layer's own events are looked for by type and window; the core asks
+// for no other kind this way.
+Bool XCheckTypedWindowEvent(Display*, Window w, int event_type, XEvent* event_return) {
+    x11_app.PollMessages();
+    x11_app.NoteClipboardChanges();
+    auto& events = x11_app.layer_events;
+    for (auto e = events.begin(); e != events.end(); ++e) {
+        if (e->type != event_type || e->xany.window != w) continue;
+        *event_return = *e;
+        events.erase(e);
+        return True;
+    }
+    return False;
+}
+
+// The layer's own events first, then the queued messages as events, oldest
+// first; waits for messages until the predicate takes one.
+int XIfEvent(Display* display, XEvent* event_return,
+             Bool (*predicate)(Display* display, XEvent* event, XPointer arg), XPointer arg) {
+    x11_app.ShowDrawingNow();
+    for (;;) {
+        x11_app.NoteClipboardChanges();
+        auto& events = x11_app.layer_events;
+        for (auto e = events.begin(); e != events.end(); ++e) {
+            XEvent candidate = *e;
+            if (!predicate(display, &candidate, arg)) continue;
+            *event_return = candidate;
+            events.erase(e);
+            return 0;
+        }
+        auto& queue = x11_app.queue;
+        for (auto record = queue.begin(); record != queue.end(); ++record) {
+            XEvent candidate;
+            fill_event(display, *record, &candidate);
+            if (!predicate(display, &candidate, arg)) continue;
+            *event_return = candidate;
+            queue.erase(record);
+            return 0;
+        }
+        // Another program's change of the clipboard sends no message: look
+        // again now and then.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        x11_app.PumpMessages();
+    }
 }
 
 int XMaskEvent(Display* display, long event_mask, XEvent* event_return) {
