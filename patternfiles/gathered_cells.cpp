@@ -27,7 +27,6 @@ inline uint32_t slot_of(uint64_t origin) {
     return static_cast<uint32_t>((origin * 0x9E3779B97F4A7C15ull) >> table_shift);
 }
 
-
 // The cells of rows `first` ... `first` + n - 1 of a box, 1 <= n <= 8.
 inline uint64_t rows_mask(int first, int n) { return (~0ull >> (64 - 8 * n)) << (8 * first); }
 
