@@ -245,7 +245,7 @@ void view_comments() {
     for (int i = 0; i < comment_count; i++) {
         draw_life_text(10, line_pitch * (k + 2) + 1, comments[i]);
         if (comment_page_full(k, viewport.height) || i == comment_count - 1) {
-            wait_for_return();
+            if (!ask_to_continue()) break;
             clear_life_window();
             k = 0;
         } else {
