@@ -185,6 +185,7 @@ int main(int argc, char** argv) {
     load_cell_bound = o.cell_bound;
     const char* bad_name = load_floating_pattern(o.pattern, CellPosition{world_centre, world_centre});
     const bool stopped = load_stopped_at_bound();
+    if (load_ran_out_of_memory()) return 1;
     if ((bad_name || stopped) && !pattern_has_cells()) return 1;
     incorporate_pattern();
     // Cells past the bound were never read: the result is not the file's.

@@ -168,6 +168,11 @@ struct Lacking {
     uint8_t touched;
     uint8_t missing;
 };
+struct Change {
+    uint32_t entry;
+    uint32_t seen;
+};
+
 // The step's room, kept from one step to the next so that a step seldom
 // allocates.
 struct StepScratch {
@@ -179,13 +184,13 @@ struct StepScratch {
     std::vector<Lacking> serving;  // the noted boxes in serving order
     std::vector<BoxLink> doomed_ids;  // boxes to free once every box is worked out
     std::vector<Box*> doomed_boxes;
-    // Places whose new cells differ from those of two steps back: the next
-    // step works out the boxes around them.
-    std::vector<uint32_t> differing;
+    // Places whose new cells differ from those of two steps back, with the
+    // TouchBits of the cells that differ: the next step works out the boxes
+    // that see them.
+    std::vector<Change> differing;
     // The same for a step that works out every place: bit k of word b for
     // place b * kernel_lanes + 1 + k.
     std::vector<uint32_t> differing_blocks;
-    size_t differing_count = 0;
     std::vector<uint32_t> listed;  // the worklist this step works through
 };
 StepScratch scratch;
@@ -372,8 +377,6 @@ void keep_books_of_block(const BoxArrays& a, uint32_t first, uint32_t end, uint3
         if (books.count_cells) universe.cell_count += live;
     }
     scratch.differing_blocks.push_back(differing);
-    // Counted without the processor's own count, which not every build has.
-    for (uint32_t bits = differing; bits != 0; bits &= bits - 1) scratch.differing_count++;
     for (; doomed != 0; doomed &= doomed - 1) {
         const uint32_t i = first + static_cast<uint32_t>(__builtin_ctz(doomed));
         // A freed place counts up too, but has nothing to free.
@@ -487,12 +490,49 @@ void step_every_box(BoxArrays& a, const RuleForm& rule, const Books& books) {
     a.totals_known = false;
 }
 
-// Makes the watched places those whose cells or previous cells are empty.
-void watch_every_empty_place(BoxArrays& a) {
+// An empty box that may rest from the step `stamp` on with idle count
+// `idle`: it waits on the wheel for the step at which it is to be freed.
+void rest_empty(BoxArrays& a, uint32_t e, uint32_t stamp, uint32_t idle, uint32_t lifetime) {
+    a.idle[e] = idle;
+    a.rest_since[e] = stamp;
+    a.resting = true;
+    const uint32_t doom = stamp + lifetime + 1 - idle;
+    a.doom_wheel[doom & (a.doom_wheel.size() - 1)].push_back(static_cast<uint64_t>(stamp) << 32 | e);
+}
+
+// The wheel holds every step from one to its end, at least sixteen.
+void size_doom_wheel(BoxArrays& a, uint32_t lifetime) {
+    size_t size = 16;
+    while (size < static_cast<size_t>(lifetime) + 2) size *= 2;
+    if (a.doom_wheel.size() == size) return;
+    a.doom_wheel.assign(size, {});
+    a.watch_complete = false;
+}
+
+// Every idle count written out, the wheel empty: what a step that works out
+// every place starts from.
+void stop_resting(BoxArrays& a) {
+    a.watch_complete = false;
+    if (!a.resting) return;
+    for (uint32_t e = 1; e < a.ids.size(); e++)
+        if (a.rest_since[e] != 0) set_idle(a, e, idle_now(a, e));
+    for (std::vector<uint64_t>& slot : a.doom_wheel) slot.clear();
+    a.resting = false;
+}
+
+// Makes the watched places those with one empty phase, and puts the empty
+// boxes on the wheel.
+void watch_every_empty_place(BoxArrays& a, uint32_t lifetime) {
     for (uint32_t e : a.watched) a.marks[e] &= static_cast<uint8_t>(~place_watched);
     a.watched.clear();
-    for (uint32_t e = 1; e < a.ids.size(); e++)
-        if (a.ids[e] != no_link && (a.cells[e] == 0 || a.previous[e] == 0)) watch_place(a, e);
+    for (uint32_t e = 1; e < a.ids.size(); e++) {
+        if (a.ids[e] == no_link) continue;
+        const bool empty_now = a.cells[e] == 0, empty_before = a.previous[e] == 0;
+        if (empty_now && empty_before)
+            rest_empty(a, e, a.steps, a.idle[e], lifetime);
+        else if (empty_now || empty_before)
+            watch_place(a, e);
+    }
     a.watch_complete = true;
 }
 
@@ -508,9 +548,18 @@ void count_every_place(BoxArrays& a) {
 }
 
 // The boxes left as they are that count idle steps: those whose new cells,
-// the ones of two steps back, are empty. A box freed here was empty for
-// more than its lifetime like one the kernel dooms.
-void count_idle_steps_of_resting_boxes(BoxArrays& a, uint32_t lifetime) {
+// the ones of two steps back, are empty. The empty ones due this step are
+// freed, as the kernel frees a box empty for more than its lifetime; those
+// with one empty phase count on.
+void count_idle_steps_of_resting_boxes(BoxArrays& a, uint32_t step, uint32_t lifetime) {
+    std::vector<uint64_t>& due = a.doom_wheel[step & (a.doom_wheel.size() - 1)];
+    for (uint64_t waiting : due) {
+        const uint32_t e = static_cast<uint32_t>(waiting), stamp = static_cast<uint32_t>(waiting >> 32);
+        if (a.rest_since[e] != stamp || a.ids[e] == no_link || (a.marks[e] & place_worked)) continue;
+        set_idle(a, e, 0);
+        scratch.doomed_ids.push_back(a.ids[e]);
+    }
+    due.clear();
     size_t kept = 0;
     for (uint32_t e : a.watched) {
         if (a.marks[e] & place_worked) {
@@ -518,7 +567,8 @@ void count_idle_steps_of_resting_boxes(BoxArrays& a, uint32_t lifetime) {
             continue;
         }
         const BoxCells next = a.previous[e];
-        if (a.ids[e] == no_link || (next != 0 && a.cells[e] != 0)) {
+        // A box with both phases empty rests on the wheel.
+        if (a.ids[e] == no_link || (next != 0 && a.cells[e] != 0) || a.rest_since[e] != 0) {
             a.marks[e] &= static_cast<uint8_t>(~place_watched);
             continue;
         }
@@ -540,8 +590,10 @@ void count_idle_steps_of_resting_boxes(BoxArrays& a, uint32_t lifetime) {
 void step_listed_boxes(BoxArrays& a, const RuleForm& rule, const Books& books) {
     const bool counting = books.count_changes || books.count_cells;
     if (counting && !a.totals_known) count_every_place(a);
-    if (!a.watch_complete) watch_every_empty_place(a);
-    count_idle_steps_of_resting_boxes(a, books.lifetime);
+    size_doom_wheel(a, books.lifetime);
+    if (!a.watch_complete) watch_every_empty_place(a, books.lifetime);
+    const uint32_t step = a.steps + 1;
+    count_idle_steps_of_resting_boxes(a, step, books.lifetime);
     std::vector<uint32_t>& listed = scratch.listed;
     listed.clear();
     for (uint32_t e : a.worklist) {
@@ -562,7 +614,7 @@ void step_listed_boxes(BoxArrays& a, const RuleForm& rule, const Books& books) {
         BoxCells next[kernel_lanes];
         uint8_t touched[kernel_lanes];
         uint32_t idle[kernel_lanes] = {};
-        for (uint32_t k = 0; k < count; k++) idle[k] = a.idle[entries[k]];
+        for (uint32_t k = 0; k < count; k++) idle[k] = idle_now(a, entries[k]);
         const uint32_t doomed = run_kernel(block, {next, touched, idle, books.lifetime}, rule) & ((1u << count) - 1);
         for (uint32_t k = 0; k < count; k++) {
             const uint32_t e = entries[k];
@@ -571,12 +623,18 @@ void step_listed_boxes(BoxArrays& a, const RuleForm& rule, const Books& books) {
                 live_change += static_cast<int64_t>(cells_in(next[k])) - cells_in(before);
                 changes_change += static_cast<int64_t>(cells_in(next[k] ^ now)) - cells_in(now ^ before);
             }
-            if (next[k] != before) scratch.differing.push_back(e);
-            if (next[k] == 0 || now == 0) watch_place(a, e);
+            if (next[k] != before) scratch.differing.push_back({e, static_cast<uint32_t>(neighbours_touched(next[k] ^ before))});
             a.previous[e] = next[k];
             a.touched_previous[e] = touched[k];
-            a.idle[e] = idle[k];
-            if (doomed >> k & 1) scratch.doomed_ids.push_back(a.ids[e]);
+            if (doomed >> k & 1) {
+                set_idle(a, e, 0);
+                scratch.doomed_ids.push_back(a.ids[e]);
+            } else if (next[k] == 0 && now == 0) {
+                rest_empty(a, e, step, idle[k], books.lifetime);
+            } else {
+                set_idle(a, e, idle[k]);
+                if (next[k] == 0 || now == 0) watch_place(a, e);
+            }
         }
     }
     if (counting) {
@@ -593,7 +651,19 @@ void step_listed_boxes(BoxArrays& a, const RuleForm& rule, const Books& books) {
 
 // A step that works out more of the places than this goes through all of
 // them in order, which costs less a place than going through a list.
-inline bool most_places(size_t places, uint32_t n) { return places > n / 2; }
+inline bool most_places(size_t places, uint32_t n) { return places > n / 4; }
+
+// The places of differing_blocks, counted without the processor's own
+// count, which not every build has.
+size_t differing_in_blocks() {
+    size_t count = 0;
+    for (uint32_t bits : scratch.differing_blocks) {
+        bits -= (bits >> 1) & 0x55555555u;
+        bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+        count += (((bits + (bits >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+    }
+    return count;
+}
 
 // The next step's work: the boxes around those whose cells differ from two
 // steps back, and the boxes edited before this step once more; every place
@@ -605,10 +675,10 @@ void plan_next_step(BoxArrays& a) {
         if (a.ids[e] != no_link) mark_place(a, e);
     }
     a.edited.clear();
-    if (a.full_steps == 0 && scratch.differing.size() + scratch.differing_count > n / 8) a.full_steps = 1;
+    if (a.full_steps == 0 && scratch.differing.size() + differing_in_blocks() > n / 5) a.full_steps = 1;
     if (a.full_steps == 0) {
-        for (uint32_t e : scratch.differing)
-            if (a.ids[e] != no_link) mark_neighbourhood(a, e);
+        for (const Change& c : scratch.differing)
+            if (a.ids[c.entry] != no_link) mark_change(a, c.entry, c.seen);
         for (size_t b = 0; b < scratch.differing_blocks.size(); b++)
             for (uint32_t bits = scratch.differing_blocks[b]; bits != 0; bits &= bits - 1) {
                 const uint32_t e = static_cast<uint32_t>(b * kernel_lanes + 1) + static_cast<uint32_t>(__builtin_ctz(bits));
@@ -617,7 +687,6 @@ void plan_next_step(BoxArrays& a) {
     }
     scratch.differing.clear();
     scratch.differing_blocks.clear();
-    scratch.differing_count = 0;
 }
 
 // The second pass: the new cells of every box, then the two arrays of
@@ -633,6 +702,7 @@ void step_boxes(const RuleForm& rule) {
         for (uint32_t e : a.worklist) a.marks[e] &= static_cast<uint8_t>(~place_worked);
         a.worklist.clear();
         a.places_worked = n;
+        stop_resting(a);
         step_every_box(a, rule, books);
     } else {
         step_listed_boxes(a, rule, books);
@@ -640,8 +710,16 @@ void step_boxes(const RuleForm& rule) {
     std::swap(a.previous, a.cells);
     std::swap(a.touched_previous, a.touched);
     a.records_behind = true;
-    free_doomed_boxes();
+    // Before the count wraps round to 0 (no rest), a step with nobody
+    // resting.
+    if (++a.steps == UINT32_MAX) a.full_steps = std::max(a.full_steps, 1u);
+    if (a.steps == 0) a.steps = 1;
     plan_next_step(a);
+    // Before this step's frees, so that the places of boxes the next step
+    // makes again (beside a still life, every eleventh step) are taken back
+    // rather than squeezed out.
+    compact_and_lay_out();
+    free_doomed_boxes();
 }
 
 // The rule's form, compiled again whenever the masks change.
@@ -676,5 +754,4 @@ void next_generation() {
     }
     link_neighbours();
     step_boxes(current_rule_form());
-    compact_and_lay_out();
 }

@@ -25,7 +25,17 @@ BoxArrays empty_arrays() {
 
 }  // namespace
 
+namespace {
+
+int recoverable_depth = 0;
+
+}  // namespace
+
+RecoverableBoxMemory::RecoverableBoxMemory() { ++recoverable_depth; }
+RecoverableBoxMemory::~RecoverableBoxMemory() { --recoverable_depth; }
+
 void out_of_box_memory() {
+    if (recoverable_depth > 0) throw std::bad_alloc();
     errno = ENOMEM;
     std::perror("create: malloc error: ");
     std::exit(-1);
@@ -262,7 +272,7 @@ void add_entry(BoxArrays& a, Box* box, uint64_t origin) {
     const uint32_t e = reusable_place(a, origin);
     if (e != missing_entry) {
         // The steps since have counted its idle steps up.
-        a.idle[e] = 0;
+        set_idle(a, e, 0);
         a.cells[e] = a.previous[e] = 0;
         a.touched[e] = a.touched_previous[e] = 0;
         // A place taken back beyond the cache holds its origin already (see
@@ -307,7 +317,7 @@ void clear_entry(BoxArrays& a, const Box* box) {
     }
     a.cells[entry] = a.previous[entry] = 0;
     a.links[entry] = EntryLinks{};
-    a.idle[entry] = 0;
+    set_idle(a, entry, 0);
     a.link_bits[entry] = 0;
     a.touched[entry] = a.touched_previous[entry] = 0;
     a.ids[entry] = no_link;
@@ -413,12 +423,19 @@ void uncount_print(uint32_t c, const Box* box) {
 }
 
 // A table with twice the heads, every box of the active set chained again.
-void grow_hash_table() {
-    universe.hash_table.assign(universe.hash_table.size() * 2, nullptr);
-    universe.chain_prints.assign(universe.hash_table.size(), 0);
+// A table of `size` heads, every box of the active set chained again. Both
+// new vectors are made before the old ones go, so that running out of
+// memory leaves the old table as it was.
+void resize_hash_table(size_t size) {
+    std::vector<Box*> heads(size, nullptr);
+    std::vector<ChainPrints> prints(size, 0);
+    universe.hash_table.swap(heads);
+    universe.chain_prints.swap(prints);
     for (BoxLink id : universe.arrays.ids)
         if (id != no_link) push_on_chain(linked_box(id));
 }
+
+void grow_hash_table() { resize_hash_table(universe.hash_table.size() * 2); }
 
 // The chain that may hold the box with origin (x, y), or null.
 inline Box* chain_to_walk(WorldCoord x, WorldCoord y) {
@@ -556,7 +573,7 @@ void sync_records(BoxArrays& a) {
         box->live_hi = static_cast<uint32_t>(a.cells[e] >> 32);
         box->prev_lo = static_cast<uint32_t>(a.previous[e]);
         box->prev_hi = static_cast<uint32_t>(a.previous[e] >> 32);
-        box->idle_generations = a.idle[e];
+        box->idle_generations = idle_now(a, static_cast<uint32_t>(e));
         const EntryLinks& l = a.links[e];
         box->up = a.ids[l.up];  // a missing box's id is no_link
         box->down = a.ids[l.down];
@@ -579,7 +596,7 @@ uint64_t box_previous_cells(const Box* box) {
 }
 
 uint32_t box_idle_generations(const Box* box) {
-    if (const BoxArrays* a = arrays_ahead_of(box)) return a->idle[box->entry];
+    if (const BoxArrays* a = arrays_ahead_of(box)) return idle_now(*a, box->entry);
     return box->idle_generations;
 }
 
@@ -748,7 +765,7 @@ void put_box_cells(Box* box, uint64_t cells) {
 void set_cell(WorldCoord x, WorldCoord y) {
     Box* box = find_or_create_box(x, y);
     box->idle_generations = 0;
-    universe.arrays.idle[box->entry] = 0;
+    set_idle(universe.arrays, box->entry, 0);
     box_put_cell(box, x & 7, y & 7, 1);
 }
 
@@ -756,7 +773,7 @@ void add_box_cells(WorldCoord x, WorldCoord y, uint64_t cells) {
     if (cells == 0) return;
     Box* box = find_or_create_box(x, y);
     box->idle_generations = 0;
-    universe.arrays.idle[box->entry] = 0;
+    set_idle(universe.arrays, box->entry, 0);
     put_box_cells(box, box_cells(box) | cells);
 }
 
@@ -865,7 +882,7 @@ Placing kept_places(const BoxArrays& a, bool by_origin) {
 struct Place {
     BoxCells cells, previous;
     EntryLinks links;
-    uint32_t idle;
+    uint32_t idle, rest_since;
     uint8_t link_bits, touched, touched_previous, marks;
     uint64_t origin;
     BoxLink id;
@@ -873,8 +890,8 @@ struct Place {
 };
 
 inline Place take_place(const BoxArrays& a, uint32_t e) {
-    return {a.cells[e],   a.previous[e],         a.links[e], a.idle[e],    a.link_bits[e], a.touched[e],
-            a.touched_previous[e], a.marks[e], a.origins[e], a.ids[e], a.serials[e]};
+    return {a.cells[e],   a.previous[e],         a.links[e], a.idle[e],    a.rest_since[e], a.link_bits[e],
+            a.touched[e], a.touched_previous[e], a.marks[e], a.origins[e], a.ids[e],        a.serials[e]};
 }
 
 inline void put_place(BoxArrays& a, uint32_t e, const Place& p) {
@@ -882,6 +899,7 @@ inline void put_place(BoxArrays& a, uint32_t e, const Place& p) {
     a.previous[e] = p.previous;
     a.links[e] = p.links;
     a.idle[e] = p.idle;
+    a.rest_since[e] = p.rest_since;
     a.link_bits[e] = p.link_bits;
     a.touched[e] = p.touched;
     a.touched_previous[e] = p.touched_previous;
@@ -986,6 +1004,13 @@ void squeeze(const Placing& p) {
     move_list(a.worklist, moved_to);
     move_list(a.edited, moved_to);
     move_list(a.watched, moved_to);
+    for (std::vector<uint64_t>& slot : a.doom_wheel) {
+        size_t kept = 0;
+        for (uint64_t waiting : slot)
+            if (moved_to[static_cast<uint32_t>(waiting)] != missing_entry)
+                slot[kept++] = (waiting & ~uint64_t{0xFFFFFFFF}) | moved_to[static_cast<uint32_t>(waiting)];
+        slot.resize(kept);
+    }
     resize_and_trim(a.free_places, 0);
     a.free_place_count = 0;
     a.vacated = std::vector<VacatedPlace>();
@@ -1025,6 +1050,39 @@ void compact_and_lay_out() {
     }
 }
 
+uint64_t box_budget_for(uint64_t physical_bytes) {
+    return (physical_bytes != 0 ? physical_bytes : uint64_t{4} << 30) / 4 / box_cost_bytes;
+}
+
+uint64_t box_budget = box_budget_for(0);
+
+bool reserve_boxes(uint64_t n) {
+    if (universe.box_count + n > box_budget) return false;
+    RecoverableBoxMemory recoverable;
+    try {
+        uint64_t spare = 0;
+        for (const Box* b = universe.free_boxes; b != nullptr && spare < n; b = b->list_next) spare++;
+        for (; spare < n; spare++) {
+            Box* box = allocate_box();
+            box->list_next = universe.free_boxes;
+            universe.free_boxes = box;
+        }
+        BoxArrays& a = universe.arrays;
+        const size_t places = a.ids.size() + n;
+        for_each_column(a, [places](auto& column) { column.reserve(places); });
+        // The lists the next step works from hold each place once at most.
+        a.worklist.reserve(places);
+        a.watched.reserve(places);
+        a.edited.reserve(places);
+        size_t heads = universe.hash_table.size();
+        while (universe.box_count + n > 3 * heads) heads *= 2;
+        if (heads != universe.hash_table.size()) resize_hash_table(heads);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 void release_active_boxes() {
     clear_hash_table();
     universe.arrays = empty_arrays();
@@ -1036,7 +1094,7 @@ void release_active_boxes() {
 void set_box_cells(WorldCoord x, WorldCoord y, uint64_t cells) {
     Box* box = find_or_create_box(x, y);
     box->idle_generations = 0;
-    if (BoxArrays* a = arrays_of(box)) a->idle[box->entry] = 0;
+    if (BoxArrays* a = arrays_of(box)) set_idle(*a, box->entry, 0);
     put_box_cells(box, cells);
 }
 

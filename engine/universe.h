@@ -88,8 +88,20 @@ struct EntryLinks {
 };
 constexpr uint32_t missing_entry = 0;
 
-// Exits with "create: malloc error: " (the store's one failure).
+// Exits with "create: malloc error: " (the store's one failure); while a
+// RecoverableBoxMemory lives it throws std::bad_alloc instead, for the
+// command that made it to undo its work.
 [[noreturn]] void out_of_box_memory();
+
+// The store's running out of memory made an exception for the life of the
+// record: a load that can drop what it read, a command that asks for its
+// room before it changes anything. They nest.
+struct RecoverableBoxMemory {
+    RecoverableBoxMemory();
+    ~RecoverableBoxMemory();
+    RecoverableBoxMemory(const RecoverableBoxMemory&) = delete;
+    RecoverableBoxMemory& operator=(const RecoverableBoxMemory&) = delete;
+};
 
 // One array of BoxArrays: elements that copy as bytes, in one block of the C
 // heap. Growing it reallocates the block, which for a large one moves its
@@ -196,7 +208,10 @@ struct BoxArrays {
     PlaceColumn<uint64_t> cells;     // live_lo/live_hi
     PlaceColumn<uint64_t> previous;  // prev_lo/prev_hi; the step's new cells while it works
     PlaceColumn<EntryLinks> links;   // up/down/left/right
-    PlaceColumn<uint32_t> idle;      // idle_generations
+    PlaceColumn<uint32_t> idle;      // idle_generations, unless the box rests empty (see rest_since)
+    // For an empty box left as it is since step S (see `steps`), S: its
+    // idle count is then idle + steps - S (idle_now); else 0.
+    PlaceColumn<uint32_t> rest_since;
     // Which links the first pass may need a box has, as TouchBits: bit
     // touches_up when it has its up link, ..., touches_up_left when its left
     // neighbour has an up link, and so on; following `links`.
@@ -238,12 +253,20 @@ struct BoxArrays {
     // Boxes edited since the last step: worked out by the next two steps,
     // since their cells are not what their neighbourhood made of them.
     std::vector<uint32_t> edited;
-    // Places whose cells or previous cells are empty (each marked
-    // place_watched), unless !watch_complete: a box left as it is still
-    // counts its idle steps when its new cells are empty. Places that are
-    // no longer empty nor hold a box drop out as the step meets them.
+    // A box left as it is still counts its idle steps when its new cells
+    // are empty. Places whose cells or previous cells, but not both, are
+    // empty (each marked place_watched) are met by every step; places
+    // that drop out of that (a box that no longer holds an empty phase, a
+    // freed one) drop out of the list as the step meets them.
     std::vector<uint32_t> watched;
-    bool watch_complete = false;
+    // An empty box that rests counts up by itself (rest_since) and is due
+    // to be freed at a step known in advance: it waits in the slot of that
+    // step, modulo the wheel's size, with its rest_since (stale once the
+    // box is worked out again or freed).
+    std::vector<std::vector<uint64_t>> doom_wheel;
+    bool watch_complete = false;     // watched and doom_wheel hold every place they should
+    bool resting = false;            // some place may have a rest_since
+    uint32_t steps = 1;              // steps this set has made, from 1 (a rest_since of 0 is none)
     // The live cells of `cells`, of `previous` and of their differences
     // over every place, while `totals_known`: the counters of a step that
     // works out few places follow from them.
@@ -276,20 +299,39 @@ inline void watch_place(BoxArrays& a, uint32_t e) {
     a.watched.push_back(e);
 }
 
-// The next step's work for a change of the box in place e: the box and
-// every box whose neighbourhood holds it (those beside it, and the boxes
-// above and below those on its left and right, which see it as a corner).
-inline void mark_neighbourhood(BoxArrays& a, uint32_t e) {
+// The next step's work for a change of the box in place e, `seen` the
+// TouchBits of the cells that changed: the box, and each box whose
+// neighbourhood holds a changed cell (the box above sees row 0, the box on
+// the left column 0, the box above that one cell (0, 0), and so on).
+inline void mark_change(BoxArrays& a, uint32_t e, uint32_t seen) {
     const EntryLinks& l = a.links[e];
     mark_place(a, e);
-    mark_place(a, l.up);
-    mark_place(a, l.down);
-    for (uint32_t side : {l.left, l.right}) {
-        if (side == missing_entry) continue;
-        mark_place(a, side);
-        mark_place(a, a.links[side].up);
-        mark_place(a, a.links[side].down);
+    if (seen & touches_up) mark_place(a, l.up);
+    if (seen & touches_down) mark_place(a, l.down);
+    if (seen & (touches_left | touches_up_left | touches_down_left)) {
+        if (seen & touches_left) mark_place(a, l.left);
+        if (seen & touches_up_left) mark_place(a, a.links[l.left].up);
+        if (seen & touches_down_left) mark_place(a, a.links[l.left].down);
     }
+    if (seen & (touches_right | touches_up_right | touches_down_right)) {
+        if (seen & touches_right) mark_place(a, l.right);
+        if (seen & touches_up_right) mark_place(a, a.links[l.right].up);
+        if (seen & touches_down_right) mark_place(a, a.links[l.right].down);
+    }
+}
+
+// The same for a change of any of its cells.
+inline void mark_neighbourhood(BoxArrays& a, uint32_t e) { mark_change(a, e, 0xFF); }
+
+// The idle count of the box in place e.
+inline uint32_t idle_now(const BoxArrays& a, uint32_t e) {
+    return a.rest_since[e] != 0 ? a.idle[e] + a.steps - a.rest_since[e] : a.idle[e];
+}
+
+// Sets it, the box no longer resting.
+inline void set_idle(BoxArrays& a, uint32_t e, uint32_t idle) {
+    a.idle[e] = idle;
+    a.rest_since[e] = 0;
 }
 
 // Calls f on every column of the arrays, each once: what grows, shrinks or
@@ -300,6 +342,7 @@ void for_each_column(BoxArrays& a, F f) {
     f(a.previous);
     f(a.links);
     f(a.idle);
+    f(a.rest_since);
     f(a.link_bits);
     f(a.touched);
     f(a.touched_previous);
@@ -471,6 +514,27 @@ void put_box_cells(Box* box, uint64_t cells);
 
 // Makes the cell live (creating its box) and resets the box's idle count.
 void set_cell(WorldCoord x, WorldCoord y);
+
+// What a box costs the store at most, all told: its record, its place in
+// the step's arrays and its share of the hash table (less in a large set).
+constexpr uint64_t box_cost_bytes = 256;
+
+// The boxes that fit in a quarter of `physical_bytes` of memory (of 4 GiB
+// when that is 0, unknown).
+uint64_t box_budget_for(uint64_t physical_bytes);
+
+// The most boxes the store is asked to hold: start-up sets it for the
+// machine (box_budget_for). A system that grants memory it does not have
+// ends a process that touches too much of it; commands and loads that would
+// go beyond this stop instead.
+extern uint64_t box_budget;
+
+// Makes room for `n` more boxes of the active set: records on the free
+// list, places in the arrays and heads in the hash table, so that creating
+// that many asks the heap for nothing. False when the heap cannot give it;
+// nothing the set holds has changed then (the records and room already
+// taken stay for later boxes). False too beyond box_budget.
+bool reserve_boxes(uint64_t n);
 
 // set_cell of every cell of the box at (x, y) (a multiple of 8) whose bit is
 // set in `cells` (bit 8*dy + dx for cell (dx, dy)), in one visit: the box is

@@ -742,9 +742,15 @@ void draw_life_text(int x, int y, const char* text, size_t length) {
     XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(std::min<size_t>(length, INT_MAX)));
 }
 
-void random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h) {
-    scatter_random_cells(x, y, w, h, (w * h) >> (7 - viewport.scale));
+bool random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h) {
+    const uint32_t count = (w * h) >> (7 - viewport.scale);
+    // Room first: a box for every cell at most, and no more than the
+    // rectangle's boxes; then the scattering cannot run out of memory.
+    const uint64_t spanned = (uint64_t{w} / 8 + 2) * (uint64_t{h} / 8 + 2);
+    if (!reserve_boxes(std::min<uint64_t>(count, spanned))) return false;
+    scatter_random_cells(x, y, w, h, count);
     draw_boxes();
+    return true;
 }
 
 

@@ -53,8 +53,9 @@ void fit_picture();
 void clear_life_window();
 
 // (w * h) >> (7 - viewport.scale) random cells scattered over the w x h
-// rectangle whose top-left cell is (x, y), then draw_boxes.
-void random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h);
+// rectangle whose top-left cell is (x, y), then draw_boxes. False, with
+// nothing changed, when the store has no room for the boxes they may need.
+bool random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h);
 
 // Clears the life window, then redraw_screen.
 void clear_and_redraw();

@@ -371,9 +371,11 @@ void move_box() {
 void save_box_to_file() { write_chosen_box(save_box); }
 
 void random_fill_box() {
+    bool filled = true;
     if (select_box()) {
         incorporate_pattern();
-        fill_box_at_random();
+        filled = fill_box_at_random();
     }
     clear_and_redraw();
+    if (!filled) show_message(insufficient_memory);
 }

@@ -21,6 +21,10 @@ void init_input_line();
 // `message` <- text (cut to 255 characters); clear and draw the input window.
 void show_message(const char* text);
 
+// What a command that found no room for its work shows, having changed
+// nothing.
+constexpr char insufficient_memory[] = "Insufficient memory";
+
 // `message` <- prompt followed by `offered`, with prompt_length and
 // typed_start set for the editor; nothing is drawn.
 void begin_reply(const char* prompt, const char* offered);

@@ -208,6 +208,7 @@ void randomize_view() {
     // negative span must not turn into a huge unsigned one.
     int32_t w = (viewport.width * 8 - 32) >> (viewport.scale + 3);
     int32_t h = (viewport.height * 8 - 208) >> (viewport.scale + 3);
-    random_fill(viewport.origin_x, viewport.origin_y, w > 0 ? static_cast<uint32_t>(w) : 0,
-                h > 0 ? static_cast<uint32_t>(h) : 0);
+    if (!random_fill(viewport.origin_x, viewport.origin_y, w > 0 ? static_cast<uint32_t>(w) : 0,
+                     h > 0 ? static_cast<uint32_t>(h) : 0))
+        show_message(insufficient_memory);
 }

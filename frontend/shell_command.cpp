@@ -2,10 +2,14 @@
 // through the shell with its output paged in the life window.
 #include "frontend/shell_command.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "frontend/input_line.h"
@@ -18,9 +22,27 @@ namespace {
 bool is_filler(char c) { return c != 0 && static_cast<signed char>(c) <= 32; }
 
 // Failures are silent: the prompt line has no room for a reason.
-void change_directory(const char* path) {
+void change_directory(const std::string& path) {
     std::error_code ignored;
     std::filesystem::current_path(path, ignored);
+}
+
+// HOME where it is set; else the account's home, where "~" leads (on
+// Windows the profile folder: HOME is seldom set there).
+const char* home_directory() {
+    if (const char* home = getenv("HOME")) return home;
+    const passwd* user = getpwuid(getuid());
+    return user ? user->pw_dir : nullptr;
+}
+
+// The folder named after "cd ": a name in a pair of double or single
+// quotes, which a name with blanks needs in a shell, is the name inside.
+std::string cd_target(const char* text) {
+    while (*text == ' ') ++text;
+    std::string name = text;
+    size_t n = name.size();
+    if (n >= 2 && (name[0] == '"' || name[0] == '\'') && name[n - 1] == name[0]) return name.substr(1, n - 2);
+    return name;
 }
 
 }  // namespace
@@ -44,10 +66,10 @@ void run_shell_command() {
 void run_shell_reply(char* reply) {
     const char* command = trim_shell_reply(reply);
     if (strcmp(command, "cd") == 0) {
-        // With HOME unset there is nowhere to go: stay.
-        if (const char* home = getenv("HOME")) change_directory(home);
+        // Without any home there is nowhere to go: stay.
+        if (const char* home = home_directory()) change_directory(home);
     } else if (strncmp(command, "cd ", 3) == 0) {
-        change_directory(command + 3);
+        change_directory(cd_target(command + 3));
     } else {
         // The paging asks questions of its own, which may rewrite the reply.
         char text[message_size];

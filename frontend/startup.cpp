@@ -437,6 +437,7 @@ void set_start_values(const char* given_directory) {
     snprintf(directory, sizeof directory, "%s%s", given_directory, closed ? "" : "/");
     init_universe();
     jump_memory_bound = default_jump_memory_bound(physical_memory());
+    box_budget = box_budget_for(physical_memory());
     reset_period_trace(0);
     init_rules();
     init_counting_settings();
@@ -542,7 +543,15 @@ bool start_explorer(int argc, char** argv) {
     create_graphics_contexts();
     load_fonts();
     define_cursor();
-    create_child_windows(static_cast<int>(place.width), static_cast<int>(place.height));
+    // Laid out for the size the window got, which a window system that fits
+    // new windows to the screen may have made smaller than asked: the view
+    // then starts where it would have, with no resize to follow.
+    XWindowAttributes made;
+    if (!XGetWindowAttributes(display, main_window, &made)) {
+        made.width = static_cast<int>(place.width);
+        made.height = static_cast<int>(place.height);
+    }
+    create_child_windows(made.width, made.height);
 
     if (line.pattern_file) {
         load_start_pattern(line.pattern_file);

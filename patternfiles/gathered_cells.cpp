@@ -89,6 +89,11 @@ void set_gathered_cells() {
         if (i + box_ahead < g.count) prefetch_chain(x_of(i + box_ahead), y_of(i + box_ahead), 1);
         add_box_cells(x_of(i), y_of(i), g.cells[i]);
     }
+    drop_gathered_cells();
+}
+
+void drop_gathered_cells() {
+    Gathered& g = gathered;
     if (g.count != 0) std::memset(g.slots, 0, sizeof g.slots);
     g.count = 0;
     last_gathered = {no_origin, nullptr};

@@ -30,6 +30,9 @@ void gather_line_across_boxes(WorldCoord x, WorldCoord y, int dx, int dy, uint64
 // active set.
 void set_gathered_cells();
 
+// Forgets what was gathered, setting nothing.
+void drop_gathered_cells();
+
 // Boxes waiting to be set.
 uint32_t gathered_box_count();
 

@@ -63,8 +63,8 @@ bool write_box_file(const char* name, char format) {
     });
 }
 
-void fill_box_at_random() {
-    if (box_chosen()) random_fill(box_x1, box_y1, box_x2 - box_x1, box_y2 - box_y1);
+bool fill_box_at_random() {
+    return !box_chosen() || random_fill(box_x1, box_y1, box_x2 - box_x1, box_y2 - box_y1);
 }
 
 void box_save_name(const char* reply, char* out) {

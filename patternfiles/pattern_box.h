@@ -45,8 +45,9 @@ void clear_box_cells();  // every live cell of the box dies
 bool write_box_file(const char* name, char format);
 
 // "*" without the selection: random cells in the box less its last column
-// and row; nothing when no box is chosen.
-void fill_box_at_random();
+// and row; nothing when no box is chosen. False, with nothing changed,
+// when the store has no room for them.
+bool fill_box_at_random();
 // The answer to "Save to: " as a file name: cut at its first control or
 // non-ASCII byte and to 98 characters, with the default suffix. `out` holds
 // 256 bytes.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -149,26 +150,19 @@ struct FileReader {
     LoadRequest** queue;      // where inclusions are queued
 };
 
+// The last load ran out of memory.
+bool out_of_memory = false;
+
+// The reading of a load and its reports; see process_load_queue.
+void read_load_queue(LoadRequest** queue);
+void report_load(char* text, size_t size);
+
 // The cells given since the load began, and what stopped it at the bound.
 uint64_t cells_read = 0;
 bool stopped_at_bound = false;
 char bound_file[name_size];      // the file being read then
 uint64_t cells_at_bound = 0;     // the cells read when it stopped
 char reading_name[name_size];   // the file being read, as messages name it
-
-// The boxes a load may hold when no bound on cells is set: as many as fit
-// in a quarter of physical memory, at what a box costs the store at most
-// (its record, its place in the step's arrays and its share of the hash
-// table; about 190 bytes).
-constexpr uint64_t box_cost_bytes = 256;
-uint64_t box_budget = 0;
-
-uint64_t physical_memory_bytes() {
-    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-    // A system that does not tell is taken to have 4 GiB.
-    if (pages <= 0 || page <= 0) return uint64_t{4} << 30;
-    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page);
-}
 
 // With no bound on cells, whether the boxes of the load, those that `n`
 // more cells need at least among them, would pass the budget.
@@ -941,6 +935,8 @@ int read_pattern_file(LoadRequest** queue) {
     }
     if (!file) file = open_pattern(short_name, r);
     if (!file) return 0;
+    // Closed however the reading ends, running out of memory included.
+    std::unique_ptr<FILE, int (*)(FILE*)> closing(file, std::fclose);
 
     LineSource in{file};
     if (in_block) {
@@ -948,7 +944,6 @@ int read_pattern_file(LoadRequest** queue) {
         bool found = false;
         while (!found && next_line(in, line)) found = begins_block(line.c_str(), block);
         if (!found) {
-            std::fclose(file);
             return load_halted ? 1 : 0;  // halted while looking: no failure to report
         }
     }
@@ -967,7 +962,6 @@ int read_pattern_file(LoadRequest** queue) {
     // Whatever else reads or changes the pattern (a generation before the
     // next inclusion, the end of the load) sees every cell read.
     set_gathered_cells();
-    std::fclose(file);
     return read ? 1 : 0;
 }
 
@@ -992,9 +986,32 @@ const char* process_load_queue(LoadRequest** queue) {
     cells_read = 0;
     next_bound_check = 0;
     stopped_at_bound = false;
-    box_budget = physical_memory_bytes() / 4 / box_cost_bytes;
     work_since_poll = 0;
     gettimeofday(&last_poll, nullptr);
+    char text[name_size + 64];
+    // Running out of memory ends the load, not the program: the pattern read
+    // so far is dropped, the universe was never touched.
+    out_of_memory = false;
+    try {
+        RecoverableBoxMemory recoverable;
+        read_load_queue(queue);
+    } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+        drop_gathered_cells();
+        release_active_boxes();
+    }
+    drop_load_queue(queue);
+
+    clear_input_window();
+    leave_pattern_set();
+    clear_and_redraw();
+    report_load(text, sizeof text);
+    return bad_name[0] != '\0' ? bad_name : nullptr;
+}
+
+namespace {
+
+void read_load_queue(LoadRequest** queue) {
     char text[name_size + 64];
     while (*queue) {
         // Signed: an inclusion already due, even by a negative delay, is read at once.
@@ -1018,34 +1035,36 @@ const char* process_load_queue(LoadRequest** queue) {
         reading_name[0] = '\0';
         if (halted || load_halted || halt_typed()) break;
     }
-    drop_load_queue(queue);
+}
 
-    clear_input_window();
-    leave_pattern_set();
-    clear_and_redraw();
-    // Reports in rising order of weight: the last one stays in the window.
+// What the load met, in rising order of weight: the last one stays in the
+// input window.
+void report_load(char* text, size_t size) {
     if (bad_name[0] == '\0' && unknown_rule[0] != '\0') {
-        std::snprintf(text, sizeof text, "Unknown rule: %.200s", unknown_rule);
+        std::snprintf(text, size, "Unknown rule: %.200s", unknown_rule);
         show_message(text);
     }
     if (bad_name[0] != '\0') {
-        std::snprintf(text, sizeof text, "Can't load %s", bad_name);
+        std::snprintf(text, size, "Can't load %s", bad_name);
         show_message(text);
     }
     if (stopped_at_bound) {
         if (load_cell_bound != 0)
-            std::snprintf(text, sizeof text, "Load stopped: %.200s would hold more than %llu live cells", bound_file,
+            std::snprintf(text, size, "Load stopped: %.200s would hold more than %llu live cells", bound_file,
                           static_cast<unsigned long long>(load_cell_bound));
         else
-            std::snprintf(text, sizeof text,
-                          "Load stopped: %.200s would hold more live cells than fit in memory (%llu read)", bound_file,
-                          static_cast<unsigned long long>(cells_at_bound));
+            std::snprintf(text, size, "Load stopped: %.200s would hold more live cells than fit in memory (%llu read)",
+                          bound_file, static_cast<unsigned long long>(cells_at_bound));
         show_message(text);
     }
-    return bad_name[0] != '\0' ? bad_name : nullptr;
+    if (out_of_memory) show_message(insufficient_memory);
 }
 
+}  // namespace
+
 bool load_stopped_at_bound() { return stopped_at_bound; }
+
+bool load_ran_out_of_memory() { return out_of_memory; }
 
 const char* load_floating_pattern(const char* name, CellPosition at) {
     loaded_pattern.placement = identity_placement;

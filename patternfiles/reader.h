@@ -43,6 +43,10 @@ extern uint64_t load_cell_bound;
 // Whether the last load stopped at that bound.
 bool load_stopped_at_bound();
 
+// Whether the last load ran out of memory: it then read nothing ("Insufficient
+// memory"), the universe as it was.
+bool load_ran_out_of_memory();
+
 // The shared pattern text.
 extern char pattern_name[name_size];
 extern char comments[comment_slots][name_size];

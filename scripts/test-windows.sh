@@ -18,7 +18,18 @@ fi
 # closing "wineserver -k" would end the program under test.
 wine_prefix=wineprefix-tests
 . "$root/scripts/wine-env.sh"
-trap '"$wineserver" -k >/dev/null 2>&1' EXIT
+# A desktop with a taskbar: the bottom 40 pixels are not part of the work
+# area. It is set before the Wine server starts, which reads it once.
+taskbar="$root/build-test/tests/e2e/taskbar"
+[ -x "$taskbar" ] || make -C "$root" --no-print-directory test-build >/dev/null
+if [ ! -x "$taskbar" ]; then
+  echo "test-windows: $taskbar was not built" >&2
+  exit 1
+fi
+coproc TASKBAR { exec "$taskbar" 40; }
+taskbar_pid=$TASKBAR_PID
+trap '"$wineserver" -k >/dev/null 2>&1; kill $taskbar_pid 2>/dev/null' EXIT
+read -r -u "${TASKBAR[0]}" _ || { echo "test-windows: the taskbar stand-in did not start" >&2; exit 1; }
 # One server for the whole run: left to itself it ends a moment after the
 # last program, and a program started in that moment fails at once. The
 # server that made the prefix or set the font stand-in is still ending, and

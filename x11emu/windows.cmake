@@ -67,6 +67,8 @@ foreach(src ${WINDOWS_TEST_SOURCES})
   target_link_libraries(${area} PRIVATE x11emu gtest gtest_main)
   set_target_properties(${area} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/windows-tests)
 endforeach()
+# The console test starts tamso.exe itself.
+add_dependencies(console_test tamso)
 # The generation step of the Windows build against its literal reference,
 # and its kernel against a cell-by-cell model, once for each kernel variant
 # the processor runs.

@@ -118,6 +118,21 @@ INSTANTIATE_TEST_SUITE_P(
         DragOutCase{"down over the input window", {{100, 270}, {100, 273}, {100, 290}, {100, 330}},
                     {100, 270, 2, 4}, XK_Down, {100, 122, 2, 4}}));
 
+// The drag goes down out of the life window, along under it over the input
+// window, and back up: the life window follows it all the way (as X's grab
+// of the pointer for a pressed button gives it), so it draws two columns up
+// to its edge and never the straight line between where the pointer left
+// and where it came back.
+TEST_F(ExplorerTest, ADragThatLeavesTheLifeWindowAndComesBackDrawsOnlyWhereItWent) {
+    // 400 x 300: the life window is 396 x 274 pixels, rows 0 to 136 at scale 1.
+    Session& s = start({"=400x300"});
+    s.drag(1, {{100, 100}, {100, 260}, {100, 290}, {300, 290}, {300, 260}, {300, 100}});
+    const Rect all{0, 0, s.life.w, s.life.h};
+    EXPECT_TRUE(wait_lit_exactly(s, all, {{100, 100, 2, 174}, {300, 100, 2, 174}}))
+        << "not two columns down to the edge, or a line drawn across";
+    s.sync();  // the release handled before the program ends
+}
+
 TEST_F(ExplorerTest, ClicksOutsideTheLifeWindowDrawNothing) {
     Session& s = start({"=400x300"});
     if (platform().has_expose) {

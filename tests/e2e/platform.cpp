@@ -20,7 +20,6 @@ PlatformTraits traits_for(const char* name) {
                               /*has_wm_hints=*/false,
                               /*checks_display_variable=*/false,
                               /*merges_motion=*/true,
-                              /*clips_frame_to_screen=*/true,
                               /*frame_margin=*/FrameMargin{4, 23, 4, 4},
                               /*windows_paths=*/true,
                               /*timeout_factor=*/3};
@@ -35,7 +34,6 @@ PlatformTraits traits_for(const char* name) {
                           /*has_wm_hints=*/true,
                           /*checks_display_variable=*/true,
                           /*merges_motion=*/false,
-                          /*clips_frame_to_screen=*/false,
                           /*frame_margin=*/FrameMargin{0, 0, 0, 0},
                           /*windows_paths=*/false,
                           /*timeout_factor=*/1};

@@ -41,10 +41,6 @@ struct PlatformTraits {
     // one event at the latest position (the Win32 message queue keeps only
     // one mouse move), so a drag lets each step be handled before the next.
     bool merges_motion;
-    // A main window asked for at the full screen size does not fit with its
-    // frame and is made smaller; the program then handles that resize (the
-    // origin moves by half the difference).
-    bool clips_frame_to_screen;
     // Wine leaves the frame's caption and sizing border to a window manager:
     // the X window is the frame less them (Win32's default metrics). On X11
     // the X window (with its border, or a window manager's frame) is all.

@@ -2,6 +2,9 @@
 // cd changing the folder later commands work in.
 #include "fixture.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace e2e {
@@ -21,6 +24,16 @@ class ShellTest : public ExplorerTest {
         std::string seen;
         ASSERT_TRUE(s.wait_input("!", &seen)) << seen;
         s.answer(command);
+    }
+    // A live cell, then S with `name` after the offered "./".
+    void save_as(const std::string& name) {
+        Session& s = *session;
+        s.sync();
+        s.click(1, 41, 41);
+        s.key(XK_S);
+        std::string seen;
+        ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
+        s.answer(name);
     }
     // Whether the first output line (baseline 26) holds text: ink in most of
     // its first `cells` character cells.
@@ -58,18 +71,46 @@ TEST_F(ShellTest, ErrorsAreShownToo) {
 }
 
 TEST_F(ShellTest, CdMovesWhereFilesAreSaved) {
-    Session& s = *session;
     std::filesystem::create_directory(dir.path("sub"));
     run("cd sub");
-    s.sync();
-    s.click(1, 41, 41);
-    s.key(XK_S);
-    std::string seen;
-    ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
-    s.answer("moved");
+    save_as("moved");
     EXPECT_TRUE(poll_until([&] { return !dir.read("sub/moved.life").empty(); }, timeout(10000)))
         << "nothing saved in sub";
     EXPECT_FALSE(std::filesystem::exists(dir.path("moved.life")));
+}
+
+// A folder name with blanks, as Windows has many, is given in quotes.
+TEST_F(ShellTest, AQuotedCdNameMayHoldBlanks) {
+    std::filesystem::create_directory(dir.path("my games"));
+    run("cd \"my games\"");
+    save_as("moved");
+    EXPECT_TRUE(poll_until([&] { return !dir.read("my games/moved.life").empty(); }, timeout(10000)))
+        << "nothing saved in \"my games\"";
+}
+
+// cd alone goes home as "~" does: on Windows, where HOME is seldom set, the
+// profile folder (under Wine: the prefix's drive_c/users/NAME).
+TEST_F(ShellTest, CdAloneGoesToTheProfileFolder) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (platform().platform != Platform::Windows || !prefix)
+        GTEST_SKIP() << "on Linux cd alone goes to HOME, as the unit tests check without touching it";
+    const std::string name = "cd-home-" + std::to_string(getpid());
+    run("cd");
+    save_as(name);
+    std::filesystem::path found;
+    auto saved_in_a_profile = [&] {
+        std::error_code ignored;
+        for (const auto& user : std::filesystem::directory_iterator(std::string(prefix) + "/drive_c/users", ignored))
+            if (std::filesystem::exists(user.path() / (name + ".life"))) {
+                found = user.path() / (name + ".life");
+                return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(poll_until(saved_in_a_profile, timeout(10000))) << "nothing saved in a profile folder";
+    EXPECT_FALSE(std::filesystem::exists(dir.path(name + ".life"))) << "cd alone stayed put";
+    if (!found.empty())
+        std::filesystem::remove(found);
 }
 
 // A command's whole process group, seen from /proc: whether a process with

@@ -116,13 +116,8 @@ TEST_P(GeometryTest, LaysOutTheFourWindows) {
     EXPECT_EQ(at(s.coord), (std::vector<int>{W - 164 + b, H - 24 + b, 160, 20})) << c.what;
 
     // The pointer rests on the life window's top-left cell, the world centre,
-    // unless the program had to follow a clipped main window.
-    std::string at_start = "(0,0) S=1";
-    if (!c.width && platform().clips_frame_to_screen) {
-        int dx = (x.screen_width() - 2 * c.border - W) / 2;
-        int dy = (x.screen_height() - 2 * c.border - H) / 2;
-        at_start = "(" + std::to_string(dx) + "," + std::to_string(dy) + ") S=1";
-    }
+    // also where the window system made the main window smaller than asked.
+    const std::string at_start = "(0,0) S=1";
     std::string seen;
     EXPECT_TRUE(s.wait_coord(at_start, &seen)) << c.what << ": " << seen;
     if (platform().has_expose) {
@@ -287,6 +282,54 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"from the top-left, framed by twm", "300x200+100+50", true, 100, 50, false, false},
         PlacementCase{"flush with the bottom-right corner, framed by twm", "300x200-0-0", true, 0, 0,
                       true, true}));
+
+// The screen less the desktop's bars, from the root window's _NET_WORKAREA
+// (x, y, width, height); false when the desktop gives none.
+bool desktop_work_area(Rect* area) {
+    Display* dpy = xdriver().display();
+    Atom type;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    bool found = XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_WORKAREA", False), 0,
+                                    4, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success &&
+                 type == XA_CARDINAL && format == 32 && count == 4;
+    if (found) {
+        const long* v = reinterpret_cast<const long*>(data);
+        *area = Rect{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
+// Asked for the whole screen, the main window keeps its frame, and the
+// input line at its bottom, clear of the taskbar.
+TEST_F(ExplorerTest, TheDefaultWindowFitsTheWorkArea) {
+    if (platform().platform == Platform::Linux)
+        GTEST_SKIP() << "on X11 a window manager keeps its windows clear of its own bars";
+    Rect work{0, 0, 0, 0};
+    if (!desktop_work_area(&work))
+        GTEST_SKIP() << "the desktop has no taskbar (scripts/test-windows.sh gives it one)";
+    ASSERT_LT(work.h, xdriver().screen_height()) << "a work area smaller than the screen";
+    Session& s = start();
+    Rect frame = outer_frame(s);
+    EXPECT_GE(frame.y, work.y);
+    EXPECT_LE(frame.y + frame.h, work.y + work.h) << "the frame's bottom under the taskbar";
+    EXPECT_GE(frame.x, work.x);
+    EXPECT_LE(frame.x + frame.w, work.x + work.w);
+}
+
+// Wherever the window system put the main window and however large it made
+// it, a pattern named at start-up floats with its top-left cell on the life
+// window's top-left cell.
+TEST_F(ExplorerTest, AStartUpPatternIsAnchoredAtTheTopLeftCell) {
+    dir.write("glider.life", "#P\n.*.\n..*\n***\n");
+    Session& s = start({"glider.life"});
+    s.point(300, 300);
+    s.key(XK_I);  // into the universe, which also paints it where the layer exposes nothing
+    EXPECT_TRUE(s.wait_cells(1, 0, 0, 40, 40, picture({".*.", "..*", "***"}))) << show(s.cells(1, 0, 0, 40, 40));
+}
 
 TEST_F(ExplorerTest, NamesTheWindowAndItsIcon) {
     if (!platform().has_wm_hints)

@@ -271,7 +271,8 @@ TEST_F(BoxStore, FreeingBoxesOfACrowdedPrintCountsThemAgain) {
 }
 
 // A third of the boxes freed: squeezed out when they are enough to pay, and
-// every box keeps its origin, links and order either way.
+// every box keeps its origin, links and order either way. When it is worth
+// squeezing is placement policy (see below); the rest holds under any.
 TEST_F(BoxStore, CompactingTheArraysKeepsEveryOriginWithItsBox) {
     struct Case {
         uint32_t boxes;
@@ -291,6 +292,8 @@ TEST_F(BoxStore, CompactingTheArraysKeepsEveryOriginWithItsBox) {
     }
 }
 
+// Placement policy: where a box's record goes is the store's choice for
+// the cache, seen by no user; this pins that choice and changes with it.
 // In a set that fits in the cache new boxes take the places of freed ones,
 // the last freed first, and still come first in the list.
 TEST_F(BoxStore, NewBoxesTakeFreedPlacesAndKeepTheListOrder) {
@@ -312,6 +315,8 @@ TEST_F(BoxStore, NewBoxesTakeFreedPlacesAndKeepTheListOrder) {
     expect_lists_consistent();
 }
 
+// Placement policy: where a box's record goes is the store's choice for
+// the cache, seen by no user; this pins that choice and changes with it.
 // In a larger set a box created where one was freed takes its place, which
 // keeps the places in the order of their origins; any other new box comes
 // at the end.
@@ -335,6 +340,8 @@ TEST_F(BoxStore, BeyondTheCacheABoxCreatedAgainTakesItsOldPlace) {
     expect_lists_consistent();
 }
 
+// Placement policy: where a box's record goes is the store's choice for
+// the cache, seen by no user; this pins that choice and changes with it.
 // A larger set made in a steady order, as a soup makes it (in each row of
 // boxes every ninth comes after the rest of its row), is left as it is by
 // the step while few of its places are free; made out of order, or with

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include "frontend_fixture.h"
@@ -816,14 +817,41 @@ TEST_F(ShellDirectory, CdChangesTheWorkingDirectory) {
     EXPECT_EQ(std::filesystem::current_path(), base / "sub");
 }
 
-TEST_F(ShellDirectory, FailedOrHomelessCdStaysPut) {
+TEST_F(ShellDirectory, AFailedCdStaysPut) {
     std::filesystem::current_path(base);
-    reply(("cd " + (base / "missing").string()).c_str());
-    EXPECT_EQ(std::filesystem::current_path(), base);
+    for (const std::string& missing : {(base / "missing").string(), "\"" + (base / "missing").string() + "\""}) {
+        reply(("cd " + missing).c_str());
+        EXPECT_EQ(std::filesystem::current_path(), base) << missing;
+    }
+}
 
+// Where HOME is unset (as it mostly is on Windows), "cd" goes where "~" leads.
+TEST_F(ShellDirectory, CdWithoutHomeGoesToTheAccountsHome) {
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    std::filesystem::current_path(base);
     unsetenv("HOME");
     reply("cd");
-    EXPECT_EQ(std::filesystem::current_path(), base);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(user->pw_dir));
+}
+
+TEST_F(ShellDirectory, AQuotedCdNameMayHoldBlanks) {
+    std::filesystem::create_directories(base / "my games");
+    std::filesystem::current_path(base);
+    const struct {
+        const char* reply;
+        const char* lands_in;
+    } cases[] = {
+        {"cd \"my games\"", "my games"},
+        {"cd 'my games'", "my games"},
+        {"cd   \"sub\"  ", "sub"},
+        {"cd my games", "my games"},  // unquoted: the whole rest is the name
+    };
+    for (const auto& c : cases) {
+        std::filesystem::current_path(base);
+        reply(c.reply);
+        EXPECT_EQ(std::filesystem::current_path(), base / c.lands_in) << c.reply;
+    }
 }
 
 }  // namespace

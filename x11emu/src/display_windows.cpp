@@ -69,6 +69,32 @@ void place_by_gravity(X11FrameWnd* frame, const XSizeHints& hints) {
     MoveWindow(frame->hwnd, left, top, outer_width, outer_height, FALSE);
 }
 
+// The screen less the taskbar and the other bars docked at its edges.
+RECT work_area() {
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT reported{};
+    if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &reported, 0) && !IsRectEmpty(&reported)) area = reported;
+    return area;
+}
+
+}  // namespace
+
+// A frame larger than the work area along an axis is cut to it there and
+// moved into it: a window as large as the screen would leave its bottom,
+// where the input line is, under the taskbar. An axis that fits keeps the
+// place it was given.
+void fit_to_work_area(RECT* outer, const RECT& work) {
+    auto fit = [](LONG* low, LONG* high, LONG work_low, LONG work_high) {
+        if (*high - *low <= work_high - work_low) return;
+        *low = work_low;
+        *high = work_high;
+    };
+    fit(&outer->left, &outer->right, work.left, work.right);
+    fit(&outer->top, &outer->bottom, work.top, work.bottom);
+}
+
+namespace {
+
 // Alt with a key is a command of the program, not the start of the window
 // menu (nor a beep for a missing menu letter); Alt+F4 still closes.
 bool is_keyboard_menu_message(UINT message, WPARAM wparam) {
@@ -157,13 +183,12 @@ bool X11FrameWnd::Create(int x, int y, int width, int height) {
     GetClientRect(hwnd, &client);
     int extra_width = (outer.right - outer.left) - (client.right - client.left);
     int extra_height = (outer.bottom - outer.top) - (client.bottom - client.top);
-    int outer_width = width + extra_width;
-    int outer_height = height + extra_height;
-    if (outer_width > GetSystemMetrics(SM_CXSCREEN)) outer_width = GetSystemMetrics(SM_CXSCREEN);
-    if (outer_height > GetSystemMetrics(SM_CYSCREEN)) outer_height = GetSystemMetrics(SM_CYSCREEN);
+    RECT outer_place{x, y, x + width + extra_width, y + height + extra_height};
+    fit_to_work_area(&outer_place, work_area());
     // The registry entry exists, so the WM_SIZE this sends makes the backing
     // bitmap at the final client size.
-    MoveWindow(hwnd, x, y, outer_width, outer_height, FALSE);
+    MoveWindow(hwnd, outer_place.left, outer_place.top, outer_place.right - outer_place.left,
+               outer_place.bottom - outer_place.top, FALSE);
     return true;
 }
 
@@ -280,6 +305,22 @@ LRESULT CALLBACK X11WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         break;
     case WM_MOUSEMOVE:
         window->OnMouseMove();
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+        // As X grabs the pointer for the window that takes a button press,
+        // that window keeps every mouse move until the last button is up,
+        // so a drag that leaves it and comes back is seen all the way.
+        if (window->IsSelected(message)) SetCapture(hwnd);
+        break;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        if ((wparam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == hwnd) ReleaseCapture();
         break;
     case WM_MOUSEWHEEL:
         // The wheel reaches the focus window, or the window under the
@@ -412,9 +453,11 @@ int XLowerWindow(Display*, Window w) {
     return 0;
 }
 
+// Nonzero for a window, as Xlib's call reports success.
 Status XGetWindowAttributes(Display* display, Window w, XWindowAttributes* attributes) {
     *attributes = XWindowAttributes{};
-    if (X11Wnd* window = window_of(w)) {
+    X11Wnd* window = window_of(w);
+    if (window) {
         RECT outer{}, client{};
         GetWindowRect(window->hwnd, &outer);
         GetClientRect(window->hwnd, &client);
@@ -424,7 +467,7 @@ Status XGetWindowAttributes(Display* display, Window w, XWindowAttributes* attri
         attributes->height = client.bottom - client.top;
     }
     attributes->depth = XDefaultDepth(display, 0);
-    return 0;
+    return window ? 1 : 0;
 }
 
 void XSetWMProperties(Display*, Window w, XTextProperty* window_name, XTextProperty*, char**, int,

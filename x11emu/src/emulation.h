@@ -135,7 +135,7 @@ public:
 };
 
 // A top-level window: the requested size is its client size as far as the
-// screen allows.
+// work area allows (see fit_to_work_area).
 class X11FrameWnd : public X11Wnd {
 public:
     // The X border the core asked for: a position counted from the right or
@@ -149,6 +149,10 @@ public:
     ~X11FrameWnd() override;
     bool Create(int x, int y, int width, int height) override;
 };
+
+// Cuts a frame's outer rectangle to the work area along each axis where it
+// is larger, and puts it inside the work area there.
+void fit_to_work_area(RECT* outer, const RECT& work);
 
 // The record behind a GC.
 struct X11GC {

@@ -122,8 +122,8 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
         bool up = record.message_number == WM_LBUTTONUP || record.message_number == WM_RBUTTONUP ||
                   record.message_number == WM_MBUTTONUP;
         event->type = up ? ButtonRelease : ButtonPress;
-        event->xbutton.x = static_cast<int>(record.detail & 0xFFFF);
-        event->xbutton.y = static_cast<int>(record.detail >> 16);
+        event->xbutton.x = low_signed(record.detail);
+        event->xbutton.y = high_signed(record.detail);
         event->xbutton.button = button_of(record);
         break;
     }
@@ -137,9 +137,11 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
         break;
     }
     case WM_MOUSEMOVE:
+        // Outside the window while a button holds the mouse (see
+        // X11WndProc) the position is negative to the left and above.
         event->type = MotionNotify;
-        event->xmotion.x = static_cast<int>(record.detail & 0xFFFF);
-        event->xmotion.y = static_cast<int>(record.detail >> 16);
+        event->xmotion.x = low_signed(record.detail);
+        event->xmotion.y = high_signed(record.detail);
         event->xmotion.state = motion_state_of(record.wparam);
         break;
     case WM_SIZE: {

@@ -24,9 +24,12 @@ TEST_F(DisplayWindowsTest, DisplayRecordsAreReadThroughTheStandardAccessors) {
     EXPECT_STREQ(getenv("DISPLAY"), "Winshim");
 }
 
-TEST_F(DisplayWindowsTest, FrameClientSizeIsTheRequestUnlessTheScreenIsSmaller) {
-    int screen_width = GetSystemMetrics(SM_CXSCREEN);
-    int screen_height = GetSystemMetrics(SM_CYSCREEN);
+// The work area is the screen less the taskbar (scripts/test-windows.sh
+// gives the desktop one).
+TEST_F(DisplayWindowsTest, FrameClientSizeIsTheRequestUnlessTheWorkAreaIsSmaller) {
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    int work_width = work.right - work.left;
 
     Window fitting = make_frame(10, 20, 300, 200);
     ASSERT_NE(fitting, 0UL);
@@ -38,21 +41,43 @@ TEST_F(DisplayWindowsTest, FrameClientSizeIsTheRequestUnlessTheScreenIsSmaller) 
     EXPECT_EQ(outer.left, 10);
     EXPECT_EQ(outer.top, 20);
 
-    Window too_wide = make_frame(0, 0, screen_width + 500, 100);
+    Window too_wide = make_frame(0, 0, work_width + 500, 100);
     GetWindowRect(object(too_wide)->hwnd, &outer);
-    EXPECT_EQ(outer.right - outer.left, screen_width);
-    EXPECT_LT(client_of(too_wide).right, screen_width);
+    EXPECT_EQ(outer.left, work.left);
+    EXPECT_EQ(outer.right, work.right);
+    EXPECT_LT(client_of(too_wide).right, work_width);
     EXPECT_EQ(client_of(too_wide).bottom, 100);
 
-    Window too_high = make_frame(0, 0, 100, screen_height + 1);
+    Window too_high = make_frame(0, 0, 100, GetSystemMetrics(SM_CYSCREEN));
     GetWindowRect(object(too_high)->hwnd, &outer);
-    EXPECT_EQ(outer.bottom - outer.top, screen_height);
+    EXPECT_EQ(outer.top, work.top);
+    EXPECT_EQ(outer.bottom, work.bottom) << "the bottom edge clear of the taskbar";
 
     // The backing bitmap follows the final client size.
     BITMAP bitmap{};
     GetObject(object(fitting)->backing_bitmap, sizeof bitmap, &bitmap);
     EXPECT_EQ(bitmap.bmWidth, 300);
     EXPECT_EQ(bitmap.bmHeight, 200);
+}
+
+TEST(FitToWorkArea, AnAxisLargerThanTheWorkAreaIsCutToItTheOthersKeepTheirPlace) {
+    const RECT work{0, 30, 1280, 990};  // a taskbar at the top, another bar below
+    const struct {
+        const char* what;
+        RECT outer, fitted;
+    } cases[] = {
+        {"fits", {10, 40, 310, 240}, {10, 40, 310, 240}},
+        {"fits, partly outside", {1200, 900, 1500, 1100}, {1200, 900, 1500, 1100}},
+        {"too high", {0, 0, 400, 1100}, {0, 30, 400, 990}},
+        {"too wide", {-20, 100, 1400, 300}, {0, 100, 1280, 300}},
+        {"the whole screen and more", {0, 0, 1290, 1051}, {0, 30, 1280, 990}},
+    };
+    for (const auto& c : cases) {
+        RECT outer = c.outer;
+        fit_to_work_area(&outer, work);
+        EXPECT_TRUE(EqualRect(&outer, &c.fitted)) << c.what << ": " << outer.left << "," << outer.top << " "
+                                                  << outer.right << "," << outer.bottom;
+    }
 }
 
 TEST_F(DisplayWindowsTest, FrameClassCarriesTheApplicationIconAndChildrenNone) {
@@ -113,7 +138,7 @@ TEST_F(DisplayWindowsTest, BackingShowsTheBackgroundUntilDrawnAndAgainAfterAResi
 
     XMoveWindow(display, child, 7, 9);
     XWindowAttributes attributes;
-    XGetWindowAttributes(display, child, &attributes);
+    EXPECT_NE(XGetWindowAttributes(display, child, &attributes), 0) << "success, as Xlib reports it";
     EXPECT_EQ(attributes.width, 60);
     EXPECT_EQ(attributes.height, 35);
     POINT origin{0, 0};

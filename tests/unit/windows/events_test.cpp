@@ -95,11 +95,13 @@ TEST_F(EventsTest, ButtonsLeftRightMiddleAndShiftLeft) {
     };
     XSelectInput(display, left, ButtonPressMask | ButtonReleaseMask);
     for (const ButtonCase& c : cases) {
-        send(left, c.message, c.flags, MAKELPARAM(40000, 7));
+        send(left, c.message, c.flags, MAKELPARAM(-3, 7));
         XEvent event = take(ButtonPressMask | ButtonReleaseMask);
         EXPECT_EQ(event.type, c.type) << c.message;
         EXPECT_EQ(event.xbutton.button, c.button) << c.message;
-        EXPECT_EQ(event.xbutton.x, 40000) << c.message;  // bits 0-15, unsigned
+        // Signed: left of the window while the mouse is held there.
+        EXPECT_EQ(event.xbutton.x, -3) << c.message;
+        EXPECT_EQ(event.xbutton.y, 7) << c.message;
         EXPECT_EQ(event.xbutton.state, 0u) << c.message;
     }
 }
@@ -121,6 +123,28 @@ TEST_F(EventsTest, MotionStateFollowsTheButtonsHeld) {
         EXPECT_EQ(event.type, MotionNotify);
         EXPECT_EQ(event.xmotion.state, c.second) << c.first;
     }
+}
+
+// As X grabs the pointer while a button is down, a window keeps the mouse
+// from a press until the last button is up, and hears of every move, with
+// a position outside it where the pointer left it.
+TEST_F(EventsTest, APressHoldsTheMouseForItsWindowUntilTheLastButtonIsUp) {
+    XSelectInput(display, left, ButtonPressMask | PointerMotionMask);
+    ReleaseCapture();
+    send(left, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    EXPECT_EQ(GetCapture(), object(left)->hwnd);
+    send(left, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(10, 10));
+    send(left, WM_LBUTTONUP, MK_RBUTTON, MAKELPARAM(10, 10));
+    EXPECT_EQ(GetCapture(), object(left)->hwnd) << "the right button is still down";
+    send(left, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(-5, 130));
+    send(left, WM_RBUTTONUP, 0, MAKELPARAM(-5, 130));
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    take(ButtonPressMask);
+    take(ButtonPressMask);
+    XEvent moved = take(PointerMotionMask);
+    EXPECT_EQ(moved.xmotion.x, -5);
+    EXPECT_EQ(moved.xmotion.y, 130);
 }
 
 struct KeyCase {
