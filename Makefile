@@ -7,7 +7,7 @@
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES := cmake g++ make libx11-dev libxext-dev libxtst-dev zlib1g-dev libgtest-dev googletest libbenchmark-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev xvfb xfonts-base xauth python3 twm
+TEST_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-14-dev xvfb xfonts-base xauth python3 twm xclip
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 zip
 WINE_PACKAGES := wine64 fonts-liberation
 PATTERN_DIR ?= ./patterns/
@@ -50,7 +50,7 @@ windows:
 	@cmake --build build-windows -j $(JOBS)
 
 test-windows: windows
-	@scripts/ensure-packages.sh $(WINE_PACKAGES) xvfb xfonts-base xauth
+	@scripts/ensure-packages.sh $(WINE_PACKAGES) xvfb xfonts-base xauth xclip
 	@scripts/test-windows.sh
 
 windows-package: windows

@@ -319,6 +319,37 @@ int XMaskEvent(Display*, long, XEvent*) {
     std::exit(1);
 }
 
+int XIfEvent(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer) {
+    std::fputs("XIfEvent: no display, so no event will ever arrive\n", stderr);
+    std::exit(1);
+}
+
+Bool XCheckTypedWindowEvent(Display*, Window, int, XEvent*) { return False; }
+Status XSendEvent(Display*, Window, Bool, long, XEvent*) { return 0; }
+
+// No display, so no other program to exchange text with: nothing owns a
+// selection and no window holds a property.
+
+int XChangeProperty(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) { return 0; }
+int XDeleteProperty(Display*, Window, Atom) { return 0; }
+
+int XGetWindowProperty(Display*, Window, Atom, long, long, Bool, Atom, Atom* actual_type_return,
+                       int* actual_format_return, unsigned long* nitems_return,
+                       unsigned long* bytes_after_return, unsigned char** prop_return) {
+    *actual_type_return = None;
+    *actual_format_return = 0;
+    *nitems_return = 0;
+    *bytes_after_return = 0;
+    *prop_return = nullptr;
+    return Success;
+}
+
+long XMaxRequestSize(Display*) { return 65535; }
+long XExtendedMaxRequestSize(Display*) { return 0; }
+int XSetSelectionOwner(Display*, Atom, Window, Time) { return 0; }
+Window XGetSelectionOwner(Display*, Atom) { return None; }
+int XConvertSelection(Display*, Atom, Atom, Atom, Window, Time) { return 0; }
+
 int XParseGeometry(const char* text, int* x_return, int* y_return, unsigned int* width_return,
                    unsigned int* height_return) {
     if (!text || *text == '\0') return NoValue;

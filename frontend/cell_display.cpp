@@ -1,5 +1,5 @@
-// Cells on the life window: conversions, the picture of the cells in the
-// client-side image of the window, and the marks drawn over it.
+// Cells on the life window, placed through the viewport: the picture of the
+// cells in the client-side image of the window, and the marks drawn over it.
 #include "frontend/cell_display.h"
 
 #include <sys/time.h>
@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/generation.h"
@@ -709,7 +710,32 @@ void show_waiting_picture() {
     show_picture(false);
 }
 
+namespace {
+
+// The text drawn over the life window since it was last cleared while a
+// text screen covers the cells: what an exposure paints again.
+struct LifeText {
+    int x, y;
+    bool bold;
+    std::string text;
+};
+std::vector<LifeText> life_texts;
+
+void draw_text_line(const LifeText& line) {
+    XDrawString(display, life_window, line.bold ? gc_bold : gc_text, line.x, line.y, line.text.data(),
+                static_cast<int>(std::min<size_t>(line.text.size(), INT_MAX)));
+}
+
+void draw_and_keep(int x, int y, const char* text, size_t length, bool bold) {
+    LifeText line{x, y, bold, std::string(text, length)};
+    draw_text_line(line);
+    if (!redraw_on_expose) life_texts.push_back(std::move(line));
+}
+
+}  // namespace
+
 void clear_life_window() {
+    life_texts.clear();
     fit_picture();
     clear_life_image();
     XClearWindow(display, life_window);
@@ -736,10 +762,15 @@ void clear_and_redraw() {
 
 bool load_mode_on() { return loaded_pattern.live_boxes != nullptr; }
 
+
 void draw_life_text(int x, int y, const char* text) { draw_life_text(x, y, text, strlen(text)); }
 
-void draw_life_text(int x, int y, const char* text, size_t length) {
-    XDrawString(display, life_window, gc_text, x, y, text, static_cast<int>(std::min<size_t>(length, INT_MAX)));
+void draw_life_text(int x, int y, const char* text, size_t length) { draw_and_keep(x, y, text, length, false); }
+
+void draw_life_heading(int x, int y, const char* text) { draw_and_keep(x, y, text, strlen(text), true); }
+
+void repaint_life_text() {
+    for (const LifeText& line : life_texts) draw_text_line(line);
 }
 
 bool random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h) {

@@ -67,6 +67,12 @@ bool load_mode_on();
 // whole text, or its first `length` characters.
 void draw_life_text(int x, int y, const char* text);
 void draw_life_text(int x, int y, const char* text, size_t length);
+// The same in gc_bold, for headings.
+void draw_life_heading(int x, int y, const char* text);
+// While a text screen covers the cells (redraw_on_expose is 0) the lines
+// drawn are kept until the life window is cleared: an exposure draws them
+// again with repaint_life_text.
+void repaint_life_text();
 
 // Formats the status line into `message` and draws it in the input window.
 void show_status();

@@ -6,22 +6,27 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/screen.h"
+#include "frontend/selections.h"
 #include "frontend/unsaved_work.h"
 #include "frontend/viewport.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
 #include "patternfiles/pattern_box.h"
+#include "patternfiles/path_names.h"
 #include "patternfiles/pattern_text.h"
 #include "patternfiles/writer.h"
 
@@ -69,12 +74,40 @@ void event_position(int* x, int* y) {
 
 bool write_to_box_file() { return write_box_file(box_file_name, 'B'); }
 
+// Where the last save named by the user went, for the message after the
+// redraw; empty when nothing was saved.
+std::string saved_to;
+
+// The file as a path from the root, so that the message says where it is
+// whatever the current directory.
+std::string full_path(const char* name) {
+    if (is_absolute_path(name)) return name;
+    char directory[4096];
+    if (!getcwd(directory, sizeof directory)) return name;
+    const char* rest = name;
+    while (rest[0] == '.' && is_directory_separator(rest[1])) rest += 2;
+    std::string path = directory;
+    if (!path.empty() && !is_directory_separator(path.back())) path += windows_paths ? '\\' : '/';
+    return path + rest;
+}
+
+void note_saved(const char* name) { saved_to = full_path(name); }
+
+// What the save said on its way (a name it could not expand) stays.
+void report_saved() {
+    if (saved_to.empty()) return;
+    std::string said = message[0] ? std::string(message) + " -- saved to " : "Saved to ";
+    show_message((said + saved_to).c_str());
+    saved_to.clear();
+}
+
 // b and T: the box is chosen and written by `write`, which returns false,
 // with the reason in errno, for a failure to report.
 void write_chosen_box(bool (*write)()) {
     clear_and_redraw();
     bool written = true;
     int error = 0;
+    saved_to.clear();
     if (select_box()) {
         incorporate_pattern();
         written = write();
@@ -82,9 +115,16 @@ void write_chosen_box(bool (*write)()) {
     }
     clear_and_redraw();
     if (!written) report_write_failure(error);
+    else report_saved();
 }
 
 }  // namespace
+
+void announce_floating_pattern(const char* name) {
+    char text[message_size];
+    snprintf(text, sizeof text, "Floating: %.120s -- I incorporates, U discards, buttons move/flip/rotate", name);
+    keep_message_until_key(text);
+}
 
 void report_write_failure(int error) { show_message(write_failure_text(error)); }
 
@@ -118,7 +158,7 @@ void load_pattern(const char* name, const CellPosition* position) {
 
     incorporate_pattern();
     clear_and_redraw();
-    load_floating_pattern(chosen, at);
+    if (!load_floating_pattern(chosen, at) && load_mode_on()) announce_floating_pattern(chosen);
 }
 
 void load_pattern_at_pointer() { load_pattern("", nullptr); }
@@ -143,10 +183,13 @@ void save_universe() {
     snprintf(name, sizeof name, "%s%s", expanded, saved_suffix(expanded));
     if (!may_write(name)) return;
     if (with_pattern) incorporate_and_redraw();
-    if (save_universe_to(name, image_format))
-        mark_universe_saved();
-    else
+    if (!save_universe_to(name, image_format)) {
         report_write_failure(errno);
+        return;
+    }
+    mark_universe_saved();
+    note_saved(name);
+    report_saved();
 }
 
 void generate_pattern() {
@@ -174,6 +217,7 @@ void undo_manipulation() {
     CellPosition centre{box_centre_x(), box_centre_y()};
     load_pattern(box_load_name, &centre);
     clear_and_redraw();
+    show_kept_message();
 }
 
 void generate_and_redraw() {
@@ -201,10 +245,13 @@ void save_load_script() {
     if (!may_write(name)) return;
     // The script holds the floating pattern too.
     incorporate_and_redraw();
-    if (save_load_script_to(name, rx, ry))
-        mark_script_saved();
-    else
+    if (!save_load_script_to(name, rx, ry)) {
         report_write_failure(errno);
+        return;
+    }
+    mark_script_saved();
+    note_saved(name);
+    report_saved();
 }
 
 void discard_script_and_pattern() {
@@ -285,7 +332,7 @@ int pick_corner(WorldCoord* corner_x, WorldCoord* corner_y, WorldCoord start_x,
     *corner_y = start_y;
     for (;;) {
         if (with_outline) draw_box_outline(*corner_x, *corner_y, start_x, start_y);
-        XMaskEvent(display, corner_event_mask, &event);
+        wait_for_event(corner_event_mask, &event);
         if (event.type == KeyPress) {
             char text[16];
             KeySym symbol = 0;
@@ -324,7 +371,21 @@ bool select_box() {
 bool move_box_contents() {
     bool written = write_box_file(box_file_name, 'b');
     int error = errno;
-    if (written) clear_box_cells();
+    // What the universe's boxes hold, to be put back should the load run out
+    // of memory (clearing frees no box, so they are all still there then).
+    std::vector<std::pair<Box*, uint64_t>> held;
+    if (written) {
+        try {
+            held.reserve(universe.box_count);
+        } catch (const std::bad_alloc&) {
+            clear_and_redraw();
+            show_message(insufficient_memory);
+            return true;
+        }
+        for (Box* box = universe.live_boxes; box != nullptr; box = box->list_next)
+            held.push_back({box, box_cells(box)});
+        clear_box_cells();
+    }
     clear_and_redraw();
     if (!written) {
         errno = error;  // the redraw may have set its own
@@ -332,6 +393,12 @@ bool move_box_contents() {
     }
     CellPosition centre{box_centre_x(), box_centre_y()};
     load_pattern(box_load_name, &centre);
+    if (load_ran_out_of_memory()) {
+        for (auto [box, cells] : held)
+            if (box_cells(box) != cells) put_box_cells(box, cells);
+        clear_and_redraw();
+        show_message(insufficient_memory);
+    }
     return true;
 }
 
@@ -341,7 +408,9 @@ bool save_box() {
     char name[name_size];
     box_save_name(reply, name);
     if (!may_write(name)) return true;
-    return write_box_file(name, 'B');
+    if (!write_box_file(name, 'B')) return false;
+    note_saved(name);
+    return true;
 }
 
 void copy_box_to_file() { write_chosen_box(write_to_box_file); }

@@ -11,6 +11,10 @@
 // writing left: write_failure_text.
 void report_write_failure(int error);
 
+// "Floating: NAME -- I incorporates, U discards, buttons move/flip/rotate",
+// kept in the input window until the next key.
+void announce_floating_pattern(const char* name);
+
 // The load command: commits a floating pattern, asks for the name when
 // `name` is empty, anchors the pattern at `position` (or at the cell under
 // the pointer when `position` is null) and loads.
@@ -21,7 +25,7 @@ void load_pattern_at_pointer();
 
 // The "S" command: while a pattern floats, asks whether to incorporate it
 // first; asks for a name, asks before overwriting, saves the universe in
-// image_format; a failure shows the system's error text.
+// image_format and says where; a failure shows the system's error text.
 void save_universe();
 
 // "G": asks for a number of generations (default 1) and advances the

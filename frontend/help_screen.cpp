@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "frontend/cell_display.h"
@@ -74,6 +75,8 @@ const char* const help_lines[help_line_count] = {
     "Save pattern       : T",
     "Random pattern     : *",
     "Abort operation    : Escape",
+    "Copy to clipboard  : Ctrl+C (box, else all)",
+    "Paste (float it)   : Ctrl+V",
     "",
     " Manipulating Loaded Patterns (Load Mode)",
     "Move, Flip, Rotate : Buttons 1,2,3",
@@ -97,37 +100,60 @@ constexpr int column_pitch = 400;
 constexpr int first_column_x = 10;
 constexpr int first_row = 2;
 
+// Empty lines at the end start no column (nor page) of their own.
+bool only_empty_lines_after(int i) {
+    for (int k = i + 1; k < help_line_count; ++k)
+        if (help_lines[k][0] != '\0') return false;
+    return true;
+}
+
+// The widest line, in pixels of the 8-pixel font.
+int widest_help_line() {
+    size_t widest = 0;
+    for (const char* line : help_lines) widest = std::max(widest, strlen(line));
+    return static_cast<int>(widest) * 8;
+}
+
 }  // namespace
 
-void layout_help(int window_height, HelpLinePosition positions[help_line_count]) {
-    int x = first_column_x;
-    int row = first_row;
+int layout_help(int window_width, int window_height, HelpLinePosition positions[help_line_count]) {
+    // The life window is 4 pixels narrower than the main window.
+    const int right_edge = window_width - 4;
+    const int widest = widest_help_line();
+    int page = 0, x = first_column_x, row = first_row;
     for (int i = 0; i < help_line_count; ++i) {
-        positions[i] = {x, line_pitch * row + 1};
+        positions[i] = {page, x, line_pitch * row + 1};
         ++row;
         // The input window takes the bottom 24 pixels of the main window.
-        if (line_pitch * (row + 1) > window_height - 24) {
+        if (line_pitch * (row + 1) > window_height - 24 && !only_empty_lines_after(i)) {
             x += column_pitch;
             row = first_row;
+            if (x + widest > right_edge) {
+                ++page;
+                x = first_column_x;
+            }
         }
     }
+    return page + 1;
 }
 
 bool help_line_is_bold(const char* line) { return strchr(line, ':') == nullptr; }
 
 void show_help() {
-    clear_life_window();
     HelpLinePosition positions[help_line_count];
-    layout_help(viewport.height, positions);
-    for (int i = 0; i < help_line_count; ++i) {
-        const char* line = help_lines[i];
-        XDrawString(display, life_window, help_line_is_bold(line) ? gc_bold : gc_text,
-                    positions[i].x, positions[i].y, line, static_cast<int>(strlen(line)));
+    int pages = layout_help(viewport.width, viewport.height, positions);
+    // An exposure paints the text again, not the cells.
+    redraw_on_expose = 0;
+    for (int page = 0; page < pages; ++page) {
+        clear_life_window();
+        for (int i = 0; i < help_line_count; ++i) {
+            if (positions[i].page != page) continue;
+            const char* line = help_lines[i];
+            if (help_line_is_bold(line)) draw_life_heading(positions[i].x, positions[i].y, line);
+            else draw_life_text(positions[i].x, positions[i].y, line);
+        }
+        if (!prompt_line("Hit   R e t u r n   to continue")) break;
     }
-
-    {
-        TextScreenGuard text_screen;
-        wait_for_return();
-    }
+    redraw_on_expose = 1;
     clear_and_redraw();
 }

@@ -9,6 +9,7 @@
 
 #include "frontend/cell_display.h"
 #include "frontend/screen.h"
+#include "frontend/selections.h"
 
 int32_t prompt_length;
 int32_t typed_start;
@@ -17,7 +18,21 @@ void (*serve_event_for_editor)();
 namespace {
 // While set, a typed X abandons the question as Escape does.
 bool x_abandons = false;
+char kept_message[message_size];
 }  // namespace
+
+void keep_message_until_key(const char* text) {
+    snprintf(kept_message, sizeof kept_message, "%s", text);
+    show_message(kept_message);
+}
+
+bool show_kept_message() {
+    if (!kept_message[0]) return false;
+    show_message(kept_message);
+    return true;
+}
+
+void forget_kept_message() { kept_message[0] = 0; }
 
 namespace {
 
@@ -98,6 +113,7 @@ void draw_message_from(int scroll, bool clear) {
 
 void init_input_line() {
     message[0] = 0;
+    kept_message[0] = 0;
     prompt_length = 0;
     typed_start = 0;
 }
@@ -180,7 +196,7 @@ bool edit_line() {
     int scroll = 0;
     run_state = Stopped;
     for (;;) {
-        XMaskEvent(display, editor_event_mask, &event);
+        wait_for_event(editor_event_mask, &event);
         // The position display follows the pointer while the prompt is
         // open, but the command that asked keeps the pointer it was given:
         // a click while typing a file name must not move where it loads.

@@ -44,6 +44,14 @@ void clear_input_window();
 // then do nothing (the status line is back in the input window).
 const char* prompt_line(const char* prompt, const char* offered = "");
 
+// A message that stays in the input window until the user's next key in the
+// main loop: the repaints and redraws that write the status line there
+// (an exposure, a resize, a button) show it again.
+void keep_message_until_key(const char* text);
+// Shows the kept message again; false when none is kept.
+bool show_kept_message();
+void forget_kept_message();
+
 // The question that waits for Return: "Hit   R e t u r n   to continue".
 void wait_for_return();
 

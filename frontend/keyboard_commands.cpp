@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/clipboard.h"
 #include "frontend/file_commands.h"
 #include "frontend/help_screen.h"
 #include "frontend/input_line.h"
@@ -17,6 +18,10 @@
 #include "frontend/view_commands.h"
 
 namespace {
+
+// Control with a letter types the letter's code less 0x40.
+constexpr char ctrl_c = 0x03;
+constexpr char ctrl_v = 0x16;
 
 // The digits are taken by their key symbols, so a digit never reaches the
 // character table.
@@ -98,6 +103,8 @@ const CharacterCommand character_table[] = {
     {'M', move_box, nullptr, 0},
     {'T', save_box_to_file, nullptr, 0},
     {'*', random_fill_box, nullptr, 0},
+    {ctrl_c, copy_to_clipboard, nullptr, 0},
+    {ctrl_v, paste_from_clipboard, nullptr, 0},
     {'I', incorporate_and_redraw, nullptr, 0},
     {'U', undo_and_clear, nullptr, 0},
     {'u', undo_manipulation, nullptr, 0},

@@ -19,11 +19,13 @@
 #include "engine/rules.h"
 #include "engine/universe.h"
 #include "frontend/cell_display.h"
+#include "frontend/file_commands.h"
 #include "frontend/input_line.h"
 #include "frontend/keyboard_commands.h"
 #include "frontend/long_work.h"
 #include "frontend/mouse.h"
 #include "frontend/screen.h"
+#include "frontend/selections.h"
 #include "frontend/unsaved_work.h"
 #include "patternfiles/load_mode.h"
 #include "patternfiles/load_script.h"
@@ -36,6 +38,7 @@ namespace {
 
 const char* const window_title = "Tamso: the game of bit manipulation, version 3.52";
 const char* const icon_title = "Tamso";
+const char* const start_up_line = "Tamso 3.52 - ? for help";
 
 // The window manager's close protocol.
 Atom wm_protocols = 0;
@@ -97,10 +100,6 @@ const char* const icon_picture[32] = {
 
 constexpr int icon_size = 64;
 
-// What the input window showed when the command-line pattern was loaded (a
-// failure to load it, or the status line); the first exposure of the life
-// window would otherwise replace it with the status line before anyone saw it.
-char start_up_message[message_size];
 
 // The window manager properties stay valid for the life of the program.
 XTextProperty window_name;
@@ -320,8 +319,13 @@ void create_child_windows(int w, int h) {
     XSelectInput(display, input_window, KeyPressMask | ExposureMask);
 }
 
-void load_start_pattern(const char* name) {
-    load_floating_pattern(name, CellPosition{viewport.origin_x, viewport.origin_y});
+// True when the floating pattern is announced; else `message` says what
+// went wrong, or shows the status line.
+bool load_start_pattern(const char* name) {
+    const char* failed = load_floating_pattern(name, CellPosition{viewport.origin_x, viewport.origin_y});
+    if (failed || !load_mode_on()) return false;
+    announce_floating_pattern(name);
+    return true;
 }
 
 }  // namespace
@@ -381,7 +385,7 @@ void serve_event(EventReceiver receiver) {
     switch (event.type) {
         case KeyPress: {
             if (receiver == LineEditor) break;
-            forget_start_up_message();
+            forget_kept_message();
             pointer_x = event.xkey.x;
             pointer_y = event.xkey.y;
             look_up_key();
@@ -389,11 +393,12 @@ void serve_event(EventReceiver receiver) {
             break;
         }
         case ButtonPress:
-            // Only the main loop's keys and buttons end the start-up message.
-            if (receiver == MainLoop) forget_start_up_message();
             pointer_x = event.xbutton.x;
             pointer_y = event.xbutton.y;
             handle_button();
+            // A button's redraw writes the status line; a kept message
+            // (what the buttons do to a floating pattern) stays.
+            if (receiver == MainLoop) show_kept_message();
             break;
         case MotionNotify:
             pointer_x = event.xmotion.x;
@@ -468,18 +473,7 @@ void handle_resize() {
     XMoveWindow(display, coord_window, width - 164, height - 24);
     position_stale = true;
     redraw_screen();
-    show_start_up_message_again();
-}
-
-void keep_start_up_message() { memcpy(start_up_message, message, sizeof start_up_message); }
-
-void forget_start_up_message() { start_up_message[0] = 0; }
-
-// The repaints that follow the mapping of the windows (an exposure here, a
-// resize where the window system fits the frame to the screen) write the
-// status line over what the start-up load said.
-void show_start_up_message_again() {
-    if (start_up_message[0]) show_message(start_up_message);
+    show_kept_message();
 }
 
 void handle_expose(WindowRole role) {
@@ -487,12 +481,12 @@ void handle_expose(WindowRole role) {
         // One repaint serves every exposure that is already waiting.
         while (XCheckMaskEvent(display, ExposureMask, &event)) {
         }
+        // A text screen (help, comments, a listing, command output) is
+        // painted again; the cells otherwise.
         if (redraw_on_expose) clear_and_redraw();
-        // The repaint wrote the status line; what start-up said comes back.
-        if (start_up_message[0]) {
-            show_message(start_up_message);
-            return;
-        }
+        else repaint_life_text();
+        // The repaint wrote the status line; a kept message comes back.
+        if (show_kept_message()) return;
     }
     // The coordinate window keeps no picture of its own.
     if (role == CoordWindow) position_stale = true;
@@ -552,11 +546,12 @@ bool start_explorer(int argc, char** argv) {
         made.height = static_cast<int>(place.height);
     }
     create_child_windows(made.width, made.height);
+    init_selections();
 
-    if (line.pattern_file) {
-        load_start_pattern(line.pattern_file);
-        keep_start_up_message();
-    }
+    // The first line a newcomer sees says where the keys are; a pattern
+    // named on the command line says that it floats, or why it could not.
+    if (!line.pattern_file) keep_message_until_key(start_up_line);
+    else if (!load_start_pattern(line.pattern_file)) keep_message_until_key(message);
 
     XMapWindow(display, input_window);
     XMapWindow(display, life_window);
@@ -590,6 +585,7 @@ void handle_client_message() {
 void run_event_loop() {
     for (;;) {
         // A close asked for while a command runs waits here, in the queue.
+        serve_selections();
         if (XCheckMaskEvent(display, main_loop_event_mask, &event))
             dispatch_event();
         else if (XCheckTypedEvent(display, ClientMessage, &event))

@@ -46,13 +46,6 @@ void set_start_values(const char* directory);
 // children moved and resized, redraw.
 void handle_resize();
 
-// Keeps the input window's text (what the start-up load said) so that the
-// repaints after the windows are mapped, exposures and resizes, show it
-// again, until the user first presses a key or a button.
-void keep_start_up_message();
-void show_start_up_message_again();
-void forget_start_up_message();
-
 // An exposure of one of the windows.
 void handle_expose(WindowRole role);
 

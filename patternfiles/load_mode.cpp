@@ -171,7 +171,8 @@ void incorporate_pattern() {
     if (!load_mode_on()) return;
     const PlacementTransform& placement = loaded_pattern.placement;
     int32_t loadtime = static_cast<int32_t>(universe.generation - loaded_pattern.generation);
-    append_script_entry(last_load_name, loadtime, placement);
+    // A pattern read from no file (a paste) has nothing to replay.
+    if (last_load_from_file) append_script_entry(last_load_name, loadtime, placement);
 
     // Each box of the pattern goes back as soon as its cells are placed.
     const BoxPlacing placing = box_placing(placement);

@@ -42,6 +42,7 @@ char comments[comment_slots][name_size];
 int32_t comment_count = 0;
 char load_prompt_default[typed_name_size];
 char last_load_name[name_size];
+bool last_load_from_file = true;
 
 namespace {
 
@@ -311,6 +312,12 @@ inline DigitRun leading_digits(uint64_t bytes) {
 constexpr uint32_t powers_of_ten[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
 bool read_run_length_line(FileReader& r, const char* line, size_t length) {
+    // The state in locals while the line is read: the reader's record is
+    // written back once, not after every item.
+    int32_t column = r.column, row = r.row;
+    uint32_t repeat = r.repeat;
+    uint64_t wide = r.wide_repeat;
+    bool counts = false;
     const char* p = line;
     const char* const end = line + length;
     while (p != end) {
@@ -322,55 +329,49 @@ bool read_run_length_line(FileReader& r, const char* line, size_t length) {
             std::memcpy(&bytes, p, 8);
             const DigitRun digits = leading_digits(bytes);
             if (digits.length < 8) {
-                if (digits.length != 0) {
-                    const uint32_t scale = powers_of_ten[digits.length];
-                    r.repeat = r.repeat * scale + digits.value;
-                    r.wide_repeat = std::min(r.wide_repeat * scale + digits.value, world_width);
-                    p += digits.length;
-                }
+                const uint32_t scale = powers_of_ten[digits.length];
+                repeat = repeat * scale + digits.value;
+                wide = std::min(wide * scale + digits.value, world_width);
+                p += digits.length;
             }
         }
         const char c = *p++;
         if (static_cast<unsigned char>(c - '0') <= 9) {
-            uint32_t repeat = static_cast<uint32_t>(c - '0') + r.repeat * 10;
-            uint64_t wide = std::min(r.wide_repeat * 10 + static_cast<uint64_t>(c - '0'), world_width);
-            for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
-                repeat = repeat * 10 + static_cast<uint32_t>(*p - '0');
-                wide = std::min(wide * 10 + static_cast<uint64_t>(*p - '0'), world_width);
+            repeat = repeat * 10 + static_cast<uint32_t>(c - '0');
+            wide = std::min(wide * 10 + static_cast<uint64_t>(c - '0'), world_width);
+            continue;
+        }
+        if (c == 'b') {
+            column = add32(column, static_cast<int32_t>(run_length(repeat)));
+        } else if (c == 'o') {
+            const uint64_t n = wide == 0 ? 1 : wide;
+            put_run(r, add32(r.xoff, column), add32(r.yoff, row), n);
+            column = add32(column, static_cast<int32_t>(static_cast<uint32_t>(n)));
+        } else if (c == '$') {
+            row = add32(row, static_cast<int32_t>(run_length(repeat)));
+            column = 0;
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            continue;
+        } else {
+            // "!" keeps the column and the count; anything else is no item.
+            if (c == '!') {
+                r.bang_seen = true;
+            } else {
+                column = 0;
+                repeat = 0;
+                wide = 0;
             }
-            r.repeat = repeat;
-            r.wide_repeat = wide;
-            continue;
-        }
-        switch (c) {
-        case ' ': case '\t': case '\n': case '\r':
-            continue;
-        case 'b':
-            r.column = add32(r.column, static_cast<int32_t>(run_length(r.repeat)));
-            break;
-        case 'o': {
-            const uint64_t n = r.wide_repeat == 0 ? 1 : r.wide_repeat;
-            put_run(r, add32(r.xoff, r.column), add32(r.yoff, r.row), n);
-            r.column = add32(r.column, static_cast<int32_t>(static_cast<uint32_t>(n)));
+            counts = true;
             break;
         }
-        case '$':
-            r.row = add32(r.row, static_cast<int32_t>(run_length(r.repeat)));
-            r.column = 0;
-            break;
-        case '!':
-            r.bang_seen = true;
-            return true;
-        default:
-            r.column = 0;
-            r.repeat = 0;
-            r.wide_repeat = 0;
-            return true;
-        }
-        r.repeat = 0;
-        r.wide_repeat = 0;
+        repeat = 0;
+        wide = 0;
     }
-    return false;
+    r.column = column;
+    r.row = row;
+    r.repeat = repeat;
+    r.wide_repeat = wide;
+    return counts;
 }
 
 // Absolute, relative and delta lines: two integers, or else a picture row.
@@ -873,6 +874,39 @@ FILE* open_pattern(const char* path, FileReader& r) {
     return file;
 }
 
+// The format is known from the first line, else from the suffix; a block is
+// always of the explorer's own syntax.
+int read_opened_pattern(FileReader& r, LineSource& in, bool in_block) {
+    r.mode = Mode::Absolute;
+    PatternFormat format =
+        in_block ? PatternFormat::Native : pattern_format(r.patfile, first_line_of(in).c_str());
+    bool read = true;
+    if (format == PatternFormat::Native) {
+        comment_count = 0;
+        read_lines(r, in);
+    } else if (format == PatternFormat::Macrocell) {
+        read = read_macrocell(r, in);
+    } else {
+        read = read_line_format(r, in, format);
+    }
+    // Whatever else reads or changes the pattern (a generation before the
+    // next inclusion, the end of the load) sees every cell read.
+    set_gathered_cells();
+    return read ? 1 : 0;
+}
+
+// Lines held in memory, read as a file's from the current directory: the
+// path of the "file" is empty, so its inclusions' names are taken as given.
+int read_pattern_text(FileReader& r, const std::string& text) {
+    if (text.empty()) return 1;
+    FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (!file) return 0;
+    std::unique_ptr<FILE, int (*)(FILE*)> closing(file, std::fclose);
+    r.patfile[0] = '\0';
+    LineSource in{file};
+    return read_opened_pattern(r, in, false);
+}
+
 }  // namespace
 
 void queue_load(LoadRequest** queue, uint32_t loadtime, const char* name, int32_t dir_prefix_len,
@@ -884,6 +918,7 @@ void queue_load(LoadRequest** queue, uint32_t loadtime, const char* name, int32_
     request->dir_prefix_len = dir_prefix_len;
     request->placement = placement;
     request->depth = depth;
+    request->text = nullptr;
     LoadRequest** at = queue;
     while (*at && static_cast<int32_t>((*at)->loadtime) < static_cast<int32_t>(loadtime)) at = &(*at)->next;
     request->next = *at;
@@ -909,7 +944,9 @@ int read_pattern_file(LoadRequest** queue) {
     r.placement = request->placement;
     r.depth = request->depth;
     r.queue = queue;
+    const std::string* text = request->text;
     delete request;
+    if (text) return read_pattern_text(r, *text);
     if (patname[0] == '\0') return 0;
 
     char block[name_size];
@@ -947,27 +984,13 @@ int read_pattern_file(LoadRequest** queue) {
             return load_halted ? 1 : 0;  // halted while looking: no failure to report
         }
     }
-    r.mode = Mode::Absolute;
-    PatternFormat format =
-        in_block ? PatternFormat::Native : pattern_format(r.patfile, first_line_of(in).c_str());
-    bool read = true;
-    if (format == PatternFormat::Native) {
-        comment_count = 0;
-        read_lines(r, in);
-    } else if (format == PatternFormat::Macrocell) {
-        read = read_macrocell(r, in);
-    } else {
-        read = read_line_format(r, in, format);
-    }
-    // Whatever else reads or changes the pattern (a generation before the
-    // next inclusion, the end of the load) sees every cell read.
-    set_gathered_cells();
-    return read ? 1 : 0;
+    return read_opened_pattern(r, in, in_block);
 }
 
 void init_reader(const char* directory) {
     pattern_name[0] = 0;
     comment_count = 0;
+    last_load_from_file = true;
     copy_text(load_prompt_default, sizeof load_prompt_default, directory);
 }
 
@@ -977,6 +1000,7 @@ const char* process_load_queue(LoadRequest** queue) {
     size_t dir_length = std::strlen(default_pattern_directory);
     if (std::strncmp(first, default_pattern_directory, dir_length) == 0) first += dir_length;
     copy_text(last_load_name, sizeof last_load_name, first);
+    last_load_from_file = true;
 
     enter_pattern_set(true);
     bad_name[0] = '\0';
@@ -1072,4 +1096,15 @@ const char* load_floating_pattern(const char* name, CellPosition at) {
     loaded_pattern.placement.anchor_y = at.y;
     queue_load(&loadqueue, 0, name, 0, identity_placement);
     return process_load_queue(&loadqueue);
+}
+const char* load_floating_text(const std::string& text, const char* name, CellPosition at) {
+    loaded_pattern.placement = identity_placement;
+    loaded_pattern.placement.anchor_x = at.x;
+    loaded_pattern.placement.anchor_y = at.y;
+    queue_load(&loadqueue, 0, name, 0, identity_placement);
+    if (loadqueue) loadqueue->text = &text;
+    const char* failed = process_load_queue(&loadqueue);
+    // No file holds the text, so a load script could not replay it.
+    last_load_from_file = false;
+    return failed;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "engine/universe.h"
 #include "patternfiles/path_names.h"
@@ -26,6 +27,7 @@ struct LoadRequest {
     int32_t dir_prefix_len;  // leading characters of name that are the includer's directory
     PlacementTransform placement;  // file points to cells of the pattern's space
     int32_t depth;        // inclusion nesting: 0 for a top-level load
+    const std::string* text;  // lines read instead of the file's; null for a file
     LoadRequest* next;
 };
 
@@ -54,6 +56,7 @@ extern int32_t comment_count;
 
 extern char load_prompt_default[typed_name_size];  // offered after "Load from:"
 extern char last_load_name[name_size];  // the latest top-level load, less "./patterns/"
+extern bool last_load_from_file;        // false after a load of text no file holds
 
 // No name, no comments; `directory` offered after "Load from:".
 void init_reader(const char* directory);
@@ -79,6 +82,13 @@ struct CellPosition {
 // The end of load_pattern, and the pattern named on a command line.
 // Returns what process_load_queue returns.
 const char* load_floating_pattern(const char* name, CellPosition at);
+
+// Reads `text` as the lines of a pattern file, as a new floating pattern
+// whose reference cell lands on `at`, unturned. Its inclusions name files as
+// from the current directory; `name` is what the messages call the text.
+// Nothing names it in the load script. Returns what process_load_queue
+// returns.
+const char* load_floating_text(const std::string& text, const char* name, CellPosition at);
 
 // Builds the LoadedPattern from the queue (which it empties), reading
 // inclusions in loadtime order and advancing the pattern where they are

@@ -404,5 +404,7 @@ bool standard_run_length_text(WorldCoord x1, WorldCoord y1, WorldCoord x2, World
 }
 
 const char* write_failure_text(int error) {
-    return error == ENOMEM ? "Insufficient memory: Can't save configuration " : std::strerror(error);
+    if (error == ENOMEM) return "Insufficient memory: Can't save configuration ";
+    if (error == not_a_file_to_save_to) return "Can't save to a pipe, a socket or another special file";
+    return std::strerror(error);
 }

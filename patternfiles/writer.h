@@ -36,6 +36,7 @@ bool standard_run_length_text(WorldCoord x1, WorldCoord y1, WorldCoord x2, World
 bool save_universe_to(const char* name, char format);
 
 // What the user is told when a save failed with `error` (an errno value):
-// the system's error text, or "Insufficient memory: Can't save
-// configuration " when memory ran out.
+// the system's error text, "Insufficient memory: Can't save configuration "
+// when memory ran out, or "Can't save to a pipe, a socket or another
+// special file" for a target that is none to save to.
 const char* write_failure_text(int error);

@@ -14,6 +14,7 @@ add_library(x11emu STATIC
   ${X11EMU_DIR}/src/events.cpp
   ${X11EMU_DIR}/src/images.cpp
   ${X11EMU_DIR}/src/put_image.cpp
+  ${X11EMU_DIR}/src/selections.cpp
   ${X11EMU_DIR}/src/posix_shims.cpp)
 target_include_directories(x11emu BEFORE PUBLIC ${X11EMU_DIR}/posix)
 target_include_directories(x11emu SYSTEM BEFORE PUBLIC ${XLIB_SUBSET_INCLUDE})

@@ -49,3 +49,15 @@ Rect cell_square(int scale, int c, int r) {
 }
 
 } // namespace e2e
+
+namespace e2e {
+
+std::string program_path(const std::string& path) {
+    if (!platform().windows_paths) return path;
+    std::string shown = "Z:" + path;
+    for (char& c : shown)
+        if (c == '/') c = '\\';
+    return shown;
+}
+
+} // namespace e2e

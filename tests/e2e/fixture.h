@@ -55,6 +55,10 @@ bool wait_lit_exactly(Session& s, const Rect& region, const std::vector<Rect>& s
 // cell) occupies at scale s ≥ 0: side 2 at scale 1, 2^s − 1 from scale 2 on.
 Rect cell_square(int scale, int c, int r);
 
+// A path of the test's folders as the program names it: on Windows under
+// Wine the root is drive Z: and "\" separates the folders.
+std::string program_path(const std::string& path);
+
 // The cells of a picture: '*' or 'o' live, anything else dead; row 0 first.
 CellSet picture(const std::vector<std::string>& rows, int dx = 0, int dy = 0);
 

@@ -66,6 +66,7 @@ TEST_F(LoadModeTest, LoadedPatternFloatsAtThePointer) {
     EXPECT_TRUE(shows(picture(glider_rows, 10, 10))) << shown();
     if (platform().exact_text) {
         std::string seen;
+        s.key(XK_r);
         EXPECT_TRUE(s.wait_input("Generations:      0, Boxes:      0", &seen))
             << "a floating pattern is not part of the universe: " << seen;
     }
@@ -130,7 +131,7 @@ TEST_F(LoadModeTest, UnknownUserAtTheSavePromptIsNamed) {
     std::string seen;
     ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
     s.answer("~mygun");
-    EXPECT_TRUE(s.wait_input("Unknown user mygun", &seen)) << seen;
+    EXPECT_TRUE(s.wait_input("Unknown user mygun -- saved to " + program_path(dir.path("mygun.life")), &seen)) << seen;
     EXPECT_TRUE(poll_until([&] { return !dir.read("mygun.life").empty(); }, timeout(10000)))
         << "mygun.life was not written";
 }

@@ -95,14 +95,45 @@ TEST_F(ExplorerTest, PatternOnTheCommandLineFloatsAtTheTopLeft) {
     Session& s = start({"=400x300", "glider", "-?", "ignored"});
     EXPECT_TRUE(s.wait_cells(1, 0, 0, 40, 30, picture({".*.", "..*", "***"})))
         << show(s.cells(1, 0, 0, 40, 30));
-    if (platform().exact_text) {
-        std::string seen;
-        EXPECT_TRUE(s.wait_input("Generations:      0, Boxes:      0", &seen)) << seen;
-    }
+    std::string seen;
+    EXPECT_TRUE(s.wait_input("Floating: glider -- I incorporates, U discards, buttons move/flip/rotate", &seen))
+        << seen;
     // Floating, not part of the universe.
     s.point(200, 150);
     s.key(XK_U);
     EXPECT_TRUE(s.wait_cells(1, 0, 0, 40, 30, {})) << show(s.cells(1, 0, 0, 40, 30));
+}
+
+// The first line says where the keys are, until the first key; a floating
+// pattern says so, and what the keys and buttons do with it, until the first
+// key (the buttons that move it keep the line); a save says where it wrote.
+TEST_F(ExplorerTest, NewcomerIsToldWhereTheKeysAreThatAPatternFloatsAndWhereASaveWent) {
+    dir.write("glider.life", "#P\n.*.\n..*\n***\n");
+    Session& s = start({"=800x300"});
+    std::string seen;
+    EXPECT_TRUE(s.wait_input("Tamso 3.52 - ? for help", &seen)) << seen;
+    s.click(1, 300, 100);  // a cell drawn: the line stays
+    s.sync();
+    EXPECT_TRUE(s.wait_input("Tamso 3.52 - ? for help", &seen)) << seen;
+
+    s.point(20, 20);
+    s.key(XK_l);
+    ASSERT_TRUE(s.wait_input("Load from:./patterns/", &seen)) << seen;
+    s.backspace(int(std::string("./patterns/").size()));
+    s.answer("glider");
+    const std::string floating = "Floating: glider -- I incorporates, U discards, buttons move/flip/rotate";
+    EXPECT_TRUE(s.wait_input(floating, &seen)) << seen;
+    s.click(1, 100, 60);
+    s.click(3, 100, 60);
+    EXPECT_TRUE(s.wait_cells(1, 0, 0, 200, 130, {{50, 31}, {49, 32}, {48, 30}, {48, 31}, {48, 32}, {150, 50}}))
+        << show(s.cells(1, 0, 0, 200, 130));
+    EXPECT_TRUE(s.wait_input(floating, &seen)) << "a button ended the line: " << seen;
+    s.key(XK_I);
+
+    s.key(XK_S);
+    ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
+    s.answer("saved");
+    EXPECT_TRUE(s.wait_input("Saved to " + program_path(dir.path("saved.life")), &seen)) << seen;
 }
 
 TEST_F(ExplorerTest, MissingPatternOnTheCommandLineIsReported) {

@@ -3,6 +3,8 @@
 #include "fixture.h"
 
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <tuple>
 
 namespace e2e {
@@ -222,8 +224,8 @@ TEST_F(ExplorerTest, HelpScreenCoversTheCellsUntilReturn) {
         {10, 13 * 35 + 1, false, "Load               : l"},
         {10, 13 * 43 + 1, false, "Discard            : D"},
         {410, 13 * 3 + 1, false, "Clear              : C"},
-        {410, 13 * 23 + 1, true, " Manipulating Loaded Patterns (Load Mode)"},
-        {410, 13 * 35 + 1, false, "Quit               : Q"},
+        {410, 13 * 25 + 1, true, " Manipulating Loaded Patterns (Load Mode)"},
+        {410, 13 * 37 + 1, false, "Quit               : Q"},
     };
     for (const Line& l : lines)
         EXPECT_TRUE(s.wait_life_text(l.x, l.baseline, l.text, l.bold, &seen))
@@ -252,6 +254,125 @@ TEST_F(ExplorerTest, RTakesBothNotationsAndNamesAReplyThatIsNoRule) {
         if (std::string(step.reply) == "9/9") {
             EXPECT_TRUE(s.wait_input("Unknown rule: 9/9", &seen)) << seen;
         }
+    }
+}
+
+} // namespace
+} // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The text rows of the life window as a text screen lays them out: from
+// baseline 27 every 13 pixels at x = 10, each read in the font that reads it
+// without an unknown character; rows that read as nothing are left out.
+std::vector<std::string> text_rows(Session& s) {
+    Image img = s.grab_life();
+    std::vector<std::string> rows;
+    for (int baseline = 27; baseline + 2 < s.life.h; baseline += 13) {
+        for (bool bold : {false, true}) {
+            std::string text = s.x.read_text(img, s.life.x + 10, s.life.y + baseline, bold);
+            if (!text.empty() && text.find('\x01') == std::string::npos) {
+                rows.push_back(text);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// At 640 x 400 the help comes in pages of whole columns: each page's lines
+// lie wholly inside the window, and together they hold every group of keys,
+// the last column's too.
+TEST_F(ExplorerTest, HelpFitsASmallWindowPageByPage) {
+    Session& s = start({"=640x400"});
+    s.point(300, 200);
+    s.key(XK_question);
+    std::set<std::string> seen_lines;
+    int pages = 0;
+    for (; pages < 10; ++pages) {
+        std::string seen;
+        if (!s.wait_input("Hit   R e t u r n   to continue", &seen, 3000)) break;
+        s.sync();
+        Image page = s.grab_life();
+        bool inked = false;
+        for (uint32_t pixel : page.pixels) inked = inked || (pixel & 0xFFFFFF) != 0;
+        ASSERT_TRUE(inked) << "page " << pages + 1 << " is empty";
+        // Where text is drawn with TrueType fonts it is not read back.
+        if (platform().exact_text) {
+            std::vector<std::string> rows = text_rows(s);
+            seen_lines.insert(rows.begin(), rows.end());
+        }
+        // Nothing is drawn right of the column: it would be cut off.
+        Image right = s.x.grab(Rect{s.life.x + 400, s.life.y, s.life.w - 400, s.life.h});
+        for (uint32_t pixel : right.pixels) ASSERT_EQ(pixel & 0xFFFFFF, 0u) << "page " << pages + 1;
+        s.key(XK_Return);
+        ASSERT_TRUE(poll_until([&] { return s.grab_life() != page; }, timeout(5000)));
+    }
+    EXPECT_GE(pages, 2);
+    if (!platform().exact_text) return;
+    for (const char* line : {"  T a m s o   H e l p     V   3.52", " Copy and Paste Patterns",
+                             " Manipulating Loaded Patterns (Load Mode)", " Speed Control",
+                             "Redraw screen      : r, Return", "Paste (float it)   : Ctrl+V",
+                             "Quit               : Q"})
+        EXPECT_EQ(seen_lines.count(line), 1u) << "never shown whole: " << line;
+}
+
+// A window passing over a text screen leaves no hole: help, comments, a
+// listing and command output are painted again.
+TEST_F(ExplorerTest, TextScreensRepaintAfterAWindowPassesOverThem) {
+    dir.write("commented.life", "#C first comment\n#P\n**\n");
+    dir.write("listed.life", "#P\n*\n");
+    Session& s = start({"=800x600", "commented.life"});
+    s.point(500, 300);
+    s.key(XK_I);
+    struct Screen {
+        const char* what;
+        std::function<void()> open;
+        int x, baseline;
+        bool bold;
+        std::string text;
+    };
+    const Screen screens[] = {
+        {"help", [&] { s.key(XK_question); }, 10, 27, true, "  T a m s o   H e l p     V   3.52"},
+        {"comments", [&] { s.key(XK_V); }, 10, 27, false, " first comment"},
+        {"listing", [&] {
+             s.key(XK_F);
+             std::string seen;
+             ASSERT_TRUE(s.wait_input("Filenames:./patterns/", &seen)) << seen;
+             s.backspace(int(std::string("./patterns/").size()));
+             s.answer("l*");
+         }, 1, 26, false, " listed.life"},
+        {"command output", [&] {
+             s.key(XK_exclam);
+             std::string seen;
+             ASSERT_TRUE(s.wait_input("!", &seen)) << seen;
+             s.answer("echo hello");
+         }, 1, 26, false, " hello"},
+    };
+    Display* d = s.x.display();
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.what);
+        screen.open();
+        std::string seen;
+        ASSERT_TRUE(s.wait_life_text(screen.x, screen.baseline, screen.text, screen.bold, &seen)) << seen;
+        // A white window over the text's corner of the life window, then gone.
+        XSetWindowAttributes attributes;
+        attributes.override_redirect = True;
+        attributes.background_pixel = WhitePixel(d, DefaultScreen(d));
+        Window cover = XCreateWindow(d, s.x.root(), s.life.x, s.life.y, 300, 80, 0, CopyFromParent,
+                                     InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                                     &attributes);
+        XMapRaised(d, cover);
+        XSync(d, False);
+        EXPECT_TRUE(poll_until([&] { return s.x.grab(Rect{s.life.x + 250, s.life.y + 60, 1, 1}).lit(s.life.x + 250, s.life.y + 60); },
+                               timeout(3000)));
+        XDestroyWindow(d, cover);
+        XSync(d, False);
+        EXPECT_TRUE(s.wait_life_text(screen.x, screen.baseline, screen.text, screen.bold, &seen, 3000))
+            << "not painted again: " << seen;
+        s.key(XK_Return);
+        EXPECT_TRUE(s.wait_cells(1, 0, 0, 400, 280, {{0, 0}, {1, 0}})) << "the cells did not come back";
     }
 }
 

@@ -70,22 +70,23 @@ TEST_F(ShellTest, ErrorsAreShownToo) {
     s.key(XK_Return);
 }
 
-TEST_F(ShellTest, CdMovesWhereFilesAreSaved) {
-    std::filesystem::create_directory(dir.path("sub"));
-    run("cd sub");
-    save_as("moved");
-    EXPECT_TRUE(poll_until([&] { return !dir.read("sub/moved.life").empty(); }, timeout(10000)))
-        << "nothing saved in sub";
-    EXPECT_FALSE(std::filesystem::exists(dir.path("moved.life")));
-}
-
 // A folder name with blanks, as Windows has many, is given in quotes.
-TEST_F(ShellTest, AQuotedCdNameMayHoldBlanks) {
-    std::filesystem::create_directory(dir.path("my games"));
-    run("cd \"my games\"");
-    save_as("moved");
-    EXPECT_TRUE(poll_until([&] { return !dir.read("my games/moved.life").empty(); }, timeout(10000)))
-        << "nothing saved in \"my games\"";
+TEST_F(ShellTest, CdMovesWhereFilesAreSaved) {
+    const struct {
+        const char* folder;
+        const char* command;
+    } cases[] = {{"sub", "cd sub"}, {"my games", "cd \"my games\""}};
+    for (const auto& c : cases) {
+        std::filesystem::create_directory(dir.path(c.folder));
+        run(c.command);
+        const std::string name = std::string("moved-") + c.folder[0];
+        save_as(name);
+        EXPECT_TRUE(poll_until([&] { return !dir.read(c.folder + ("/" + name) + ".life").empty(); },
+                               timeout(10000)))
+            << "nothing saved in " << c.folder;
+        EXPECT_FALSE(std::filesystem::exists(dir.path(name + ".life")));
+        run("cd ..");
+    }
 }
 
 // cd alone goes home as "~" does: on Windows, where HOME is seldom set, the

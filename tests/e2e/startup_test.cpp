@@ -120,10 +120,10 @@ TEST_P(GeometryTest, LaysOutTheFourWindows) {
     const std::string at_start = "(0,0) S=1";
     std::string seen;
     EXPECT_TRUE(s.wait_coord(at_start, &seen)) << c.what << ": " << seen;
-    if (platform().has_expose) {
-        // The first exposure draws the (empty) universe and the status line.
-        EXPECT_TRUE(s.wait_input("Generations:      0, Boxes:      0", &seen)) << c.what << ": " << seen;
-    }
+    // The start-up line, as far as the input window shows whole characters.
+    std::string line = "Tamso 3.52 - ? for help";
+    EXPECT_TRUE(s.wait_input(line.substr(0, std::min<size_t>(line.size(), (s.input.w - 2) / 8)), &seen))
+        << c.what << ": " << seen;
     if (c.stderr_text) {
         EXPECT_EQ(read_file(s.run.stderr_path), c.stderr_text) << c.what;
     }

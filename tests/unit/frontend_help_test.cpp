@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "frontend/help_screen.h"
 
@@ -33,8 +34,8 @@ TEST(HelpText, CommandLinesAlignTheirColonsAndHeadingsAreIndented) {
     EXPECT_EQ(headings, 5);
     EXPECT_EQ(empty, 10);
     EXPECT_EQ(commands, help_line_count - 1 - headings - empty);
-    EXPECT_STREQ(help_lines[76], "");
-    EXPECT_STREQ(help_lines[75], "Quit               : Q");
+    EXPECT_STREQ(help_lines[help_line_count - 1], "");
+    EXPECT_STREQ(help_lines[help_line_count - 2], "Quit               : Q");
 }
 
 TEST(HelpText, OnlyLinesWithAColonUseTheTextFont) {
@@ -42,7 +43,7 @@ TEST(HelpText, OnlyLinesWithAColonUseTheTextFont) {
         int line;  // counted from 1
         bool bold;
     } cases[] = {
-        {1, true}, {2, true}, {3, false}, {29, false}, {33, true}, {40, true}, {62, false}, {77, true},
+        {1, true}, {2, true}, {3, false}, {29, false}, {33, true}, {40, true}, {62, false}, {79, true},
     };
     for (const Case& c : cases) EXPECT_EQ(help_line_is_bold(help_lines[c.line - 1]), c.bold) << c.line;
 }
@@ -55,13 +56,13 @@ TEST(HelpLayout, ColumnsForTheWindowHeight) {
         int first_column_lines;  // lines in the first column
     } cases[] = {
         {600, 42},
-        {1051, 77},   // one column just fits
-        {1050, 76},   // the last line moves to a second column
-        {2000, 77},
+        {1064, 79},   // one column just fits (the empty last line starts none)
+        {1063, 77},   // the last two lines move to a second column
+        {2000, 79},
     };
     for (const Case& c : cases) {
         HelpLinePosition positions[help_line_count];
-        layout_help(c.height, positions);
+        EXPECT_EQ(layout_help(1000, c.height, positions), 1) << c.height;
         for (int i = 0; i < help_line_count; ++i) {
             int column = i < c.first_column_lines ? 0 : 1;
             int row = column == 0 ? i : i - c.first_column_lines;
@@ -73,10 +74,47 @@ TEST(HelpLayout, ColumnsForTheWindowHeight) {
 
 TEST(HelpLayout, TooLowForTwoRowsEveryLineOpensAColumn) {
     HelpLinePosition positions[help_line_count];
-    layout_help(60, positions);
-    for (int i = 0; i < help_line_count; ++i) {
+    layout_help(400 * help_line_count, 60, positions);
+    for (int i = 0; i < help_line_count - 1; ++i) {
         EXPECT_EQ(positions[i].x, 10 + 400 * i) << i;
         EXPECT_EQ(positions[i].y, 27) << i;
+    }
+}
+
+// Columns that would not show whole go to further pages: every line lies
+// inside the life window (4 pixels narrower, 26 lower than the main window),
+// the pages hold the lines in order, and no page is empty.
+TEST(HelpLayout, NarrowWindowsPageTheColumns) {
+    struct Case {
+        int width, height, pages;
+    } cases[] = {
+        {640, 400, 3},   // one column of 26 lines a page
+        {800, 400, 2},   // two columns a page
+        {797, 600, 2},   // the second column misses by a pixel
+        {798, 600, 1},
+        {300, 200, 8},   // 11 lines a column; a column wider than the window still shows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        HelpLinePosition positions[help_line_count];
+        EXPECT_EQ(layout_help(c.width, c.height, positions), c.pages);
+        std::vector<int> lines_on_page(c.pages, 0);
+        for (int i = 0; i < help_line_count; ++i) {
+            const HelpLinePosition& p = positions[i];
+            ASSERT_GE(p.page, 0);
+            ASSERT_LT(p.page, c.pages);
+            ++lines_on_page[p.page];
+            if (i > 0) {
+                EXPECT_GE(p.page, positions[i - 1].page) << "line " << i + 1;
+            }
+            if (help_lines[i][0] == '\0') continue;
+            EXPECT_LE(p.y + 2, c.height - 26) << "line " << i + 1 << " below the window";
+            if (p.x > 10) {
+                EXPECT_LE(p.x + 8 * static_cast<int>(std::strlen(help_lines[i])), c.width - 4)
+                    << "line " << i + 1 << " beyond the right edge";
+            }
+        }
+        for (int n : lines_on_page) EXPECT_GT(n, 0);
     }
 }
 

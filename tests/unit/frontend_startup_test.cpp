@@ -168,15 +168,14 @@ TEST_F(StartupTest, ResizeShiftsTheOriginByHalfThePixelsAtAnyScale) {
 }
 
 TEST_F(StartupTest, StartUpMessageSurvivesTheFirstRepaint) {
-    show_message("Can't load nosuch");
-    keep_start_up_message();
+    keep_message_until_key("Can't load nosuch");
     handle_expose(LifeWindow);  // the repaint writes the status line, then the message returns
     EXPECT_STREQ(message, "Can't load nosuch");
     event.xconfigure.width = viewport.width;  // a frame fitted to the screen
     event.xconfigure.height = viewport.height - 20;
     handle_resize();
     EXPECT_STREQ(message, "Can't load nosuch");
-    forget_start_up_message();  // the user's first key or button
+    forget_kept_message();  // the user's first key
     handle_expose(LifeWindow);
     EXPECT_STREQ(message, "Generations:      0, Boxes:      0");
 }

@@ -13,8 +13,10 @@
 
 #include "engine/generation.h"
 #include "frontend/cell_display.h"
+#include "frontend/file_commands.h"
 #include "frontend/run_commands.h"
 #include "patternfiles/load_mode.h"
+#include "patternfiles/pattern_box.h"
 
 namespace {
 
@@ -100,6 +102,32 @@ TEST_F(OutOfMemory, ARandomFillWithoutRoomChangesNothing) {
     viewport.scale = 7;
     EXPECT_TRUE(random_fill(world_centre, world_centre, 2000, 2000));
     EXPECT_GT(live_cells().size(), before.size() + 1000000);
+}
+
+// Moving a box reloads its cells as a floating pattern; should that load
+// run out of memory, the cells stay where they were.
+TEST_F(OutOfMemory, AMoveWhoseLoadRunsOutLeavesTheCells) {
+    // A cell in each of 900 boxes: the reload needs blocks of its own.
+    for (int i = 0; i < 30; i++)
+        for (int j = 0; j < 30; j++) set_cell(world_centre + 8 * i, world_centre + 8 * j);
+    const std::vector<Cell> before = live_cells();
+    box_x1 = world_centre - 4;
+    box_y1 = world_centre - 4;
+    box_x2 = world_centre + 250;
+    box_y2 = world_centre + 250;
+
+    aligned_blocks_left = 0;
+    EXPECT_TRUE(move_box_contents());
+    aligned_blocks_left = -1;
+
+    EXPECT_STREQ(message, "Insufficient memory");
+    EXPECT_FALSE(load_mode_on());
+    EXPECT_EQ(live_cells(), before);
+
+    // With room the move lifts them into the floating pattern.
+    EXPECT_TRUE(move_box_contents());
+    EXPECT_TRUE(live_cells().empty());
+    EXPECT_EQ(pattern_cells().size(), before.size());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "frontend/file_commands.h"
 #include "frontend/long_work.h"
 #include "patternfiles/load_mode.h"
+#include "patternfiles/load_script.h"
 #include "patternfiles/writer.h"
 #include "pattern_file_fixture.h"
 
@@ -762,6 +763,28 @@ TEST(FileNames, ExpandTilde) {
     EXPECT_STRNE(message, "") << "an unknown user is reported";
     expand_tilde(("~/" + std::string(400, 'z')).c_str(), out);
     EXPECT_EQ(std::strlen(out), static_cast<size_t>(name_size - 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Text read as a file is: its header's rule and its name apply, its
+// inclusions name files from the current directory, and nothing names it in
+// the load script, as no file could replay it.
+TEST_F(ReaderTest, TextReadsAsAFileFromTheCurrentDirectory) {
+    write_file("part.life", "#P\n**\n");
+    const std::string text = "#N from text\n#I part.life 5 0\nx = 1, y = 1, rule = B36/S23\no!\n";
+    load_floating_text(text, "clipboard", CellPosition{world_centre, world_centre});
+    EXPECT_EQ(pattern_cells(), (Points{{0, 0}, {5, 0}, {6, 0}}));
+    EXPECT_STREQ(pattern_name, " from text");
+    EXPECT_EQ(format_rule(), "23/36");
+    incorporate_pattern();
+    EXPECT_EQ(script_length(), 0);
+    // A file loaded afterwards is recorded again.
+    load("part.life");
+    incorporate_pattern();
+    EXPECT_EQ(script_length(), 1);
 }
 
 }  // namespace

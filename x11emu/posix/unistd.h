@@ -1,5 +1,5 @@
-// MinGW's unistd.h, with the user, the host and the program's own path of
-// the emulation layer.
+// MinGW's unistd.h, with the user, the memory, the host, the program's own
+// path and the flushing of a file to the disk of the emulation layer.
 #pragma once
 
 #include_next <unistd.h>
@@ -17,6 +17,11 @@ extern "C" {
 uid_t winshim_getuid(void);
 // Only the machine's memory: _SC_PHYS_PAGES pages of _SC_PAGESIZE bytes.
 long winshim_sysconf(int name);
+// The owner the run-time library's stat gives every file (0), so that a
+// file is the saver's own.
+uid_t winshim_geteuid(void);
+// The file's written data flushed to the disk (_commit).
+int winshim_fsync(int descriptor);
 int winshim_gethostname(char* name, size_t len);
 // Only "/proc/self/exe" is a link: the program's own path.
 ssize_t winshim_readlink(const char* path, char* buf, size_t size);
@@ -33,5 +38,7 @@ ssize_t winshim_readlink(const char* path, char* buf, size_t size);
 
 #define getuid winshim_getuid
 #define sysconf winshim_sysconf
+#define geteuid winshim_geteuid
+#define fsync winshim_fsync
 #define gethostname winshim_gethostname
 #define readlink winshim_readlink

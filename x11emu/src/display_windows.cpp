@@ -4,6 +4,8 @@
 
 #include "emulation.h"
 
+#include <X11/Xatom.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +96,17 @@ void fit_to_work_area(RECT* outer, const RECT& work) {
 }
 
 namespace {
+
+// As X grabs the pointer for the window that takes a button press, that
+// window keeps every mouse move until the last button is up, so a drag that
+// leaves it and comes back is seen all the way.
+void hold_mouse_while_pressed(X11Wnd* window, UINT message, WPARAM wparam) {
+    static const std::set<uint32_t> presses = messages_of_mask(ButtonPressMask);
+    static const std::set<uint32_t> releases = messages_of_mask(ButtonReleaseMask);
+    if (presses.count(message) && window->IsSelected(message)) SetCapture(window->hwnd);
+    bool none_held = (wparam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0;
+    if (releases.count(message) && none_held && GetCapture() == window->hwnd) ReleaseCapture();
+}
 
 // Alt with a key is a command of the program, not the start of the window
 // menu (nor a beep for a missing menu letter); Alt+F4 still closes.
@@ -287,6 +300,7 @@ LRESULT CALLBACK X11WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     auto found = window_registry.find(hwnd);
     if (found == window_registry.end()) return DefWindowProcA(hwnd, message, wparam, lparam);
     X11Wnd* window = found->second;
+    hold_mouse_while_pressed(window, message, wparam);
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT paint;
@@ -305,22 +319,6 @@ LRESULT CALLBACK X11WndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
         break;
     case WM_MOUSEMOVE:
         window->OnMouseMove();
-        break;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-    case WM_MBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDBLCLK:
-        // As X grabs the pointer for the window that takes a button press,
-        // that window keeps every mouse move until the last button is up,
-        // so a drag that leaves it and comes back is seen all the way.
-        if (window->IsSelected(message)) SetCapture(hwnd);
-        break;
-    case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
-    case WM_MBUTTONUP:
-        if ((wparam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 && GetCapture() == hwnd) ReleaseCapture();
         break;
     case WM_MOUSEWHEEL:
         // The wheel reaches the focus window, or the window under the
@@ -359,6 +357,12 @@ LRESULT CALLBACK X11FrameWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM 
 }
 
 Atom atom_named(const char* name) {
+    // The predefined atoms keep the numbers of the protocol.
+    static const std::map<std::string, Atom> predefined{
+        {"PRIMARY", XA_PRIMARY}, {"SECONDARY", XA_SECONDARY}, {"ATOM", XA_ATOM},
+        {"INTEGER", XA_INTEGER}, {"STRING", XA_STRING}};
+    auto known = predefined.find(name);
+    if (known != predefined.end()) return known->second;
     static std::map<std::string, Atom> atoms{{"WM_PROTOCOLS", 0x100}, {"WM_DELETE_WINDOW", 0x101}};
     auto found = atoms.emplace(name, 0x100 + atoms.size());
     return found.first->second;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <set>
 #include <vector>
@@ -38,6 +39,9 @@ class X11App {
 public:
     HINSTANCE instance = nullptr;
     std::vector<QueuedMessage> queue;
+    // Events the layer makes itself (the selection protocol's), which no
+    // mask selects, oldest first.
+    std::deque<XEvent> layer_events;
     double last_pump_ms = -1e9;     // when PollMessages last pumped
     double last_present_ms = -1e9;  // when drawing last reached the screen
 
@@ -61,6 +65,9 @@ public:
     void EnqueueWheel(X11Wnd* window, WPARAM wparam, LPARAM lparam);
     // Removes the oldest record whose message number is in `messages`.
     bool TakeMessage(const std::set<uint32_t>& messages, QueuedMessage* record);
+    // Queues a SelectionClear when another program has written the Windows
+    // clipboard since the core's text went there.
+    void NoteClipboardChanges();
     // Writes the bare names matching `pattern`, sorted by byte value, one a line.
     void ListDirectory(FILE* stream, const char* pattern);
 };
@@ -191,6 +198,10 @@ constexpr uint32_t close_message = WM_APP + 0x102;
 // The atoms the core asks for by name; the same name always gives the same
 // atom. Two are known from the start: the close protocol's.
 Atom atom_named(const char* name);
+
+// The stand-in window of the Windows clipboard's programs in the selection
+// protocol: no X11Wnd, so no window call may take it for one.
+bool is_layer_window(Window w);
 
 // The Win32 messages an X event mask stands for.
 std::set<uint32_t> messages_of_mask(long event_mask);

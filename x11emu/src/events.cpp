@@ -40,7 +40,8 @@ const KeypadRow* keypad_row(uint32_t virtual_key) {
 
 constexpr long supported_event_mask = KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                                       PointerMotionMask | Button1MotionMask | Button2MotionMask |
-                                      Button3MotionMask | StructureNotifyMask | ExposureMask;
+                                      Button3MotionMask | StructureNotifyMask | ExposureMask |
+                                      PropertyChangeMask;
 // Input is looked for every 8 ms (half a frame: no one sees a key or a click
 // wait that long, while each look costs round trips to the window system)
 // and drawing shown at most 60 times a second while the core keeps polling;
@@ -323,6 +324,7 @@ bool X11App::TakeMessage(const std::set<uint32_t>& messages, QueuedMessage* reco
 extern "C" {
 
 int XSelectInput(Display*, Window w, long event_mask) {
+    if (is_layer_window(w)) return 0;
     if (event_mask & ~supported_event_mask)
         winshim_log("Winshim: XSelectInput() event_mask includes unsupported values\n");
     X11Wnd* window = window_of(w);
@@ -366,6 +368,52 @@ Bool XCheckTypedEvent(Display* display, int event_type, XEvent* event_return) {
     default: return False;
     }
     return XCheckMaskEvent(display, mask, event_return);
+}
+
+// The layer's own events are looked for by type and window; the core asks
+// for no other kind this way.
+Bool XCheckTypedWindowEvent(Display*, Window w, int event_type, XEvent* event_return) {
+    x11_app.PollMessages();
+    x11_app.NoteClipboardChanges();
+    auto& events = x11_app.layer_events;
+    for (auto e = events.begin(); e != events.end(); ++e) {
+        if (e->type != event_type || e->xany.window != w) continue;
+        *event_return = *e;
+        events.erase(e);
+        return True;
+    }
+    return False;
+}
+
+// The layer's own events first, then the queued messages as events, oldest
+// first; waits for messages until the predicate takes one.
+int XIfEvent(Display* display, XEvent* event_return,
+             Bool (*predicate)(Display* display, XEvent* event, XPointer arg), XPointer arg) {
+    x11_app.ShowDrawingNow();
+    for (;;) {
+        x11_app.NoteClipboardChanges();
+        auto& events = x11_app.layer_events;
+        for (auto e = events.begin(); e != events.end(); ++e) {
+            XEvent candidate = *e;
+            if (!predicate(display, &candidate, arg)) continue;
+            *event_return = candidate;
+            events.erase(e);
+            return 0;
+        }
+        auto& queue = x11_app.queue;
+        for (auto record = queue.begin(); record != queue.end(); ++record) {
+            XEvent candidate;
+            fill_event(display, *record, &candidate);
+            if (!predicate(display, &candidate, arg)) continue;
+            *event_return = candidate;
+            queue.erase(record);
+            return 0;
+        }
+        // Another program's change of the clipboard sends no message: look
+        // again now and then.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        x11_app.PumpMessages();
+    }
 }
 
 int XMaskEvent(Display* display, long event_mask, XEvent* event_return) {

@@ -244,6 +244,27 @@ FILE* winshim_popen(const char* command, const char* mode) {
 
 int winshim_pclose(FILE* stream) { return std::fclose(stream); }
 
+// A stream reading a copy of the buffer: the bytes go to a temporary file
+// that is deleted when the stream is closed. Only reading is offered.
+FILE* winshim_fmemopen(void* buffer, size_t size, const char* mode) {
+    if (std::strcmp(mode, "r") != 0 && std::strcmp(mode, "rb") != 0) {
+        winshim_log("Winshim: fmemopen() unsupported mode\n");
+        errno = EINVAL;
+        return nullptr;
+    }
+    char directory[MAX_PATH];
+    DWORD length = GetTempPathA(sizeof directory, directory);
+    if (length == 0 || length >= sizeof directory) return nullptr;
+    FILE* stream = open_temporary_stream(directory);
+    if (!stream) return nullptr;
+    if (std::fwrite(buffer, 1, size, stream) != size || std::fflush(stream) != 0) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    std::rewind(stream);
+    return stream;
+}
+
 // The run-time library's rename refuses an existing target, while saves
 // rename a finished file over the one it replaces. This definition takes the
 // place of the library's (<cstdio> removes any macro of that name, so the
@@ -336,6 +357,25 @@ long winshim_sysconf(int name) {
     errno = EINVAL;
     return -1;
 }
+
+uid_t winshim_geteuid(void) { return 0; }
+
+int winshim_fsync(int descriptor) { return _commit(descriptor); }
+
+int winshim_kill(int pid, int signal) {
+    if (signal != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    DWORD status = 0;
+    bool running = process && GetExitCodeProcess(process, &status) && status == STILL_ACTIVE;
+    if (process) CloseHandle(process);
+    if (running) return 0;
+    errno = ESRCH;
+    return -1;
+}
+
 passwd* winshim_getpwuid(uid_t) { return current_user(); }
 
 // Only the current user is known (names compared as Windows does, without

@@ -243,6 +243,13 @@ typedef unsigned char KeyCode;
 #define BadAccess 10
 #define BadAlloc 11
 
+// Property changes (XChangeProperty's mode, XPropertyEvent's state).
+#define PropModeReplace 0
+#define PropModePrepend 1
+#define PropModeAppend 2
+#define PropertyNewValue 0
+#define PropertyDelete 1
+
 // Byte and bit order.
 #define LSBFirst 0
 #define MSBFirst 1

@@ -386,6 +386,53 @@ typedef struct {
     } data;
 } XClientMessageEvent;
 
+// The selection protocol's events, and a property's change.
+typedef struct {
+    int type;
+    unsigned long serial;
+    Bool send_event;
+    Display* display;
+    Window window;
+    Atom atom;
+    Time time;
+    int state;  // PropertyNewValue or PropertyDelete
+} XPropertyEvent;
+
+typedef struct {
+    int type;
+    unsigned long serial;
+    Bool send_event;
+    Display* display;
+    Window window;  // the owner that lost the selection
+    Atom selection;
+    Time time;
+} XSelectionClearEvent;
+
+typedef struct {
+    int type;
+    unsigned long serial;
+    Bool send_event;
+    Display* display;
+    Window owner;
+    Window requestor;
+    Atom selection;
+    Atom target;
+    Atom property;
+    Time time;
+} XSelectionRequestEvent;
+
+typedef struct {
+    int type;
+    unsigned long serial;
+    Bool send_event;
+    Display* display;
+    Window requestor;
+    Atom selection;
+    Atom target;
+    Atom property;  // None when the conversion was refused
+    Time time;
+} XSelectionEvent;
+
 // Any event. The padding fixes the union's size at Xlib's 24 longs.
 typedef union _XEvent {
     int type;
@@ -395,6 +442,10 @@ typedef union _XEvent {
     XMotionEvent xmotion;
     XExposeEvent xexpose;
     XConfigureEvent xconfigure;
+    XPropertyEvent xproperty;
+    XSelectionClearEvent xselectionclear;
+    XSelectionRequestEvent xselectionrequest;
+    XSelectionEvent xselection;
     XClientMessageEvent xclient;
     long pad[24];
 } XEvent;
@@ -445,6 +496,8 @@ int XFlush(Display* display);
 int XSync(Display* display, Bool discard);
 int XFree(void* data);
 XErrorHandler XSetErrorHandler(XErrorHandler handler);
+long XMaxRequestSize(Display* display);
+long XExtendedMaxRequestSize(Display* display);
 
 // Windows.
 Window XCreateSimpleWindow(Display* display, Window parent, int x, int y, unsigned int width,
@@ -504,6 +557,24 @@ Atom XInternAtom(Display* display, const char* atom_name, Bool only_if_exists);
 Status XSetWMProtocols(Display* display, Window w, Atom* protocols, int count);
 int XMaskEvent(Display* display, long event_mask, XEvent* event_return);
 int XPending(Display* display);
+Bool XCheckTypedWindowEvent(Display* display, Window w, int event_type, XEvent* event_return);
+int XIfEvent(Display* display, XEvent* event_return,
+             Bool (*predicate)(Display* display, XEvent* event, XPointer arg), XPointer arg);
+Status XSendEvent(Display* display, Window w, Bool propagate, long event_mask, XEvent* event_send);
+
+// Properties and selections.
+int XChangeProperty(Display* display, Window w, Atom property, Atom type, int format, int mode,
+                    const unsigned char* data, int nelements);
+int XDeleteProperty(Display* display, Window w, Atom property);
+int XGetWindowProperty(Display* display, Window w, Atom property, long long_offset,
+                       long long_length, Bool delete_property, Atom req_type,
+                       Atom* actual_type_return, int* actual_format_return,
+                       unsigned long* nitems_return, unsigned long* bytes_after_return,
+                       unsigned char** prop_return);
+int XSetSelectionOwner(Display* display, Atom selection, Window owner, Time time);
+Window XGetSelectionOwner(Display* display, Atom selection);
+int XConvertSelection(Display* display, Atom selection, Atom target, Atom property,
+                      Window requestor, Time time);
 
 #ifdef __cplusplus
 }
