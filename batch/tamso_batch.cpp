@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     start = std::chrono::steady_clock::now();
-    if (o.jump) jump_generations(o.jump_generations);
+    const bool outgrown = o.jump && jump_generations(o.jump_generations).outcome == JumpOutcome::Outgrown;
     double jump_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     Census c = take_census();
@@ -218,20 +218,25 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long>(universe.generation), static_cast<unsigned long long>(c.population),
                     static_cast<unsigned long>(universe.box_count), static_cast<long>(c.x1), static_cast<long>(c.y1),
                     static_cast<long>(c.x2), static_cast<long>(c.y2));
-    if (o.bench && o.jump) {
-        double rate = jump_seconds > 0 ? o.jump_generations / jump_seconds : 0;
-        std::printf("jump_seconds=%.6f jump_generations_per_second=%.1f\n", jump_seconds, rate);
-    }
     if (o.bench && (!o.jump || o.generations > 0)) {
         double rate = seconds > 0 ? o.generations / seconds : 0;
         double box_rate = seconds > 0 ? box_generations / seconds : 0;
         std::printf("seconds=%.6f generations_per_second=%.1f box_generations_per_second=%.1f\n", seconds, rate,
                     box_rate);
     }
+    if (o.bench && o.jump) {
+        double rate = jump_seconds > 0 ? o.jump_generations / jump_seconds : 0;
+        std::printf("jump_seconds=%.6f jump_generations_per_second=%.1f\n", jump_seconds, rate);
+    }
     std::fflush(stdout);
 
     if (o.output && !save_universe_to(o.output, o.format)) {
         std::fprintf(stderr, "%s\n", write_failure_text(errno));
+        return 1;
+    }
+    // What was reached is reported and saved all the same.
+    if (outgrown) {
+        std::fprintf(stderr, "tamso-batch: %s\n", jump_outgrown);
         return 1;
     }
     return 0;

@@ -223,16 +223,33 @@ void run_case(benchmark::State& state, const Case& c) {
     use_kernel(kernel_before);
 }
 
+// A file of the given name in a fresh temporary directory; both are
+// removed when it goes. `path` is empty when no directory could be made.
+struct ScratchFile {
+    std::string directory, path;
+    explicit ScratchFile(const char* name) {
+        char made[] = "/tmp/tamso-bench-XXXXXX";
+        if (mkdtemp(made) == nullptr) return;
+        directory = made;
+        path = directory + "/" + name;
+    }
+    ~ScratchFile() {
+        if (path.empty()) return;
+        std::remove(path.c_str());
+        rmdir(directory.c_str());
+    }
+};
+
 // The load of a file of one row a million cells wide ("x = 1" /
 // "1048576o!", 16 bytes) into the floating pattern, as the explorer loads
 // it; the figures are the fastest of three loads.
 void run_wide_row_load(benchmark::State& state) {
-    char directory[] = "/tmp/tamso-bench-XXXXXX";
-    if (mkdtemp(directory) == nullptr) {
+    const ScratchFile scratch("wide_row.rle");
+    if (scratch.path.empty()) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    const std::string file = std::string(directory) + "/wide_row.rle";
+    const std::string& file = scratch.path;
     if (std::FILE* out = std::fopen(file.c_str(), "w")) {
         std::fputs("x = 1\n1048576o!\n", out);
         std::fclose(out);
@@ -250,8 +267,6 @@ void run_wide_row_load(benchmark::State& state) {
         boxes = loaded_pattern.box_count;
         discard_pattern();
     }
-    std::remove(file.c_str());
-    rmdir(directory);
     if (boxes != 131072) state.SkipWithError(("loaded " + std::to_string(boxes) + " boxes, expected 131072").c_str());
     Figures f;
     f.seconds = fastest;
@@ -267,12 +282,12 @@ void run_wide_row_load(benchmark::State& state) {
 // incorporated as the batch runner does, with no generation; the figures
 // are those of the fastest of five loads, per live cell.
 void run_soup_load(benchmark::State& state) {
-    char directory[] = "/tmp/tamso-bench-XXXXXX";
-    if (mkdtemp(directory) == nullptr) {
+    const ScratchFile scratch("soup4096.rle");
+    if (scratch.path.empty()) {
         state.SkipWithError("no temporary directory");
         return;
     }
-    const std::string file = std::string(directory) + "/soup4096.rle";
+    const std::string& file = scratch.path;
     const bool written = write_soup_file(file.c_str(), 4096);
     const uint32_t expected = population();
     init_universe();
@@ -289,8 +304,6 @@ void run_soup_load(benchmark::State& state) {
         if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();
         loaded = population();
     }
-    std::remove(file.c_str());
-    rmdir(directory);
     if (!written || loaded != expected || expected == 0)
         state.SkipWithError(("loaded " + std::to_string(loaded) + " cells, expected " + std::to_string(expected)).c_str());
     Figures f;

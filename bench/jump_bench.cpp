@@ -123,7 +123,7 @@ void run(const JumpCase& c) {
                 result.peak_bytes / 1048576.0, static_cast<unsigned long long>(result.collections),
                 static_cast<unsigned long long>(jumped_population));
     std::printf("%s box_generations=%llu box_s=%.6f box_peak_rss_mb=%.1f jump_s_same_work=%.6f "
-                "speedup_same_work=%.1f%s\n",
+                "speedup_same_work=%.2f%s\n",
                 c.name, static_cast<unsigned long long>(c.box_generations), box_seconds, box_rss, jump_same_seconds,
                 box_seconds / jump_same_seconds, same_cells ? "" : " POPULATIONS DIFFER");
     if (c.box_generations < c.generations) {

@@ -99,6 +99,8 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
+uint64_t jump_box_limit() { return std::max<uint64_t>(jump_memory_bound / sizeof(Box), 1); }
+
 bool jump_serves_rule() { return (birth_mask & 1) == 0; }
 
 JumpResult jump_generations(uint64_t count, const JumpWatch* watch) {
@@ -112,6 +114,7 @@ JumpResult jump_generations(uint64_t count, const JumpWatch* watch) {
     open_quadtree(survival_mask, birth_mask);
     watch_steps(w.halted, w.context);
     NodeId world = read_world();
+    const uint64_t box_limit = std::max<uint64_t>(jump_box_limit(), universe.box_count);
     uint64_t done = 0;
     int step_cap = first_step_log;
     bool collected_for_one = false;  // a single generation failed once since the store was collected
@@ -122,6 +125,16 @@ JumpResult jump_generations(uint64_t count, const JumpWatch* watch) {
         const int log = std::min(step_cap, __builtin_ctzll(count - done));
         const auto began = std::chrono::steady_clock::now();
         const NodeId next = advance_world(world, log);
+        if (next != no_node && live_leaves(next, box_limit) > box_limit) {
+            // Smaller steps may still go some way before the cells outgrow
+            // the bound.
+            if (log == 0) {
+                outcome = JumpOutcome::Outgrown;
+                break;
+            }
+            step_cap = log - 1;
+            continue;
+        }
         if (next != no_node) {
             world = next;
             done += 1ull << log;

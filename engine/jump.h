@@ -17,7 +17,9 @@ struct JumpWatch {
     void* context;
 };
 
-enum class JumpOutcome { Done, Halted, Refused };
+// Outgrown: a further step would have given more boxes than the memory
+// bound holds (jump_box_limit).
+enum class JumpOutcome { Done, Halted, Refused, Outgrown };
 
 struct JumpResult {
     JumpOutcome outcome;
@@ -29,6 +31,12 @@ struct JumpResult {
 // Why a jump is refused: the box step's treatment of empty groups of cells
 // under a birth on 0 has no form in the quadtree.
 constexpr char jump_refusal[] = "Jump needs a rule without birth on 0";
+// Why a jump stopped short of its count without a halt.
+constexpr char jump_outgrown[] = "Jump stopped: the cells would outgrow the memory bound";
+
+// The most boxes a jump leaves: as many as the memory bound of the node
+// store holds (or as many as there were, if more).
+uint64_t jump_box_limit();
 
 // Whether the current rule can be jumped: it has no birth on 0.
 bool jump_serves_rule();
@@ -40,6 +48,8 @@ bool jump_serves_rule();
 // previous cells 0); generation grows by the generations done, and
 // cell_count is their population when the step would count it. Steps are
 // powers of two, from small to large as they prove quick, smaller again at
-// the memory bound; a halt (`watch`) stops at the last whole step. A rule
-// with birth on 0 is refused and changes nothing.
+// the memory bound; a halt (`watch`) stops at the last whole step, and so
+// does a world whose cells would take more boxes than jump_box_limit (after
+// smaller steps have gone as far as they can). A rule with birth on 0 is
+// refused and changes nothing.
 JumpResult jump_generations(uint64_t count, const JumpWatch* watch = nullptr);

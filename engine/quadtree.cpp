@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/step_kernel.h"
@@ -22,7 +23,7 @@ uint64_t default_jump_memory_bound(uint64_t physical_bytes) {
 namespace {
 
 constexpr int top_level = largest_step_log + 2;
-// Base cases worked out between two looks at the watch: a few milliseconds.
+// Results worked out between two looks at the watch: a few milliseconds.
 constexpr uint32_t poll_interval = 4096;
 constexpr size_t first_table_size = 1u << 12;
 
@@ -57,8 +58,8 @@ inline uint32_t hash_of(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     return static_cast<uint32_t>(h >> 32);
 }
 
-inline uint32_t slot_of(const QuadNode& q) {
-    return hash_of(q.nw, q.ne, q.sw, q.se) & static_cast<uint32_t>(store.heads.size() - 1);
+inline uint32_t slot_for(NodeId nw, NodeId ne, NodeId sw, NodeId se) {
+    return hash_of(nw, ne, sw, se) & static_cast<uint32_t>(store.heads.size() - 1);
 }
 
 void rehash() {
@@ -66,7 +67,7 @@ void rehash() {
     for (NodeId n = 1; n < store.nodes.size(); n++) {
         QuadNode& q = store.nodes[n];
         if (q.level == 0) continue;
-        const uint32_t slot = slot_of(q);
+        const uint32_t slot = slot_for(q.nw, q.ne, q.sw, q.se);
         q.hash_next = store.heads[slot];
         store.heads[slot] = n;
     }
@@ -88,8 +89,8 @@ NodeId allocate() {
     }
     if (store.nodes.size() == store.nodes.capacity()) {
         uint64_t room = std::max<uint64_t>(2 * store.nodes.capacity(), 1u << 12);
-        // Growing by half as much again as the bound allows would put the
-        // bound out of reach for nothing.
+        // While a step runs the nodes in use never pass the limit: room
+        // beyond it would be memory taken for nothing.
         if (store.stepping) room = std::min(room, store.limit + 1);
         store.nodes.reserve(room);
     }
@@ -99,7 +100,7 @@ NodeId allocate() {
 }
 
 NodeId intern(uint8_t level, NodeId nw, NodeId ne, NodeId sw, NodeId se) {
-    const uint32_t slot = hash_of(nw, ne, sw, se) & static_cast<uint32_t>(store.heads.size() - 1);
+    const uint32_t slot = slot_for(nw, ne, sw, se);
     for (NodeId n = store.heads[slot]; n != no_node; n = store.nodes[n].hash_next) {
         const QuadNode& q = store.nodes[n];
         if (q.nw == nw && q.ne == ne && q.sw == sw && q.se == se && q.level == level) return n;
@@ -116,7 +117,11 @@ NodeId intern(uint8_t level, NodeId nw, NodeId ne, NodeId sw, NodeId se) {
     return n;
 }
 
-// A step's look at the watch, every poll_interval base cases.
+inline NodeId intern_leaf(uint64_t cells) {
+    return intern(leaf_level, static_cast<uint32_t>(cells), static_cast<uint32_t>(cells >> 32), 0, 0);
+}
+
+// A step's look at the watch, every poll_interval results worked out.
 bool keep_going() {
     if (--store.countdown != 0) return true;
     store.countdown = poll_interval;
@@ -234,13 +239,13 @@ NodeId centre_of(NodeId node) {
             centre |= static_cast<uint64_t>(row_of(nw, y + 4) >> 4 | (row_of(ne, y + 4) & 0xF) << 4) << (8 * y);
             centre |= static_cast<uint64_t>(row_of(sw, y) >> 4 | (row_of(se, y) & 0xF) << 4) << (8 * (y + 4));
         }
-        return intern(leaf_level, static_cast<uint32_t>(centre), static_cast<uint32_t>(centre >> 32), 0, 0);
+        return intern_leaf(centre);
     }
     return where_four_meet(q.level - 1, q.nw, q.ne, q.sw, q.se);
 }
 
-// The centre half of a node of level k >= 4, min(log, k - 2) generations
-// on, as a power of two; the store keeps it with the node.
+// The centre half of a node of level k >= 4, 2^min(log, k - 2) generations
+// on; the store keeps it with the node.
 NodeId advance(NodeId node, int log) {
     const QuadNode q = store.nodes[node];
     const int level = q.level;
@@ -248,11 +253,10 @@ NodeId advance(NodeId node, int log) {
     const int used_log = std::min(log, level - 2);
     if (q.result != no_node && q.result_log == used_log) return q.result;
 
+    if (!keep_going()) return no_node;
     NodeId result;
     if (level == leaf_level + 1) {
-        if (!keep_going()) return no_node;
-        const uint64_t cells = base_result(q, 1 << used_log);
-        result = intern(leaf_level, static_cast<uint32_t>(cells), static_cast<uint32_t>(cells >> 32), 0, 0);
+        result = intern_leaf(base_result(q, 1 << used_log));
     } else {
         // Nine overlapping nodes of the level below, three by three.
         const int below = level - 1;
@@ -272,7 +276,6 @@ NodeId advance(NodeId node, int log) {
             part[i] = whole ? advance(nine[i], log) : centre_of(nine[i]);
             if (part[i] == no_node) return no_node;
         }
-        const int half = level - 2;
         const NodeId four[4] = {
             join_at(below, part[0], part[1], part[3], part[4]),
             join_at(below, part[1], part[2], part[4], part[5]),
@@ -285,7 +288,7 @@ NodeId advance(NodeId node, int log) {
             quarter[i] = advance(four[i], log);
             if (quarter[i] == no_node) return no_node;
         }
-        result = join_at(half + 1, quarter[0], quarter[1], quarter[2], quarter[3]);
+        result = join_at(below, quarter[0], quarter[1], quarter[2], quarter[3]);
         if (result == no_node) return no_node;
     }
     QuadNode& stored = store.nodes[node];
@@ -321,9 +324,7 @@ void close_quadtree() {
     store.countdown = poll_interval;
 }
 
-NodeId leaf_node(uint64_t cells) {
-    return intern(leaf_level, static_cast<uint32_t>(cells), static_cast<uint32_t>(cells >> 32), 0, 0);
-}
+NodeId leaf_node(uint64_t cells) { return intern_leaf(cells); }
 
 NodeId join_nodes(NodeId nw, NodeId ne, NodeId sw, NodeId se) {
     return join_at(store.nodes[nw].level + 1, nw, ne, sw, se);
@@ -390,6 +391,34 @@ void collect_garbage(NodeId root) {
     }
     rehash();
     store.collections++;
+}
+
+namespace {
+
+// Shared parts are counted once each, however often the node holds them.
+uint64_t count_leaves(NodeId node, uint64_t most, std::unordered_map<NodeId, uint64_t>& counted) {
+    const QuadNode q = store.nodes[node];
+    if (node == store.empty[q.level]) return 0;
+    if (q.level == leaf_level) return 1;
+    const auto known = counted.find(node);
+    if (known != counted.end()) return known->second;
+    uint64_t sum = 0;
+    for (NodeId part : {q.nw, q.ne, q.sw, q.se}) {
+        sum += count_leaves(part, most, counted);
+        if (sum > most) {
+            sum = most + 1;
+            break;
+        }
+    }
+    counted.emplace(node, sum);
+    return sum;
+}
+
+}  // namespace
+
+uint64_t live_leaves(NodeId node, uint64_t most) {
+    std::unordered_map<NodeId, uint64_t> counted;
+    return count_leaves(node, most, counted);
 }
 
 QuadtreeStats quadtree_stats() { return {store.in_use, store_bytes(), store.peak_bytes, store.collections}; }

@@ -84,6 +84,10 @@ StepStop last_step_stop();
 // forgets the results of those that stay where the result went.
 void collect_garbage(NodeId root);
 
+// The leaves holding a live cell in the node (the boxes its cells take),
+// counted up to `most` + 1 at the most.
+uint64_t live_leaves(NodeId node, uint64_t most);
+
 struct QuadtreeStats {
     uint64_t nodes;        // in use
     uint64_t bytes;        // taken now

@@ -1159,12 +1159,15 @@ void release_pattern_boxes() {
     universe.spare_arrays = empty_arrays();
 }
 
-void drain_pattern_boxes(void (*take)(const Box* box, void* context), void* context) {
+void drain_pattern_boxes(void (*take)(const Box* box, uint64_t cells, void* context), void* context) {
+    // The pattern's arrays, the inactive set's, hold its boxes' cells.
+    const BoxArrays& pattern = universe.spare_arrays;
     Box* box = loaded_pattern.live_boxes;
     loaded_pattern.live_boxes = nullptr;
     while (box != nullptr) {
         Box* next = box->list_next;
-        take(box, context);
+        const uint32_t e = box->entry;
+        take(box, pattern.idle[e] == 0 ? pattern.cells[e] : 0, context);
         box->list_next = drained_boxes;
         drained_boxes = box;
         box = next;

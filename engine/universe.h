@@ -603,10 +603,11 @@ void leave_pattern_set();
 // universe is the active set.
 void release_pattern_boxes();
 
-// Hands every box of the loaded pattern, newest first, to `take` (which may
-// create boxes of the universe, the active set) and releases it as soon as
-// `take` returns; boxes the universe needs meanwhile are made of the
-// released ones before the heap is asked for more, so the two sets are
-// never held in full at once. Ends as release_pattern_boxes does, the
+// Hands every box of the loaded pattern, newest first, to `take` with its
+// live cells (0 for a box that ended a generation empty: its idle count is
+// not 0), which may create boxes of the universe, the active set; releases
+// it as soon as `take` returns. Boxes the universe needs meanwhile are made
+// of the released ones before the heap is asked for more, so the two sets
+// are never held in full at once. Ends as release_pattern_boxes does, the
 // boxes left over back to the heap and free_boxes untouched.
-void drain_pattern_boxes(void (*take)(const Box* box, void* context), void* context);
+void drain_pattern_boxes(void (*take)(const Box* box, uint64_t cells, void* context), void* context);

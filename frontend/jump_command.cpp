@@ -57,8 +57,9 @@ void jump_ahead() {
     incorporate_pattern();
     show_progress(0, count, nullptr);
     const JumpWatch watch{show_progress, halted, nullptr};
-    jump_generations(count, &watch);
+    const JumpResult result = jump_generations(count, &watch);
     // The populations before the jump say nothing about those after it.
     reset_period_trace(period_length);
     clear_and_redraw();
+    if (result.outcome == JumpOutcome::Outgrown) show_message(jump_outgrown);
 }

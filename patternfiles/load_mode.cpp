@@ -177,10 +177,8 @@ void incorporate_pattern() {
     // Each box of the pattern goes back as soon as its cells are placed.
     const BoxPlacing placing = box_placing(placement);
     drain_pattern_boxes(
-        [](const Box* box, void* context) {
-            // A box that ended a generation empty holds no live cell.
-            if (box_idle_generations(box) != 0) return;
-            place_box(*static_cast<const BoxPlacing*>(context), box, box_cells(box));
+        [](const Box* box, uint64_t cells, void* context) {
+            if (cells != 0) place_box(*static_cast<const BoxPlacing*>(context), box, cells);
         },
         const_cast<BoxPlacing*>(&placing));
 }

@@ -59,9 +59,8 @@ timeval last_poll;
 
 // A long file is read with an eye on the halt key: every few thousand lines
 // or cells, and at most every 50 ms, so that looking does not slow a load.
-bool halt_requested() {
-    if (load_halted) return true;
-    if (++work_since_poll < 4096) return false;
+// Whether X was typed, looked at now (every 50 ms at most).
+bool poll_halt_key() {
     work_since_poll = 0;
     timeval now;
     gettimeofday(&now, nullptr);
@@ -70,6 +69,12 @@ bool halt_requested() {
     last_poll = now;
     load_halted = halt_typed();
     return load_halted;
+}
+
+inline bool halt_requested() {
+    if (load_halted) return true;
+    if (++work_since_poll < 4096) return false;
+    return poll_halt_key();
 }
 
 // Copies at most size - 1 characters and always terminates.
@@ -285,62 +290,51 @@ void read_picture_line(const FileReader& r, const char* line, size_t length) { r
 uint32_t run_length(uint32_t count) { return count == 0 ? 1 : count; }
 constexpr uint64_t world_width = uint64_t{1} << 32;
 
-// Run-length items; returns whether the line counts as a row (it ended at
-// "!" or at a character that is not an item).
-// The leading decimal digits of eight bytes (the first in the lowest byte):
-// how many there are (8 when all are), and their value when fewer.
-struct DigitRun {
-    int length;
-    uint32_t value;
-};
-
-inline DigitRun leading_digits(uint64_t bytes) {
-    constexpr uint64_t ones = 0x0101010101010101ull;
-    const uint64_t x = bytes ^ (0x30 * ones);  // a digit is now 0 ... 9
-    const uint64_t not_digit = (((x & (0x7F * ones)) + 0x76 * ones) | x) & (0x80 * ones);
-    if (not_digit == 0) return {8, 0};
-    const int length = __builtin_ctzll(not_digit) / 8;
-    // The digits at the top, zeros below them as leading digits, then
-    // pairs, fours and the eight combined.
-    uint64_t v = length == 0 ? 0 : x << (64 - 8 * length);
-    v = ((v & (0x0F * ones)) * 2561) >> 8;
-    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-    v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-    return {length, static_cast<uint32_t>(v)};
-}
-
+constexpr uint64_t byte_ones = 0x0101010101010101ull;
 constexpr uint32_t powers_of_ten[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
-bool read_run_length_line(FileReader& r, const char* line, size_t length) {
-    // The state in locals while the line is read: the reader's record is
-    // written back once, not after every item.
-    int32_t column = r.column, row = r.row;
-    uint32_t repeat = r.repeat;
-    uint64_t wide = r.wide_repeat;
-    bool counts = false;
-    const char* p = line;
-    const char* const end = line + length;
-    while (p != end) {
-        // A count and its item at once, away from the line's end: a file of
-        // random cells has counts of any length here and there, which a
-        // byte-by-byte reading would keep mispredicting.
-        if (end - p >= 9) {
-            uint64_t bytes;
-            std::memcpy(&bytes, p, 8);
-            const DigitRun digits = leading_digits(bytes);
-            if (digits.length < 8) {
-                const uint32_t scale = powers_of_ten[digits.length];
-                repeat = repeat * scale + digits.value;
-                wide = std::min(wide * scale + digits.value, world_width);
-                p += digits.length;
-            }
-        }
-        const char c = *p++;
-        if (static_cast<unsigned char>(c - '0') <= 9) {
-            repeat = repeat * 10 + static_cast<uint32_t>(c - '0');
-            wide = std::min(wide * 10 + static_cast<uint64_t>(c - '0'), world_width);
-            continue;
-        }
+// Of eight bytes less '0' each: the high bit of every byte that is not a
+// decimal digit.
+inline uint64_t not_digits(uint64_t x) {
+    return (((x & (0x7F * byte_ones)) + 0x76 * byte_ones) | x) & (0x80 * byte_ones);
+}
+
+// The value of the n digits (0 <= n <= 7) at the bottom of x, bytes less
+// '0', the first digit in the lowest byte: moved to the top with zeros
+// below as leading digits, then pairs, fours and the eight combined.
+inline uint32_t digits_value(uint64_t x, int n) {
+    uint64_t v = (x << (63 - 8 * n)) << 1;
+    v = ((v & (0x0F * byte_ones)) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    v = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+    return static_cast<uint32_t>(v);
+}
+
+// The state of a run-length line while it is read: the reader's record is
+// written back once, not after every item.
+struct RunLengthCursor {
+    FileReader& r;
+    int32_t column, row;
+    uint32_t repeat;
+    uint64_t wide;
+    bool counts = false;  // the line ended at "!" or at no item
+
+    explicit RunLengthCursor(FileReader& reader)
+        : r(reader), column(reader.column), row(reader.row), repeat(reader.repeat), wide(reader.wide_repeat) {}
+    ~RunLengthCursor() {
+        r.column = column;
+        r.row = row;
+        r.repeat = repeat;
+        r.wide_repeat = wide;
+    }
+
+    void add_digits(uint32_t value, uint32_t scale) {
+        repeat = repeat * scale + value;
+        wide = std::min(wide * scale + value, world_width);
+    }
+
+    // One character that is not a digit; false when the line ends there.
+    bool item(char c) {
         if (c == 'b') {
             column = add32(column, static_cast<int32_t>(run_length(repeat)));
         } else if (c == 'o') {
@@ -351,7 +345,7 @@ bool read_run_length_line(FileReader& r, const char* line, size_t length) {
             row = add32(row, static_cast<int32_t>(run_length(repeat)));
             column = 0;
         } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            continue;
+            return true;  // a count goes on after a blank
         } else {
             // "!" keeps the column and the count; anything else is no item.
             if (c == '!') {
@@ -362,16 +356,58 @@ bool read_run_length_line(FileReader& r, const char* line, size_t length) {
                 wide = 0;
             }
             counts = true;
-            break;
+            return false;
         }
         repeat = 0;
         wide = 0;
+        return true;
     }
-    r.column = column;
-    r.row = row;
-    r.repeat = repeat;
-    r.wide_repeat = wide;
-    return counts;
+};
+
+// Run-length items; returns whether the line counts as a row (it ended at
+// "!" or at a character that is not an item).
+bool read_run_length_line(FileReader& r, const char* line, size_t length) {
+    RunLengthCursor cursor(r);
+    const char* p = line;
+    const char* const end = line + length;
+    while (p != end) {
+        // Eight bytes at once, away from the line's end: every item in them
+        // with the count before it. A byte-by-byte reading would wait at
+        // each item for the count before it to be told apart, and keep
+        // mispredicting how long the counts of a random pattern are.
+        if (end - p >= 8) {
+            uint64_t bytes;
+            std::memcpy(&bytes, p, 8);
+            const uint64_t x = bytes ^ (0x30 * byte_ones);
+            uint64_t items = not_digits(x);
+            if (items != 0) {
+                int start = 0;  // where the count before the next item begins
+                do {
+                    const int k = __builtin_ctzll(items) / 8;
+                    items &= items - 1;
+                    const int n = k - start;
+                    // Counts of more than one digit are rare in most files:
+                    // one digit, or none, without a branch.
+                    const uint32_t value =
+                        n >= 2 ? digits_value(x >> (8 * start), n)
+                               : static_cast<uint32_t>(x >> (8 * start) & 0xF) & (0u - static_cast<uint32_t>(n));
+                    cursor.add_digits(value, powers_of_ten[n]);
+                    if (!cursor.item(static_cast<char>(bytes >> (8 * k)))) return cursor.counts;
+                    start = k + 1;
+                } while (items != 0);
+                // Digits after the last item are read with the next eight.
+                p += start;
+                continue;
+            }
+        }
+        const char c = *p++;
+        if (static_cast<unsigned char>(c - '0') <= 9) {
+            cursor.add_digits(static_cast<uint32_t>(c - '0'), 10);
+            continue;
+        }
+        if (!cursor.item(c)) break;
+    }
+    return cursor.counts;
 }
 
 // Absolute, relative and delta lines: two integers, or else a picture row.

@@ -38,6 +38,14 @@ std::string clipboard_as(const char* target) {
     return text;
 }
 
+// A window of the driver's own takes CLIPBOARD; it answers nothing.
+Window take_clipboard(Display* d, Window root) {
+    Window w = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), w, CurrentTime);
+    XSync(d, False);
+    return w;
+}
+
 void press_control(Session& s, KeySym letter) {
     s.x.key(XK_Control_L, true);
     s.x.tap(letter);
@@ -115,9 +123,7 @@ TEST_F(ClipboardTest, PrimaryServesWhenTheClipboardHasNoOwner) {
     // Taking CLIPBOARD with a window that is then destroyed leaves it
     // without an owner.
     Display* d = s.x.display();
-    Window gone = XCreateSimpleWindow(d, s.x.root(), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), gone, CurrentTime);
-    XDestroyWindow(d, gone);
+    XDestroyWindow(d, take_clipboard(d, s.x.root()));
     XSync(d, False);
     put_on_clipboard(dir, "#P\n**\n**\n", "primary");
     point_at(5, 5);
@@ -244,9 +250,7 @@ TEST_F(ClipboardTest, OwnerThatNeverAnswersTimesOut) {
     if (platform().platform != Platform::Linux) GTEST_SKIP() << "Wine's clipboard asks the owner itself";
     Session& s = *session;
     Display* d = s.x.display();
-    Window silent = XCreateSimpleWindow(d, s.x.root(), 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), silent, CurrentTime);
-    XSync(d, False);
+    Window silent = take_clipboard(d, s.x.root());
     point_at(5, 5);
     press_control(s, XK_v);
     std::string seen;

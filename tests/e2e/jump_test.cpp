@@ -81,6 +81,46 @@ TEST_F(ExplorerTest, JJumpsAFloatingGunToThePopulationTheBatchRunnerPrints) {
     EXPECT_EQ(absolute_cells(text), expected.population);
 }
 
+// The puffer train's trail of debris grows for ever: once it has wrapped
+// round the world it burns through its own trail, and a jump of 2^63
+// generations would take far longer than the test waits. X must be looked at
+// while the jump works.
+TEST_F(ExplorerTest, XHaltsAJumpOfAHugeCountOnAPufferTrain) {
+    dir.write("puffer.life", "x = 5, y = 18, rule = B3/S23\n3bo$4bo$o3bo$b4o4$o$b2o$2bo$2bo$bo3$3bo$4bo$o3bo$b4o!\n");
+    Session& s = start({"=800x300", "puffer"});
+    std::string seen;
+    s.point(400, 150);
+    s.key(XK_j);
+    ASSERT_TRUE(s.wait_input("Jump ahead how many generations: ", &seen)) << seen;
+    Image asked = s.x.grab(s.input);
+    s.answer("9223372036854775808");
+    if (platform().exact_text) {
+        EXPECT_TRUE(poll_until([&] { return (seen = s.input_text()).rfind("Jumping: generation ", 0) == 0; },
+                               timeout(10000)))
+            << seen;
+        EXPECT_NE(seen.find(" of 9223372036854775808 (type X to halt)"), std::string::npos) << seen;
+    } else {
+        EXPECT_TRUE(s.wait_input_changes(asked)) << "no progress shown";
+    }
+    s.type("X");
+    // Keys reach their commands again once the jump has stopped.
+    s.key(XK_o);
+    if (platform().exact_text) {
+        long generation = -1;
+        EXPECT_TRUE(poll_until(
+            [&] {
+                seen = s.input_text();
+                return std::sscanf(seen.c_str(), "Generations: %ld,", &generation) == 1;
+            },
+            timeout(10000)))
+            << seen;
+        EXPECT_GT(generation, 0);
+    }
+    s.key(XK_i);
+    EXPECT_TRUE(s.wait_input("Imageformat for saving patterns: A R D P M X (default=M): ", &seen)) << seen;
+    s.answer("");
+}
+
 TEST_F(ExplorerTest, JAbandonedOrAnsweredWithNonsenseChangesNothing) {
     dir.write("gun.life", gun_rle);
     Session& s = start({"=800x300", "gun"});

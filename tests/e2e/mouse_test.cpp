@@ -135,11 +135,10 @@ TEST_F(ExplorerTest, ADragThatLeavesTheLifeWindowAndComesBackDrawsOnlyWhereItWen
 
 TEST_F(ExplorerTest, ClicksOutsideTheLifeWindowDrawNothing) {
     Session& s = start({"=400x300"});
-    if (platform().has_expose) {
-        // The first exposure's status line first, so that it is in `before`.
-        std::string seen;
-        ASSERT_TRUE(s.wait_input("Generations:      0, Boxes:      0", &seen)) << seen;
-    }
+    // The start-up line first, so that it is in `before` (it stays until a
+    // key is pressed).
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Tamso 3.52 - ? for help", &seen)) << seen;
     Image before = s.x.grab(s.input);
     // A click in the input window, then a visible one in the life window:
     // once the second has been drawn, the first has been handled too.

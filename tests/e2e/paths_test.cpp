@@ -156,7 +156,7 @@ TEST_F(PathsTest, AFullPathTypedAfterTheOfferStandsAlone) {
         s.key(XK_S);
         ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
         s.answer(typed);
-        EXPECT_TRUE(poll_until([&] { return !dir.read(written).empty(); }, timeout(10000)))
+        EXPECT_TRUE(poll_until([&, file = written] { return !dir.read(file).empty(); }, timeout(10000)))
             << typed << " did not write " << written;
     }
     s.key(XK_C);

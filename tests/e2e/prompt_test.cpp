@@ -120,7 +120,7 @@ TEST_F(ExplorerTest, SaveAsksWhetherTheFloatingPatternBelongsInTheFile) {
         ASSERT_TRUE(s.wait_input("Save to:./", &seen)) << seen;
         s.answer(name);
         std::vector<std::string> lines;
-        EXPECT_TRUE(poll_until([&] { return !(lines = lines_of(dir.read(name + ".life"))).empty(); },
+        EXPECT_TRUE(poll_until([&, file = name + ".life"] { return !(lines = lines_of(dir.read(file))).empty(); },
                                timeout(10000)));
         EXPECT_EQ(lines.empty() ? "" : lines.back(), last_line) << answer;
     }

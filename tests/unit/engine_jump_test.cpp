@@ -1,5 +1,6 @@
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 
 #include "engine/jump.h"
@@ -86,6 +87,8 @@ const PatternCase pattern_cases[] = {
     {"glider across the top edge", picture_at(turned(glider_south_east, 1, -1), 0x40000003, 6)},
     {"glider across the right and bottom edges", picture_at(glider_south_east, 0xFFFFFFF3, 0x7FFFFFFF)},
     {"glider across the corner heading north-west", picture_at(turned(glider_south_east, -1, -1), 9, 4)},
+    {"glider across the corner heading north-east", picture_at(turned(glider_south_east, 1, -1), 0xFFFFFFF8, 6)},
+    {"glider across the corner heading south-west", picture_at(turned(glider_south_east, -1, 1), 6, 0xFFFFFFF8)},
     {"Gosper gun", picture_at(known_patterns::gosper_gun, 0x1003, 0x2005)},
     {"soup across the corner of the world", soup_at(0xFFFFFFF4, 0xFFFFFFF7, 20, 7)},
     {"soup away from the edges", soup_at(0x7FFFFFFB, 0x80000002, 24, 11)},
@@ -294,6 +297,26 @@ TEST_F(Jump, ASmallMemoryBoundCollectsGarbageAndGivesTheSameCells) {
         EXPECT_EQ(universe.generation, c.count);
         EXPECT_EQ(live_cells(), expected) << c.name;
     }
+}
+
+// A bound of 128 KB holds the cells of 1024 boxes: about seven hundred of
+// the gun's gliders. The jump stops at the last generation whose boxes fit.
+TEST_F(Jump, StopsWhereTheCellsWouldOutgrowTheBound) {
+    const Cells gun = picture_at(known_patterns::gosper_gun, 0x80000000, 0x80000000);
+    jump_memory_bound = uint64_t{128} << 10;
+    ASSERT_EQ(jump_box_limit(), 1024u);
+    const JumpResult result = jumped(gun, 100000);
+    ASSERT_EQ(result.outcome, JumpOutcome::Outgrown);
+    ASSERT_GT(result.generations, 10000u);
+    ASSERT_LT(result.generations, 30000u);
+    EXPECT_EQ(universe.generation, result.generations);
+    EXPECT_LE(universe.box_count, 1024u);
+    const Cells reached = live_cells();
+    EXPECT_EQ(reached, box_stepped(gun, result.generations));
+    // One generation more takes more boxes than the bound holds.
+    std::set<Cell> boxes;
+    for (const Cell& c : box_stepped(reached, 1)) boxes.emplace(c.first & ~7u, c.second & ~7u);
+    EXPECT_GT(boxes.size(), 1024u);
 }
 
 TEST_F(Jump, TheDefaultBoundIsAQuarterOfMemoryAtMostFourGigabytesUnlessTheEnvironmentSaysOtherwise) {

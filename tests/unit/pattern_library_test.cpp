@@ -61,9 +61,10 @@ std::string run_command(const std::string& command) {
 
 std::string pattern_path(const std::string& file) { return std::string(library_dir) + "/" + file; }
 
-Report run_batch(const std::string& file, long generations, const std::string& extra = "") {
+// tamso-batch on the file at `path`.
+Report run_batch_on(const std::string& path, long generations, const std::string& extra = "") {
     std::istringstream out(run_command(std::string(batch_program) + " -q -g " + std::to_string(generations) + " " +
-                                       extra + " '" + pattern_path(file) + "'"));
+                                       extra + " '" + path + "'"));
     Report r;
     std::string line;
     while (std::getline(out, line)) {
@@ -81,6 +82,11 @@ Report run_batch(const std::string& file, long generations, const std::string& e
     return r;
 }
 
+// tamso-batch on a library file.
+Report run_batch(const std::string& file, long generations, const std::string& extra = "") {
+    return run_batch_on(pattern_path(file), generations, extra);
+}
+
 // The rule as survival and birth bit sets (bit n: n live neighbours).
 struct Rule {
     unsigned survival = (1u << 2) | (1u << 3);
@@ -94,13 +100,19 @@ struct Loaded {
     std::string messages;  // what tamso-batch said besides its report
 };
 
-// The pattern as tamso-batch loads it, through its absolute-list output.
-Loaded load_cells(const std::string& file) {
+// A scratch file of this process: ctest runs the tests of this file side by
+// side.
+std::string scratch_file(const std::string& name) {
+    return testing::TempDir() + "pattern_library_" + std::to_string(getpid()) + "_" + name;
+}
+
+// The pattern at `path` as tamso-batch loads it, through its absolute-list
+// output.
+Loaded load_cells_at(const std::string& path) {
     Loaded l;
-    // ctest runs the tests of this file side by side: one file per process.
-    std::string saved = testing::TempDir() + "pattern_library_" + std::to_string(getpid()) + "_" + file;
+    std::string saved = scratch_file("cells.life");
     std::remove(saved.c_str());
-    Report r = run_batch(file, 0, "-f A -o '" + saved + "'");
+    Report r = run_batch_on(path, 0, "-f A -o '" + saved + "'");
     l.messages = r.other_output;
     std::ifstream in(saved);
     if (!r.read || !in) return l;
@@ -124,6 +136,8 @@ Loaded load_cells(const std::string& file) {
     l.ok = static_cast<long>(l.cells.size()) == r.population;
     return l;
 }
+
+Loaded load_cells(const std::string& file) { return load_cells_at(pattern_path(file)); }
 
 // A byte per cell on a grid wide enough for `generations` of growth at the
 // speed of light on every side. Only the live bounding box plus one cell is
@@ -273,6 +287,37 @@ TEST_F(PatternLibrary, EveryFileRunsAsTheModelSays) {
         EXPECT_EQ(got.empty, want.empty);
         EXPECT_EQ(std::vector<long>({got.x1, got.y1, got.x2, got.y2}),
                   std::vector<long>({want.x1, want.y1, want.x2, want.y2}));
+    }
+}
+
+// Every library pattern written as standard run-length text (what Ctrl+C
+// copies and -f rle saves) reads back as the same cells in the same rule,
+// from the top-left of their bounds, in lines of at most 70 characters.
+TEST_F(PatternLibrary, EveryFileRoundTripsThroughStandardRunLengthText) {
+    for (const std::string& file : library_files()) {
+        SCOPED_TRACE(file);
+        Loaded original = load_cells(file);
+        ASSERT_TRUE(original.ok);
+        std::string text_file = scratch_file("copy.rle");
+        std::remove(text_file.c_str());
+        ASSERT_TRUE(run_batch(file, 0, "-f rle -o '" + text_file + "'").read);
+        std::ifstream in(text_file);
+        std::string line;
+        bool header = false;
+        while (std::getline(in, line)) {
+            if (line.compare(0, 4, "x = ") == 0) {
+                header = true;
+            } else if (header) {
+                EXPECT_LE(line.size(), 70u) << line;
+            }
+        }
+        EXPECT_TRUE(header);
+        Loaded again = load_cells_at(text_file);
+        std::remove(text_file.c_str());
+        ASSERT_TRUE(again.ok);
+        EXPECT_EQ(normalised(again.cells), normalised(original.cells));
+        EXPECT_EQ(again.rule.survival, original.rule.survival);
+        EXPECT_EQ(again.rule.birth, original.rule.birth);
     }
 }
 

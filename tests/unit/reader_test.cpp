@@ -43,6 +43,13 @@ const LineCase line_cases[] = {
     {"#M '!' counts as a row and keeps the column", "#M\no!\no!\n", {{0, 0}, {1, 1}}},
     {"#M other character resets the column and counts", "#M\n2oz\no!\n", {{0, 0}, {0, 1}, {1, 0}}},
     {"#M multi-row skip", "#M\no3$o!\n", {{0, 0}, {0, 3}}},
+    {"#M items eight at a time, then the rest one by one", "x = 0\n2o3b2o$bo2bo!ignored\n",
+     {{0, 0}, {1, 0}, {5, 0}, {6, 0}, {1, 1}, {4, 1}}},
+    {"#M a blank within a count", "#M\nbbbbbbb1 2o!\n",
+     {{7, 0}, {8, 0}, {9, 0}, {10, 0}, {11, 0}, {12, 0}, {13, 0}, {14, 0}, {15, 0}, {16, 0}, {17, 0}, {18, 0}}},
+    {"#M an unknown character among eight ends the line", "#M\n3o2bzoooooooo\no!\n", {{0, 0}, {1, 0}, {2, 0}, {0, 1}}},
+    {"#M a count across eight bytes", "#M\nbbbbbb12o!\n",
+     {{6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}, {11, 0}, {12, 0}, {13, 0}, {14, 0}, {15, 0}, {16, 0}, {17, 0}}},
     {"after an x = header the ! ends the pattern", "x = 2, y = 1\n2o!\no a note\n#P\n*\n", {{0, 0}, {1, 0}}},
     {"a second pattern after ! is not laid over the first", "x = 1, y = 2\no$o!\nx = 2, y = 1\nb2o!\n",
      {{0, 0}, {0, 1}}},
@@ -583,6 +590,7 @@ TEST_F(ReaderTest, ANulByteIsAnOrdinaryCharacter) {
         {"a NUL ends a number", "#R\n1\0 2\n3 4\n"s, {{3, 4}}},
         {"in run-length data a NUL ends the line as an unknown item does", "x = 0\n2o\0o\n$o!\n"s,
          {{0, 0}, {1, 0}, {0, 2}}},
+        {"so it does among eight items", "x = 0\nbo2bo\0oooooooo\n$o!\n"s, {{1, 0}, {4, 0}, {0, 2}}},
         {"NULs alone make dead rows", "#P\n\0\0\0\n*\n"s, {{0, 1}}},
     };
     for (const NulCase& c : cases) {

@@ -93,6 +93,14 @@ unsigned int motion_state_of(uint32_t flags) {
     return 0;
 }
 
+// The pointer's screen position a key-down or a wheel record carries, in
+// the client coordinates of its window as it stands now.
+POINT client_point_of(const QueuedMessage& record) {
+    POINT point{low_signed(record.position), high_signed(record.position)};
+    ScreenToClient(record.window->hwnd, &point);
+    return point;
+}
+
 void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
     *event = XEvent{};
     X11Wnd* window = record.window;
@@ -103,8 +111,7 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         event->type = KeyPress;
-        POINT point{low_signed(record.position), high_signed(record.position)};
-        ScreenToClient(window->hwnd, &point);
+        POINT point = client_point_of(record);
         event->xkey.x = point.x;
         event->xkey.y = point.y;
         event->xkey.keycode = static_cast<unsigned int>(key_symbol_of(record) & 0xFFFF) +
@@ -130,8 +137,7 @@ void fill_event(Display* display, const QueuedMessage& record, XEvent* event) {
     }
     case WM_MOUSEWHEEL: {
         event->type = ButtonPress;
-        POINT point{low_signed(record.position), high_signed(record.position)};
-        ScreenToClient(window->hwnd, &point);
+        POINT point = client_point_of(record);
         event->xbutton.x = point.x;
         event->xbutton.y = point.y;
         event->xbutton.button = record.detail;

@@ -158,6 +158,19 @@ XEvent selection_notify(Window requestor, Atom selection, Atom target, Atom prop
     return e;
 }
 
+XEvent selection_request(Window owner, Window requestor, Atom selection, Atom target, Atom property,
+                         Time time) {
+    XEvent e{};
+    e.xselectionrequest.type = SelectionRequest;
+    e.xselectionrequest.owner = owner;
+    e.xselectionrequest.requestor = requestor;
+    e.xselectionrequest.selection = selection;
+    e.xselectionrequest.target = target;
+    e.xselectionrequest.property = property;
+    e.xselectionrequest.time = time;
+    return e;
+}
+
 // A conversion that the Windows clipboard's text answers.
 Atom convert_windows_text(Atom target, Atom property, Window requestor) {
     Atom targets = atom_named("TARGETS");
@@ -269,15 +282,7 @@ int XSetSelectionOwner(Display*, Atom selection, Window owner, Time time) {
     if (selection == clipboard_atom() && owner != None) {
         // The Windows clipboard takes the text at once.
         offer_pending = true;
-        XEvent e{};
-        e.xselectionrequest.type = SelectionRequest;
-        e.xselectionrequest.owner = owner;
-        e.xselectionrequest.requestor = windows_clipboard;
-        e.xselectionrequest.selection = selection;
-        e.xselectionrequest.target = utf8_atom();
-        e.xselectionrequest.property = offer_property();
-        e.xselectionrequest.time = time;
-        queue_event(e);
+        queue_event(selection_request(owner, windows_clipboard, selection, utf8_atom(), offer_property(), time));
     }
     return 1;
 }
@@ -297,15 +302,7 @@ int XConvertSelection(Display* display, Atom selection, Atom target, Atom proper
         queue_event(selection_notify(requestor, selection, target,
                                      convert_windows_text(target, property, requestor), time));
     } else if (owner != None) {
-        XEvent e{};
-        e.xselectionrequest.type = SelectionRequest;
-        e.xselectionrequest.owner = owner;
-        e.xselectionrequest.requestor = requestor;
-        e.xselectionrequest.selection = selection;
-        e.xselectionrequest.target = target;
-        e.xselectionrequest.property = property;
-        e.xselectionrequest.time = time;
-        queue_event(e);
+        queue_event(selection_request(owner, requestor, selection, target, property, time));
     } else {
         queue_event(selection_notify(requestor, selection, target, None, time));
     }
