@@ -1126,7 +1126,14 @@ bool load_stopped_at_bound() { return stopped_at_bound; }
 
 bool load_ran_out_of_memory() { return out_of_memory; }
 
+namespace {
+uint64_t patterns_begun = 0;
+}  // namespace
+
+uint64_t floating_patterns_begun() { return patterns_begun; }
+
 const char* load_floating_pattern(const char* name, CellPosition at) {
+    ++patterns_begun;
     loaded_pattern.placement = identity_placement;
     loaded_pattern.placement.anchor_x = at.x;
     loaded_pattern.placement.anchor_y = at.y;
@@ -1134,6 +1141,7 @@ const char* load_floating_pattern(const char* name, CellPosition at) {
     return process_load_queue(&loadqueue);
 }
 const char* load_floating_text(const std::string& text, const char* name, CellPosition at) {
+    ++patterns_begun;
     loaded_pattern.placement = identity_placement;
     loaded_pattern.placement.anchor_x = at.x;
     loaded_pattern.placement.anchor_y = at.y;
