@@ -125,8 +125,12 @@ void begin_reply(const char* prompt, const char* offered) {
     typed_start = static_cast<int32_t>(strlen(message));
 }
 
+// Long work reads no events until its next halt poll, which may be a long
+// line of a file away: the text goes out now.
 void show_progress(const char* text) {
-    if (progress_shown) show_message(text);
+    if (!progress_shown) return;
+    show_message(text);
+    XFlush(display);
 }
 
 void show_message(const char* text) {
