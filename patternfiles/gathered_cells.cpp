@@ -78,16 +78,8 @@ void gather_line_across_boxes(WorldCoord x, WorldCoord y, int dx, int dy, uint64
 
 void set_gathered_cells() {
     Gathered& g = gathered;
-    // The boxes lie anywhere in the store: what a lookup reads is fetched a
-    // few boxes ahead, the chain's head first, then what it names.
-    constexpr uint32_t head_ahead = 8, box_ahead = 4;
-    auto x_of = [&](uint32_t i) { return static_cast<WorldCoord>(g.origins[i]); };
-    auto y_of = [&](uint32_t i) { return static_cast<WorldCoord>(g.origins[i] >> 32); };
-    for (uint32_t i = 0; i < g.count; i++) {
-        if (i + head_ahead < g.count) prefetch_chain(x_of(i + head_ahead), y_of(i + head_ahead), 0);
-        if (i + box_ahead < g.count) prefetch_chain(x_of(i + box_ahead), y_of(i + box_ahead), 1);
-        add_box_cells(x_of(i), y_of(i), g.cells[i]);
-    }
+    for (uint32_t i = 0; i < g.count; i++)
+        add_box_cells(static_cast<WorldCoord>(g.origins[i]), static_cast<WorldCoord>(g.origins[i] >> 32), g.cells[i]);
     drop_gathered_cells();
 }
 
