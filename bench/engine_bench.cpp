@@ -86,14 +86,21 @@ void place_settled_soup() {
     sync_box_records();
 }
 
-// About 50 000 blocks, beehives, blinkers and gliders in all four
-// directions, each at a random place of a million x a million cells (a few
-// of them meet).
+// About 50 000 objects, each at a random place of a million x a million
+// cells (a few of them meet), as a settled universe's ash holds them: of
+// every eight, three blocks, two beehives, two blinkers and a glider, the
+// gliders flying in all four directions.
 void place_scattered() {
     const Cells kinds[] = {
         known_patterns::picture({"OO", "OO"}),
+        known_patterns::picture({"OO", "OO"}),
+        known_patterns::picture({"OO", "OO"}),
+        known_patterns::picture({".OO.", "O..O", ".OO."}),
         known_patterns::picture({".OO.", "O..O", ".OO."}),
         known_patterns::picture({"OOO"}),
+        known_patterns::picture({"O", "O", "O"}),
+    };
+    const Cells gliders[] = {
         known_patterns::picture({".O.", "..O", "OOO"}),
         known_patterns::picture({".O.", "O..", "OOO"}),
         known_patterns::picture({"OOO", "..O", ".O."}),
@@ -104,7 +111,8 @@ void place_scattered() {
     const WorldCoord x0 = world_centre - side / 2, y0 = world_centre - side / 2;
     for (int k = 0; k < 50000; k++) {
         const WorldCoord x = x0 + next_random() % side, y = y0 + next_random() % side;
-        for (const auto& c : kinds[next_random() % 7]) set_cell(x + c.first, y + c.second);
+        const uint32_t kind = next_random() % 8;
+        for (const auto& c : kind < 7 ? kinds[kind] : gliders[next_random() % 4]) set_cell(x + c.first, y + c.second);
     }
 }
 

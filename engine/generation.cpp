@@ -283,9 +283,11 @@ void link_every_box_in_list_order() {
 void link_neighbours() {
     BoxArrays& a = universe.arrays;
     const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
-    // More than this many are served through the list instead of being
-    // noted and sorted.
-    const size_t most_noted = n / 16 + 64;
+    // More than this many (after an edit or a load, when most boxes lack a
+    // link) are served through the list instead of being noted and sorted;
+    // fewer are sorted, which costs less than a walk of every record in
+    // list order (measured on scattered ash and on dying soups).
+    const size_t most_noted = n / 4 + 64;
     std::vector<Lacking>& lacking = scratch.lacking;
     lacking.clear();
     uint32_t p = 1;
@@ -653,6 +655,14 @@ void step_listed_boxes(BoxArrays& a, const RuleForm& rule, const Books& books) {
 // them in order, which costs less a place than going through a list.
 inline bool most_places(size_t places, uint32_t n) { return places > n / 4; }
 
+
+// A set smaller than this is worked out whole at every step: it lies in the
+// nearest cache, where going through it costs less than keeping the lists
+// that skipping needs.
+constexpr uint32_t fewest_places_skipped = 1024;
+
+constexpr uint32_t steps_between_looks = 4;
+
 // The places of differing_blocks, counted without the processor's own
 // count, which not every build has.
 size_t differing_in_blocks() {
@@ -675,7 +685,12 @@ void plan_next_step(BoxArrays& a) {
         if (a.ids[e] != no_link) mark_place(a, e);
     }
     a.edited.clear();
-    if (a.full_steps == 0 && scratch.differing.size() + differing_in_blocks() > n / 5) a.full_steps = 1;
+    // Going from one way to the other costs a walk over every place (the
+    // idle counts of the resting boxes written out, or the watched lists
+    // made again): a universe that changes much works out every place for
+    // a few steps before it looks again.
+    if (a.full_steps == 0 && (n < fewest_places_skipped || scratch.differing.size() + differing_in_blocks() > n / 12))
+        a.full_steps = steps_between_looks;
     if (a.full_steps == 0) {
         for (const Change& c : scratch.differing)
             if (a.ids[c.entry] != no_link) mark_change(a, c.entry, c.seen);

@@ -74,6 +74,18 @@ void event_position(int* x, int* y) {
 
 bool write_to_box_file() { return write_box_file(box_file_name, 'B'); }
 
+// The cells "M" lifted out of the universe while they float: which floating
+// pattern they are and where they were. U puts them back there.
+struct Lift {
+    uint64_t pattern = 0;  // floating_patterns_begun() of the lifted pattern; 0 for none
+    PlacementTransform placement{};
+};
+Lift lift;
+
+bool lifted_cells_float() {
+    return lift.pattern != 0 && lift.pattern == floating_patterns_begun() && load_mode_on();
+}
+
 // Where the last save named by the user went, for the message after the
 // redraw; empty when nothing was saved.
 std::string saved_to;
@@ -207,7 +219,13 @@ void incorporate_and_redraw() {
 
 void undo_and_clear() {
     if (!load_mode_on()) return;
-    discard_pattern();
+    // Cells lifted with M were part of the universe: undoing puts them back
+    // where they were taken, unturned, instead of losing them.
+    if (lifted_cells_float())
+        put_pattern_back(lift.placement);
+    else
+        discard_pattern();
+    lift.pattern = 0;
     clear_and_redraw();
 }
 
@@ -292,7 +310,7 @@ void view_comments() {
     for (int i = 0; i < comment_count; i++) {
         draw_life_text(10, line_pitch * (k + 2) + 1, comments[i]);
         if (comment_page_full(k, viewport.height) || i == comment_count - 1) {
-            wait_for_return();
+            if (!ask_to_continue()) break;
             clear_life_window();
             k = 0;
         } else {
@@ -398,6 +416,8 @@ bool move_box_contents() {
             if (box_cells(box) != cells) put_box_cells(box, cells);
         clear_and_redraw();
         show_message(insufficient_memory);
+    } else if (load_mode_on()) {
+        lift = {floating_patterns_begun(), loaded_pattern.placement};
     }
     return true;
 }

@@ -167,14 +167,11 @@ void place_box(const BoxPlacing& b, const Box* box, BoxWord cells) {
 
 }  // namespace
 
-void incorporate_pattern() {
-    if (!load_mode_on()) return;
-    const PlacementTransform& placement = loaded_pattern.placement;
-    int32_t loadtime = static_cast<int32_t>(universe.generation - loaded_pattern.generation);
-    // A pattern read from no file (a paste) has nothing to replay.
-    if (last_load_from_file) append_script_entry(last_load_name, loadtime, placement);
+namespace {
 
-    // Each box of the pattern goes back as soon as its cells are placed.
+// Each box of the pattern goes back to the heap as soon as its cells are
+// placed.
+void place_pattern_cells(const PlacementTransform& placement) {
     const BoxPlacing placing = box_placing(placement);
     drain_pattern_boxes(
         [](const Box* box, uint64_t cells, void* context) {
@@ -183,7 +180,24 @@ void incorporate_pattern() {
         const_cast<BoxPlacing*>(&placing));
 }
 
+}  // namespace
+
+void incorporate_pattern() {
+    if (!load_mode_on()) return;
+    const PlacementTransform& placement = loaded_pattern.placement;
+    int32_t loadtime = static_cast<int32_t>(universe.generation - loaded_pattern.generation);
+    // A pattern read from no file (a paste) has nothing to replay.
+    if (last_load_from_file) append_script_entry(last_load_name, loadtime, placement);
+    place_pattern_cells(placement);
+}
+
 void discard_pattern() { release_pattern_boxes(); }
+
+void put_pattern_back(const PlacementTransform& placement) {
+    if (!load_mode_on()) return;
+    loaded_pattern.placement = placement;
+    place_pattern_cells(placement);
+}
 
 int32_t read_generate_count(const char* reply) {
     int64_t count;

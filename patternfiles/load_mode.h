@@ -29,6 +29,11 @@ void incorporate_pattern();
 // Drops the pattern without writing or recording it.
 void discard_pattern();
 
+// Sets the pattern's live cells in the universe through `placement` and
+// returns its boxes to the heap, recording nothing: cells lifted out of the
+// universe go back. Nothing happens when no pattern floats.
+void put_pattern_back(const PlacementTransform& placement);
+
 // A file loaded into an empty universe begins a new construction: the
 // pattern name starts afresh. Loads into a populated universe append to it.
 void restart_name_if_universe_empty();

@@ -110,6 +110,20 @@ void on_both(Operation operation, void (*step)(), void (*reference_step)()) {
     reference_pattern = loaded_pattern;
 }
 
+// Gives each world's boxes, and its pattern's, back through the store.
+void release_both_worlds() {
+    universe = reference_world;
+    loaded_pattern = reference_pattern;
+    init_universe();
+    reference_world = universe;
+    reference_pattern = loaded_pattern;
+    universe = production_world;
+    loaded_pattern = production_pattern;
+    init_universe();
+    production_world = universe;
+    production_pattern = loaded_pattern;
+}
+
 // Every case runs once per kernel variant of the step; those the processor
 // cannot run are skipped.
 class AgainstReference : public EngineTest, public ::testing::WithParamInterface<KernelVariant> {
@@ -371,16 +385,7 @@ TEST_P(AgainstReference, SettledBoxesMatchThroughEditsSwapsAndRuleChanges) {
             if (HasFatalFailure()) return;
         }
         period_length = 0;
-        universe = reference_world;
-        loaded_pattern = reference_pattern;
-        init_universe();
-        reference_world = universe;
-        reference_pattern = loaded_pattern;
-        universe = production_world;
-        loaded_pattern = production_pattern;
-        init_universe();
-        production_world = universe;
-        production_pattern = loaded_pattern;
+        release_both_worlds();
     }
 }
 
@@ -421,9 +426,14 @@ TEST_P(AgainstReference, SkippedBoxesFollowTheReference) {
     const Cells ash = joined({picture_at(block, x + 3, y + 3), picture_at(block, x + 39, y + 7),
                               picture_at(beehive, x + 20, y + 30), picture_at(blinker, x + 50, y + 20),
                               picture_at(block, x + 60, y + 63)});
-    // Resting company for the smallest scenarios, far away: without it they
-    // would be too few boxes for the step to leave any as they are.
-    const Cells far_ash = shifted(ash, 0x1000, 0x1000);
+    // Resting company for every scenario, far away: a field of beehives,
+    // which rest under 2/3 too, one inside each box of a 40 x 30 square,
+    // without which the scenarios would be too few boxes for the step to
+    // leave any as they are.
+    Cells field;
+    for (int j = 0; j < 30; j++)
+        for (int i = 0; i < 40; i++)
+            for (const Cell& c : picture_at(beehive, x + 0x10000 + 8 * i + 2, y + 8 * j + 2)) field.push_back(c);
     // Beehives and blinkers, which rest under 2/3 as under 23/3.
     Cells hives_and_blinkers;
     for (int i = 0; i < 40; i++)
@@ -433,11 +443,11 @@ TEST_P(AgainstReference, SkippedBoxesFollowTheReference) {
         // The glider passes two cells from the block's corner, through the
         // block's box and the boxes around it, and flies on.
         {"still life beside a glider",
-         joined({picture_at(block, x + 12, y + 12), picture_at(glider, x, y + 6), far_ash}), 90, {}},
+         joined({picture_at(block, x + 12, y + 12), picture_at(glider, x, y + 6)}), 90, {}},
         // The blinker's top cell reaches the box above in one phase only:
         // that box, empty, is freed after eleven steps and made again by the
         // phase after.
-        {"blinker whose neighbour box comes and goes", joined({picture_at(blinker, x + 4, y), far_ash}), 60, {}},
+        {"blinker whose neighbour box comes and goes", picture_at(blinker, x + 4, y), 60, {}},
         // A lone cell that dies at once, and a block cut to three cells
         // that grows back: the box comes back to what it was, and must not
         // be taken for one that rests.
@@ -472,7 +482,12 @@ TEST_P(AgainstReference, SkippedBoxesFollowTheReference) {
         reset_engine();
         production_world = reference_world = universe;
         production_pattern = reference_pattern = loaded_pattern;
-        on_both([&](auto) { place(sc.start); }, nullptr, nullptr);
+        on_both(
+            [&](auto) {
+                place(sc.start);
+                place(field);
+            },
+            nullptr, nullptr);
         bool counting = true;
         uint32_t fewest_worked = UINT32_MAX, most_boxes = 0;
         for (int g = 1; g <= sc.generations; g++) {
@@ -500,16 +515,7 @@ TEST_P(AgainstReference, SkippedBoxesFollowTheReference) {
         // The scenario did rest: some step worked out at most a quarter of
         // the boxes.
         EXPECT_LE(4 * fewest_worked, most_boxes) << sc.name;
-        universe = reference_world;
-        loaded_pattern = reference_pattern;
-        init_universe();
-        reference_world = universe;
-        reference_pattern = loaded_pattern;
-        universe = production_world;
-        loaded_pattern = production_pattern;
-        init_universe();
-        production_world = universe;
-        production_pattern = loaded_pattern;
+        release_both_worlds();
     }
 }
 
