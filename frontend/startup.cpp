@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <sys/select.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -457,6 +458,7 @@ void set_start_values(const char* given_directory) {
     init_unsaved_work();
     serve_event_for_editor = serve_editor_event;
     halt_poll = halt_key_pressed;
+    stop_poll = stop_key_pressed;
 }
 
 void handle_resize() {
@@ -612,6 +614,21 @@ bool start_explorer(int argc, char** argv) {
     XMapWindow(display, coord_window);
     XFlush(display);
     return true;
+}
+
+bool stop_key_pressed() {
+    XEvent waiting;
+    while (XCheckMaskEvent(display, KeyPressMask | ExposureMask, &waiting)) {
+        if (waiting.type == Expose) {
+            handle_expose(window_role(waiting.xexpose.window));
+            continue;
+        }
+        char text[16] = {0};
+        KeySym symbol = 0;
+        XLookupString(&waiting.xkey, text, sizeof text - 1, &symbol, nullptr);
+        if (symbol == XK_Escape || text[0] == 'X' || text[0] == 'x') return true;
+    }
+    return false;
 }
 
 void handle_client_message() {

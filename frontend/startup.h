@@ -63,5 +63,9 @@ void main_loop_turn();
 // the program, asking first when unsaved work would be lost.
 void handle_client_message();
 
+// The stop poll of long_work.h: serves every pending key press (true for
+// Escape or X) and exposure.
+bool stop_key_pressed();
+
 // Hands one event (in `event`) to its handler as the main loop does.
 void dispatch_event();

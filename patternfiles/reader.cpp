@@ -225,7 +225,9 @@ void put_run(const FileReader& r, int32_t u, int32_t v, uint64_t n) {
         if (!halt_requested() && count_cells(n)) gather_line(placed_x(p, u, v), placed_y(p, u, v), p.xx, p.yx, n);
         return;
     }
-    while (n != 0 && !halt_requested()) {
+    // A piece is tens of thousands of cells, too much work to count as one
+    // step towards the next look: the clock is asked before each piece.
+    while (n != 0 && !load_halted && !poll_halt_key()) {
         const uint64_t m = std::min(n, piece);
         if (!count_cells(m)) return;
         gather_line(placed_x(p, u, v), placed_y(p, u, v), p.xx, p.yx, m);
@@ -1127,7 +1129,14 @@ bool load_stopped_at_bound() { return stopped_at_bound; }
 
 bool load_ran_out_of_memory() { return out_of_memory; }
 
+namespace {
+uint64_t patterns_begun = 0;
+}  // namespace
+
+uint64_t floating_patterns_begun() { return patterns_begun; }
+
 const char* load_floating_pattern(const char* name, CellPosition at) {
+    ++patterns_begun;
     loaded_pattern.placement = identity_placement;
     loaded_pattern.placement.anchor_x = at.x;
     loaded_pattern.placement.anchor_y = at.y;
@@ -1135,6 +1144,7 @@ const char* load_floating_pattern(const char* name, CellPosition at) {
     return process_load_queue(&loadqueue);
 }
 const char* load_floating_text(const std::string& text, const char* name, CellPosition at) {
+    ++patterns_begun;
     loaded_pattern.placement = identity_placement;
     loaded_pattern.placement.anchor_x = at.x;
     loaded_pattern.placement.anchor_y = at.y;

@@ -217,10 +217,10 @@ TEST_F(DisplayTest, IncrementalPictureEqualsFullRedraw) {
 }
 
 // While the server is still drawing the last picture, a watched run leaves
-// the picture unpainted; the picture it then shows is the one a
-// clear-and-redraw makes, though boxes emptied and were freed meanwhile
-// (the steps left unpainted stay fewer than an empty box survives), at
-// every scale, with the origin on a box corner and off it.
+// the picture unpainted, however long; the picture it then shows is the one
+// a clear-and-redraw makes, though boxes emptied and were freed meanwhile
+// (more steps went by than an empty box survives), at every scale, with the
+// origin on a box corner and off it.
 TEST_F(DisplayTest, AWatchedRunCatchesUpAfterStepsLeftUnpainted) {
     viewport.width = 260;
     viewport.height = 186;
@@ -241,12 +241,11 @@ TEST_F(DisplayTest, AWatchedRunCatchesUpAfterStepsLeftUnpainted) {
                 const Points before = lit_pixels();
                 next_generation();
                 draw_generation();
-                if (lifetime >= 2) {
-                    ASSERT_TRUE(lit_pixels() == before) << "a generation was painted";
-                }
+                ASSERT_TRUE(lit_pixels() == before) << "a generation was painted";
                 for (int generation = 1; generation < 25; ++generation) {
                     next_generation();
                     draw_generation();
+                    ASSERT_TRUE(lit_pixels() == before) << "generation " << generation + 1 << " was painted";
                 }
                 life_image.shared = life_image.in_flight = false;
                 show_waiting_picture();
