@@ -1,9 +1,10 @@
 // Generations per second of the explorer's main loop on a 1024 x 1024 soup,
 // with incremental drawing (run state Running) against the same run without
-// drawing (Hidden), whole at scales 0 and -2 and in part at scale 1, and the
-// pictures the drawn run sent (fewer than its generations: a watched run
-// paints a picture at most every 5 ms, and only once the server has drawn
-// the last). The same source is built for Linux (real X) and for Windows
+// drawing (Hidden), whole at scales 0 to -3 with the origin on the box grid
+// and 3 columns and 5 rows off it, and in part at scale 1, and the pictures
+// the drawn run sent (far fewer than its generations: a watched run paints a
+// picture at most every 20 ms, and only once the server has drawn the
+// last). The same source is built for Linux (real X) and for Windows
 // (the emulation layer, run under Wine). Needs an X display (scripts/screen-bench.sh
 // display starts a private Xvfb).
 #include "bench/bench_soup.h"  // first: on Windows it brings the platform's headers
@@ -25,7 +26,7 @@
 namespace {
 
 constexpr int soup_side = 1024;
-constexpr uint32_t generations = 300;
+constexpr uint32_t generations = 1000;
 // The soup is measured fresh, when nearly every box changes in every
 // generation, and again once it has mostly settled.
 constexpr uint32_t settling_generations = 1000;
@@ -37,12 +38,21 @@ struct Case {
     const char* name;
     int scale;
     int width, height;  // main window
+    uint32_t left, up;  // cells the origin lies left of and above a box corner
 };
 
+constexpr int whole_width = soup_side + 4, whole_height = soup_side + 26;
+
 const Case cases[] = {
-    {"scale 0, whole soup", 0, soup_side + 4, soup_side + 26},
-    {"scale -2, whole soup", -2, soup_side + 4, soup_side + 26},
-    {"scale 1, 400x300 part", 1, 400, 300},
+    {"scale 0, whole soup", 0, whole_width, whole_height, 0, 0},
+    {"scale 0, off grid", 0, whole_width, whole_height, 3, 5},
+    {"scale -1, whole soup", -1, whole_width, whole_height, 0, 0},
+    {"scale -1, off grid", -1, whole_width, whole_height, 3, 5},
+    {"scale -2, whole soup", -2, whole_width, whole_height, 0, 0},
+    {"scale -2, off grid", -2, whole_width, whole_height, 3, 5},
+    {"scale -3, whole soup", -3, whole_width, whole_height, 0, 0},
+    {"scale -3, off grid", -3, whole_width, whole_height, 3, 5},
+    {"scale 1, 400x300 part", 1, 400, 300, 0, 0},
 };
 
 
@@ -68,8 +78,8 @@ void resize(const Case& c) {
     event.xconfigure.height = c.height;
     handle_resize();
     viewport.scale = c.scale;
-    viewport.origin_x = world_centre;
-    viewport.origin_y = world_centre;
+    viewport.origin_x = world_centre - c.left;
+    viewport.origin_y = world_centre - c.up;
 }
 
 struct RunResult {
@@ -90,12 +100,7 @@ RunResult run(RunState state, uint32_t warm_up) {
     run_state = state;
     const unsigned long pictures = life_image.pictures_sent;
     double start = now_seconds();
-    while (run_state != Stopped) {
-        if (XCheckMaskEvent(display, ~0L, &event))
-            dispatch_event();
-        else
-            idle_step();
-    }
+    while (run_state != Stopped) main_loop_turn();
     show_waiting_picture();
     XSync(display, False);
     return {generations / (now_seconds() - start), life_image.pictures_sent - pictures};

@@ -59,19 +59,21 @@ int cell_pixel(int32_t cells) {
 }
 
 // The visibility test's bounds for the current viewport, computed once per
-// draw_boxes rather than once per box.
+// draw_boxes rather than once per box. Box origins from 7 cells before the window's origin to 7 after its span
+// pass: measured from the first of them, modulo 2^32, so that a view across
+// the world's edge shows the boxes there.
 struct VisibleRange {
-    WorldCoord left, right, top, bottom;  // exclusive bounds of box origins
+    WorldCoord left, top;   // the first box origins that pass
+    uint32_t columns, rows;  // how many pass from there
 };
 
 VisibleRange visible_range() {
     const Viewport& v = viewport;
-    return {v.origin_x - 8, v.origin_x + span_columns() + 8, v.origin_y - 8,
-            v.origin_y + span_rows() + 8};
+    return {v.origin_x - 7, v.origin_y - 7, span_columns() + 15, span_rows() + 15};
 }
 
 bool inside(const VisibleRange& r, WorldCoord x, WorldCoord y) {
-    return x > r.left && x < r.right && y > r.top && y < r.bottom;
+    return x - r.left < r.columns && y - r.top < r.rows;
 }
 
 }  // namespace
@@ -317,23 +319,6 @@ ZoomedBox zoom_out(WorldCoord x, WorldCoord y, uint64_t live, uint64_t previous)
     return z;
 }
 
-// Pixels darkened in this draw_boxes call carry its stamp, so that every
-// box sharing such a pixel can light it again (the origin is not a multiple
-// of a pixel's cells, and pixels straddle boxes).
-std::vector<uint8_t> pixel_stamps;
-uint8_t current_stamp;
-
-void next_stamp() {
-    size_t size = static_cast<size_t>(life_image.width) * life_image.height;
-    if (pixel_stamps.size() != size) pixel_stamps.assign(size, 0);
-    if (++current_stamp == 0) {
-        std::fill(pixel_stamps.begin(), pixel_stamps.end(), 0);
-        current_stamp = 1;
-    }
-}
-
-uint8_t& stamp_at(int x, int y) { return pixel_stamps[static_cast<size_t>(y) * life_image.width + x]; }
-
 // With the origin on box corners each pixel's cells lie in one box: the
 // box's 64 cells fold into its pixels by OR within the word. The result
 // keeps bit 8 * (row << k) + (column << k) for pixel (column, row).
@@ -346,22 +331,23 @@ uint64_t fold_into_pixels(uint64_t cells, int k) {
     return cells & kept_bits[k];
 }
 
-// The bits of a folded row byte that stand for pixels (every 2^k-th, see
-// fold_into_pixels) moved together: bit c << k to bit c.
-struct PixelBits {
+// For each byte, bit c set when any of its bits c << k ... ((c + 1) << k) - 1
+// is: the pixels of eight cells in a row at scale -k, or of a row byte
+// folded by fold_into_pixels (whose pixel c is its bit c << k).
+struct PixelGroups {
     uint8_t of[4][256];
 };
 
-PixelBits make_pixel_bits() {
-    PixelBits p{};
-    for (int k = 1; k <= 3; ++k)
+PixelGroups make_pixel_groups() {
+    PixelGroups g{};
+    for (int k = 0; k <= 3; ++k)
         for (unsigned byte = 0; byte < 256; ++byte)
-            for (int c = 0; c < 8 >> k; ++c)
-                if (byte >> (c << k) & 1) p.of[k][byte] = static_cast<uint8_t>(p.of[k][byte] | 1u << c);
-    return p;
+            for (int i = 0; i < 8; ++i)
+                if (byte >> i & 1) g.of[k][byte] = static_cast<uint8_t>(g.of[k][byte] | 1u << (i >> k));
+    return g;
 }
 
-const PixelBits pixel_bits = make_pixel_bits();
+const PixelGroups pixel_groups = make_pixel_groups();
 
 // A box wholly inside the picture at an aligned origin: 8 >> k rows of
 // 8 >> k pixels. In the normal representation every one of them shows
@@ -376,8 +362,8 @@ void paint_folded_box(uint64_t live, uint64_t previous, Paint mode, int px, int 
     uint8_t* at = image_row(py) + (px >> 3);
     for (int row = 0; row < side; ++row, at += stride) {
         const int from = 8 * (row << k);
-        unsigned value = pixel_bits.of[k][lit >> from & 0xFF];
-        unsigned mask = mode == Paint::Normal ? (1u << side) - 1 : pixel_bits.of[k][changed >> from & 0xFF];
+        unsigned value = pixel_groups.of[k][lit >> from & 0xFF];
+        unsigned mask = mode == Paint::Normal ? (1u << side) - 1 : pixel_groups.of[k][changed >> from & 0xFF];
         if (mode == Paint::Trace) mask &= value;
         if (mode == Paint::ChangesOnly) value = mask;
         if (shift + side > 8) {
@@ -390,10 +376,10 @@ void paint_folded_box(uint64_t live, uint64_t previous, Paint mode, int px, int 
     }
 }
 
-// A box whose pixels it shares with others or that the picture's edge
-// cuts: pixel by pixel. Kept out of the loop over the boxes, which it would
-// only slow down.
-__attribute__((noinline)) void paint_zoomed_box_by_pixels(const ChangedBox& c, Paint mode, bool shared_pixels) {
+// A box that the picture's edge cuts: pixel by pixel (in the trace and the
+// changes-only representations, whose pixels light up only). Kept out of
+// the loop over the boxes, which it would only slow down.
+__attribute__((noinline)) void paint_zoomed_box_by_pixels(const ChangedBox& c, Paint mode) {
     const ZoomedBox z = zoom_out(c.x, c.y, c.live, c.previous);
     for (int row = 0; row < z.rows; ++row) {
         if (!z.changed[row]) continue;
@@ -407,53 +393,23 @@ __attribute__((noinline)) void paint_zoomed_box_by_pixels(const ChangedBox& c, P
                 set_image_pixel(x, y, true);
             } else if (mode == Paint::Trace) {
                 if (any_live) set_image_pixel(x, y, true);
-            } else if (!shared_pixels) {
-                set_image_pixel(x, y, any_live);
             } else {
-                if (stamp_at(x, y) != current_stamp) {
-                    stamp_at(x, y) = current_stamp;
-                    set_image_pixel(x, y, false);
-                }
-                if (any_live) set_image_pixel(x, y, true);
+                set_image_pixel(x, y, any_live);
             }
         }
     }
     mark_image_changed(z.left, z.top, z.columns, z.rows);
 }
 
-void paint_zoomed_box(const ChangedBox& c, Paint mode, bool shared_pixels) {
-    if (!shared_pixels) {
-        int k = -viewport.scale;
-        int px = cells_right(c.x) >> k, py = cells_down(c.y) >> k;
-        if (px >= 0 && py >= 0 && px + (8 >> k) <= life_image.width && py + (8 >> k) <= life_image.height) {
-            paint_folded_box(c.live, c.previous, mode, px, py);
-            return;
-        }
+void paint_zoomed_box(const ChangedBox& c, Paint mode) {
+    int k = -viewport.scale;
+    int px = cells_right(c.x) >> k, py = cells_down(c.y) >> k;
+    if (((cells_right(c.x) | cells_down(c.y)) & ((1 << k) - 1)) == 0 && px >= 0 && py >= 0 &&
+        px + (8 >> k) <= life_image.width && py + (8 >> k) <= life_image.height) {
+        paint_folded_box(c.live, c.previous, mode, px, py);
+        return;
     }
-    paint_zoomed_box_by_pixels(c, mode, shared_pixels);
-}
-
-// The second pass over shared pixels: any box with a live cell on a pixel
-// darkened in this call lights it again.
-void relight_shared_pixels(const Box* box) {
-    if (live_cells(box) == 0) return;
-    const ZoomedBox z = zoom_out(box->x, box->y, live_cells(box), 0);
-    for (int row = 0; row < z.rows; ++row) {
-        if (!z.live[row]) continue;
-        int y = z.top + row;
-        for (int column = 0; column < z.columns; ++column) {
-            int x = z.left + column;
-            if ((z.live[row] & z.column_mask[column]) && inside_image(x, y) &&
-                stamp_at(x, y) == current_stamp)
-                set_image_pixel(x, y, true);
-        }
-    }
-}
-
-bool pixels_straddle_boxes() {
-    if (viewport.scale >= 0) return false;
-    uint32_t cells_per_pixel = 1u << -viewport.scale;
-    return ((viewport.origin_x | viewport.origin_y) & (cells_per_pixel - 1)) != 0;
+    paint_zoomed_box_by_pixels(c, mode);
 }
 
 // Where the anchor mark was drawn over the picture, if it was.
@@ -465,31 +421,160 @@ MarkArea mark_area;
 
 // Every visible box whose cells changed in the last step, in the order of
 // the step's arrays (the list order does not matter to the picture), found
-// in the arrays alone: a box's record is not read for it. With `every_box`,
-// every visible box, as though all its cells had changed: for a picture
-// that missed steps.
+// in the arrays alone: a box's record is not read for it. For the trace and
+// the changes-only representations, which show steps, not states.
 template <typename PaintBox>
-void paint_changed_boxes(const VisibleRange& range, bool every_box, PaintBox paint_box) {
+void paint_changed_boxes(const VisibleRange& range, PaintBox paint_box) {
     const BoxArrays& a = universe.arrays;
     const uint64_t* cells = a.cells.data();
     const uint64_t* previous = a.previous.data();
     const uint64_t* origins = a.origins.data();
     const size_t count = a.cells.size();
-    if (every_box) {
-        for (size_t e = 1; e < count; ++e) {
-            if (a.ids[e] == no_link) continue;  // a freed place
-            const ChangedBox c{static_cast<WorldCoord>(origins[e]), static_cast<WorldCoord>(origins[e] >> 32),
-                               cells[e], ~cells[e]};
-            if (inside(range, c.x, c.y)) paint_box(c);
-        }
-        return;
-    }
     for (size_t e = 1; e < count; ++e) {
         if (cells[e] == previous[e]) continue;  // unchanged, or a freed place
         const ChangedBox c{static_cast<WorldCoord>(origins[e]), static_cast<WorldCoord>(origins[e] >> 32),
                            cells[e], previous[e]};
         if (inside(range, c.x, c.y)) paint_box(c);
     }
+}
+
+// What the picture shows of the universe in the normal representation, place
+// by place of the step's arrays: the origin and the cells of the box it was
+// painted from (no cells: nothing of it is shown). A picture then paints
+// only the boxes whose cells differ from what it shows, however many steps
+// went by since the last one, and darkens what boxes freed since then left.
+struct PaintedBox {
+    uint64_t origin;  // x | y << 32, as in the arrays
+    uint64_t cells;
+};
+
+struct PaintedState {
+    std::vector<PaintedBox> boxes;
+    bool valid;
+    // The view and the picture the boxes were painted on: any change of
+    // them starts afresh.
+    int32_t scale;
+    WorldCoord origin_x, origin_y;
+    int width, height;
+    unsigned long clears;
+};
+
+PaintedState painted;
+
+// Zoomed out with the window's origin inside a pixel's cells, pixels
+// straddle boxes: for each pixel of the picture, how many boxes shown have
+// a live cell on it (at most four). A pixel is lit while its count is not
+// zero, so a box that changes never has to ask its neighbours.
+std::vector<uint8_t> pixel_counts;
+
+bool painted_state_current() {
+    const PaintedState& p = painted;
+    return p.valid && p.scale == viewport.scale && p.origin_x == viewport.origin_x &&
+           p.origin_y == viewport.origin_y && p.width == life_image.width && p.height == life_image.height &&
+           p.clears == life_image.clears;
+}
+
+// Nothing shown: every box is painted again from its cells, over the
+// picture as it stands.
+void reset_painted_state() {
+    PaintedState& p = painted;
+    p.boxes.assign(universe.arrays.cells.size(), PaintedBox{0, 0});
+    p.valid = true;
+    p.scale = viewport.scale;
+    p.origin_x = viewport.origin_x;
+    p.origin_y = viewport.origin_y;
+    p.width = life_image.width;
+    p.height = life_image.height;
+    p.clears = life_image.clears;
+    if (viewport.scale < 0) pixel_counts.assign(static_cast<size_t>(life_image.width) * life_image.height, 0);
+}
+
+// The boxes shown whose place no longer holds them (freed, or the places
+// laid out again) painted as empty and forgotten, before any box is
+// painted where they were.
+template <typename PaintBox>
+void erase_vanished_boxes(PaintBox paint_box) {
+    const BoxArrays& a = universe.arrays;
+    const size_t count = a.cells.size();
+    for (size_t e = 1; e < painted.boxes.size(); ++e) {
+        PaintedBox& shown = painted.boxes[e];
+        if (shown.cells == 0) continue;
+        if (e < count && a.ids[e] != no_link && a.origins[e] == shown.origin) continue;
+        paint_box(ChangedBox{static_cast<WorldCoord>(shown.origin), static_cast<WorldCoord>(shown.origin >> 32), 0,
+                             shown.cells});
+        shown.cells = 0;
+    }
+    painted.boxes.resize(std::max<size_t>(count, 1), PaintedBox{0, 0});
+}
+
+// Every visible box whose cells differ from what the picture shows of it,
+// painted from that (`previous`) to its cells now.
+template <typename PaintBox>
+void repaint_boxes(const VisibleRange& range, PaintBox paint_box) {
+    const BoxArrays& a = universe.arrays;
+    const uint64_t* cells = a.cells.data();
+    const uint64_t* origins = a.origins.data();
+    PaintedBox* shown = painted.boxes.data();
+    const size_t count = a.cells.size();
+    for (size_t e = 1; e < count; ++e) {
+        if (cells[e] == shown[e].cells) continue;  // unchanged, or nothing there and nothing shown
+        const ChangedBox c{static_cast<WorldCoord>(origins[e]), static_cast<WorldCoord>(origins[e] >> 32),
+                           cells[e], shown[e].cells};
+        if (!inside(range, c.x, c.y)) continue;
+        shown[e] = {origins[e], cells[e]};
+        paint_box(c);
+    }
+}
+
+// erase_vanished_boxes, then repaint_boxes.
+template <typename PaintBox>
+void paint_boxes_since_last_picture(const VisibleRange& range, PaintBox paint_box) {
+    erase_vanished_boxes(paint_box);
+    repaint_boxes(range, paint_box);
+}
+
+
+// A box's cells as the pixels they fall on at scale -k, counted from the
+// pixel that holds its cell (0, 0), which `sx` columns and `sy` rows of
+// cells of that pixel precede: byte j is pixel row j, bit i pixel column i
+// (at most five of each, at scale -1 with both shifts 1).
+uint64_t fold_shifted(uint64_t cells, int k, int sx, int sy) {
+    uint64_t pixels = 0;
+    for (int r = 0; r < 8; ++r) {
+        const unsigned row = static_cast<unsigned>(cells >> (8 * r) & 0xFF) << sx;
+        if (!row) continue;
+        const unsigned lit = pixel_groups.of[k][row & 0xFF] | static_cast<unsigned>(pixel_groups.of[k][row >> 8]) << (8 >> k);
+        pixels |= static_cast<uint64_t>(lit) << (8 * ((sy + r) >> k));
+    }
+    return pixels;
+}
+
+// The normal representation below scale 0 at any origin: the box folded
+// with the origin's shift inside a pixel, now and as shown, and only the
+// pixels that differ written. Where pixels straddle boxes their counts
+// decide.
+void paint_shifted_box(const ChangedBox& c) {
+    const int k = -viewport.scale;
+    const int32_t dx = cells_right(c.x), dy = cells_down(c.y);
+    const int left = dx >> k, top = dy >> k, sx = dx & ((1 << k) - 1), sy = dy & ((1 << k) - 1);
+    const uint64_t now = fold_shifted(c.live, k, sx, sy);
+    uint64_t changed = now ^ fold_shifted(c.previous, k, sx, sy);
+    if (!changed) return;
+    const bool straddling = (sx | sy) != 0;
+    const int width = life_image.width;
+    for (; changed; changed &= changed - 1) {
+        const int bit = __builtin_ctzll(changed);
+        const int x = left + (bit & 7), y = top + (bit >> 3);
+        if (!inside_image(x, y)) continue;
+        bool lit = now >> bit & 1;
+        if (straddling) {
+            uint8_t& boxes_lit = pixel_counts[static_cast<size_t>(y) * width + x];
+            boxes_lit = static_cast<uint8_t>(lit ? boxes_lit + 1 : boxes_lit - 1);
+            lit = boxes_lit != 0;
+        }
+        set_image_pixel(x, y, lit);
+    }
+    mark_image_changed(left, top, ((sx + 7) >> k) + 1, ((sy + 7) >> k) + 1);
 }
 
 // The usual view of a run: the normal representation at scales 1 to -3
@@ -499,7 +584,7 @@ void paint_changed_boxes(const VisibleRange& range, bool every_box, PaintBox pai
 // record. Such a box stores its rows whole and records its tile itself; a
 // box the picture's edge cuts goes the general way.
 template <int scale>
-void paint_aligned_boxes(const VisibleRange& range, bool every_box) {
+void paint_aligned_boxes(const VisibleRange& range) {
     constexpr int k = scale < 0 ? -scale : 0;
     constexpr int side = scale >= 0 ? 8 << scale : 8 >> k;  // pixels
     constexpr unsigned row_mask = (1u << (side < 8 ? side : 8)) - 1;
@@ -510,7 +595,7 @@ void paint_aligned_boxes(const VisibleRange& range, bool every_box) {
     uint8_t* const bits = li.bits;
     uint64_t* const band_tiles = life_image.band_tiles.data();
     const WorldCoord origin_x = viewport.origin_x, origin_y = viewport.origin_y;
-    paint_changed_boxes(range, every_box, [&](const ChangedBox& c) __attribute__((always_inline)) {
+    paint_boxes_since_last_picture(range, [&](const ChangedBox& c) __attribute__((always_inline)) {
         const int32_t dx = static_cast<int32_t>(c.x - origin_x), dy = static_cast<int32_t>(c.y - origin_y);
         const int px = scale >= 0 ? dx << (scale > 0 ? scale : 0) : dx >> k;
         const int py = scale >= 0 ? dy << (scale > 0 ? scale : 0) : dy >> k;
@@ -518,7 +603,7 @@ void paint_aligned_boxes(const VisibleRange& range, bool every_box) {
             if (scale >= 0)
                 paint_box_cells(c, Paint::Normal);
             else
-                paint_zoomed_box(c, Paint::Normal, false);
+                paint_zoomed_box(c, Paint::Normal);
             return;
         }
         uint8_t* at = bits + static_cast<size_t>(py) * stride + (px >> 3);
@@ -527,13 +612,13 @@ void paint_aligned_boxes(const VisibleRange& range, bool every_box) {
             changed = store_box_rows(at, c.live, scale > 0 ? scale : 0);
         } else {
             const uint64_t lit = fold_into_pixels(c.live, k);
-            // The picture shows the cells before the step unless steps went
-            // unpainted: its pixels then need not be read.
-            if (!every_box && lit == fold_into_pixels(c.previous, k)) return;
+            // The picture shows the previous cells: where they fold into the
+            // same pixels, its pixels need not be read.
+            if (lit == fold_into_pixels(c.previous, k)) return;
             const int shift = px & 7;
             const uint8_t m = static_cast<uint8_t>(row_mask << shift);
             for (int row = 0; row < side; ++row, at += stride) {
-                const unsigned value = pixel_bits.of[k][lit >> (8 * (row << k)) & 0xFF];
+                const unsigned value = pixel_groups.of[k][lit >> (8 * (row << k)) & 0xFF];
                 const uint8_t pixels = static_cast<uint8_t>((*at & ~m) | (value << shift & m));
                 changed |= *at ^ pixels;
                 *at = pixels;
@@ -543,6 +628,34 @@ void paint_aligned_boxes(const VisibleRange& range, bool every_box) {
         // that change leave their pixels as they were.
         if (changed) band_tiles[py / image_band_height] |= 1ull << (px >> tile_shift);
     });
+}
+
+// Below scale 0 a pattern box turned through the placement covers an 8 x 8
+// square of world cells as well: its cells are turned into that square's
+// word and folded into the pixels there, which they light.
+void draw_folded_pattern_box(const Box* box) {
+    const PlacementTransform& t = loaded_pattern.placement;
+    // The turned box's corner: where the placement takes the least column
+    // and the least row.
+    const int corner_x = 7 * (std::min(t.xx, 0) + std::min(t.xy, 0));
+    const int corner_y = 7 * (std::min(t.yx, 0) + std::min(t.yy, 0));
+    uint64_t turned = 0;
+    for (uint64_t live = live_cells(box); live; live &= live - 1) {
+        const int bit = __builtin_ctzll(live), i = bit & 7, j = bit >> 3;
+        const int x = t.xx * i + t.xy * j - corner_x, y = t.yx * i + t.yy * j - corner_y;
+        turned |= uint64_t{1} << (8 * y + x);
+    }
+    if (!turned) return;
+    const uint32_t u = box->x - world_centre, v = box->y - world_centre;
+    const int32_t dx = cells_right(place_x(u, v) + static_cast<uint32_t>(corner_x));
+    const int32_t dy = cells_down(place_y(u, v) + static_cast<uint32_t>(corner_y));
+    const int k = -viewport.scale;
+    const int left = dx >> k, top = dy >> k, sx = dx & ((1 << k) - 1), sy = dy & ((1 << k) - 1);
+    for (uint64_t lit = fold_shifted(turned, k, sx, sy); lit; lit &= lit - 1) {
+        const int bit = __builtin_ctzll(lit), x = left + (bit & 7), y = top + (bit >> 3);
+        if (inside_image(x, y)) set_image_pixel(x, y, true);
+    }
+    mark_image_changed(left, top, ((sx + 7) >> k) + 1, ((sy + 7) >> k) + 1);
 }
 
 // Pattern cells go one by one through the placement; every live one lights
@@ -593,47 +706,55 @@ void fit_picture() { fit_life_image(std::max(1, viewport.width - 4), std::max(1,
 
 namespace {
 
-// Generation steps whose changes the picture does not show: a run watched
-// while the server is still drawing the last picture paints nothing, since
-// that picture would not be sent (see draw_generation).
-uint32_t unpainted_steps;
 timeval last_paint;  // when paint_changes last ran
 
-// The changed cells of the universe and of the pattern into the picture;
-// after unpainted steps every visible box, whose last step alone no longer
-// says what changed on the picture.
+// The normal representation: every box whose cells differ from what the
+// picture shows of it.
+void paint_normal(const VisibleRange& range) {
+    if (!painted_state_current()) reset_painted_state();
+    const bool aligned = ((viewport.origin_x | viewport.origin_y) & 7) == 0;
+    if (aligned && viewport.scale <= 1) {
+        switch (viewport.scale) {
+        case 1: paint_aligned_boxes<1>(range); break;
+        case 0: paint_aligned_boxes<0>(range); break;
+        case -1: paint_aligned_boxes<-1>(range); break;
+        case -2: paint_aligned_boxes<-2>(range); break;
+        default: paint_aligned_boxes<-3>(range); break;
+        }
+    } else if (viewport.scale >= 0) {
+        paint_boxes_since_last_picture(range, [](const ChangedBox& c) { paint_box_cells(c, Paint::Normal); });
+    } else {
+        paint_boxes_since_last_picture(range, paint_shifted_box);
+    }
+}
+
+// The universe into the picture, and the pattern over it: in the normal
+// representation what changed since the last picture; in the others what
+// the last step changed.
 void paint_changes() {
     gettimeofday(&last_paint, nullptr);
     fit_picture();
-    const bool every_box = unpainted_steps != 0;
-    unpainted_steps = 0;
     const Paint mode = paint_mode();
-    if (mode == Paint::ChangesOnly) clear_life_image();
-    const bool shared_pixels = mode == Paint::Normal && pixels_straddle_boxes();
-    if (shared_pixels) next_stamp();
-
     const VisibleRange range = visible_range();
-    const bool aligned = ((viewport.origin_x | viewport.origin_y) & 7) == 0;
-    if (mode == Paint::Normal && aligned && viewport.scale <= 1) {
-        switch (viewport.scale) {
-        case 1: paint_aligned_boxes<1>(range, every_box); break;
-        case 0: paint_aligned_boxes<0>(range, every_box); break;
-        case -1: paint_aligned_boxes<-1>(range, every_box); break;
-        case -2: paint_aligned_boxes<-2>(range, every_box); break;
-        default: paint_aligned_boxes<-3>(range, every_box); break;
-        }
-    } else if (viewport.scale >= 0)
-        paint_changed_boxes(range, every_box, [mode](const ChangedBox& c) { paint_box_cells(c, mode); });
-    else
-        paint_changed_boxes(range, every_box, [mode, shared_pixels](const ChangedBox& c) {
-            paint_zoomed_box(c, mode, shared_pixels);
-        });
-    if (shared_pixels)
-        for (const Box* b = universe.live_boxes; b; b = b->list_next)
-            if (inside(range, b->x, b->y)) relight_shared_pixels(b);
+    if (mode == Paint::Normal) {
+        paint_normal(range);
+    } else {
+        // What these show is not what the boxes are: the next normal
+        // picture starts afresh.
+        painted.valid = false;
+        if (mode == Paint::ChangesOnly) clear_life_image();
+        if (viewport.scale >= 0)
+            paint_changed_boxes(range, [mode](const ChangedBox& c) { paint_box_cells(c, mode); });
+        else
+            paint_changed_boxes(range, [mode](const ChangedBox& c) { paint_zoomed_box(c, mode); });
+    }
     for (const Box* b = loaded_pattern.live_boxes; b; b = b->list_next) {
         uint32_t u = b->x - world_centre, v = b->y - world_centre;
-        if (inside(range, place_x(u, v), place_y(u, v))) draw_pattern_box(b, mode);
+        if (!inside(range, place_x(u, v), place_y(u, v))) continue;
+        if (viewport.scale < 0 && mode != Paint::ChangesOnly)
+            draw_folded_pattern_box(b);
+        else
+            draw_pattern_box(b, mode);
     }
 }
 
@@ -656,57 +777,88 @@ void show_picture(bool may_wait) {
     }
     if (!picture_waiting && load_mode_on() && viewport.scale >= 0) {
         const PlacementTransform& t = loaded_pattern.placement;
-        draw_pattern_origin(cell_pixel(cells_right(t.anchor_x)), cell_pixel(cells_down(t.anchor_y)));
+        const int px = cell_pixel(cells_right(t.anchor_x)), py = cell_pixel(cells_down(t.anchor_y));
+        // X keeps 16 bits of a coordinate: a mark far outside would wrap in.
+        const int side = 1 << viewport.scale;
+        if (px > -side && py > -side && px < life_image.width && py < life_image.height) draw_pattern_origin(px, py);
     }
     XFlush(display);
 }
 
-// While a run is watched at full speed, pictures come at most this often
-// (microseconds): more than a screen shows in a second, and far fewer than
-// the generations a fast step makes.
-constexpr long picture_interval = 5000;
+// While a run goes at full speed, pictures and the status line come at most
+// this often (microseconds): as often as a screen shows them, and far less
+// often than a fast step makes generations.
+constexpr long screen_interval = 20000;
 
-bool picture_too_soon() {
+long microseconds_since(const timeval& then) {
     timeval now;
     gettimeofday(&now, nullptr);
-    const long since = (now.tv_sec - last_paint.tv_sec) * 1000000L + (now.tv_usec - last_paint.tv_usec);
-    return since >= 0 && since < picture_interval;
+    return (now.tv_sec - then.tv_sec) * 1000000L + (now.tv_usec - then.tv_usec);
 }
 
-// Whether this generation's picture may be left unpainted: the last one is
-// too recent, or the server is still drawing it, so that this one could
-// not be sent now. Painting all visible boxes later is exact only while
-// every box that was lit then still exists: an emptied box survives
-// box_lifetime steps, and the steps left unpainted stay fewer.
-bool painting_may_wait() {
-    return run_state == Running && paint_mode() == Paint::Normal && unpainted_steps + 2 <= universe.box_lifetime &&
-           (picture_too_soon() || !image_sendable());
+// Whether `then` lies less than the interval back (a clock set back counts
+// as long ago).
+bool too_soon(const timeval& then) {
+    const long since = microseconds_since(then);
+    return since >= 0 && since < screen_interval;
+}
+
+timeval last_status;  // when show_status last ran for a run
+// The status line and the position display, and the picture, are behind
+// the run: show_waiting_picture brings them up to date.
+bool status_waiting;
+bool picture_unpainted;
+
+void show_run_status() {
+    gettimeofday(&last_status, nullptr);
+    show_status();
+    if (position_on) show_position();
+    status_waiting = false;
 }
 
 }  // namespace
 
 void draw_boxes() {
     show_status();
-    if (run_state == Hidden) return;
+    status_waiting = false;
+    if (run_state == Hidden) {
+        XFlush(display);
+        return;
+    }
     paint_changes();
+    picture_unpainted = false;
     show_picture(false);
 }
 
 void draw_generation() {
-    show_status();
-    if (run_state == Hidden) return;
-    if (painting_may_wait()) {
-        ++unpainted_steps;
-        picture_waiting = true;
+    const bool status_due = !too_soon(last_status);
+    if (status_due)
+        show_run_status();
+    else
+        status_waiting = true;
+    // In the normal representation a picture shows every change since the
+    // last one, so a generation that comes too soon after it, or while the
+    // server still draws it, is not painted at all; the trace and the
+    // changes-only pictures show each step, and are painted every time.
+    if (run_state == Hidden ||
+        (run_state == Running && paint_mode() == Paint::Normal && (too_soon(last_paint) || !image_sendable()))) {
+        if (run_state == Running) picture_unpainted = picture_waiting = true;
+        if (status_due) XFlush(display);
         return;
     }
     paint_changes();
+    picture_unpainted = false;
     show_picture(run_state == Running);
 }
 
 void show_waiting_picture() {
+    if (status_waiting) {
+        show_run_status();
+        if (!picture_waiting) XFlush(display);
+    }
     if (!picture_waiting) return;
-    if (unpainted_steps != 0) paint_changes();
+    if (picture_unpainted) paint_changes();
+    picture_unpainted = false;
     show_picture(false);
 }
 
@@ -740,7 +892,7 @@ void clear_life_window() {
     clear_life_image();
     XClearWindow(display, life_window);
     mark_area.shown = false;
-    picture_waiting = false;
+    picture_waiting = picture_unpainted = false;
 }
 
 void redraw_screen() {
@@ -752,6 +904,7 @@ void redraw_screen() {
     if (show_grid) draw_grid();
     forget_all(universe.live_boxes);
     forget_all(loaded_pattern.live_boxes);
+    painted.valid = false;
     draw_boxes();
 }
 

@@ -21,22 +21,26 @@ bool box_visible(WorldCoord x, WorldCoord y);
 uint8_t box_row(const Box* box, int row, bool live);
 
 // Status line, then the changed cells of the universe and of the pattern
-// into the picture, the changed bands of it to the window, the pattern's
-// anchor mark over it (once), XFlush.
+// into the picture (in the normal representation every box that differs
+// from what the picture shows of it, in the others the last step's
+// changes), the changed bands of it to the window, the pattern's anchor
+// mark over it (once), XFlush.
 void draw_boxes();
 
-// draw_boxes for a generation of the main loop: while a run is watched, a
-// server still drawing the last picture is not sent this one, and in the
-// normal representation a generation that comes too soon after the last
-// picture, or while the server still draws it, is not even painted (for a
-// few steps at most): the next picture painted then paints every visible
-// box. What is left waits for the next generation or show_waiting_picture,
-// so that the run goes on at the step's pace and the window shows the
-// newest generation the server and the screen can keep up with.
+// draw_boxes for a generation of the main loop, at a human pace: the status
+// line and the position display at most every 20 ms; while a run is
+// watched, a server still drawing the last picture is not sent this one,
+// and in the normal representation a generation that comes within 20 ms of
+// the last picture, or while the server still draws it, is not painted at
+// all (the next picture shows every change since the last, however many
+// steps went by). What is left waits for a later generation or
+// show_waiting_picture, so that the run goes on at the step's pace and the
+// window shows the newest generation the server and the screen keep up with.
 void draw_generation();
 
-// Paints and sends the picture that draw_generation left waiting, if any:
-// before anything else is drawn or done, and when the run pauses or stops.
+// Shows the status line and paints and sends the picture that
+// draw_generation left waiting, if any: before anything else is drawn or
+// done, and when the run pauses or stops.
 void show_waiting_picture();
 
 // The grid if on, every box's previous state forgotten, draw_boxes, over

@@ -74,6 +74,18 @@ void event_position(int* x, int* y) {
 
 bool write_to_box_file() { return write_box_file(box_file_name, 'B'); }
 
+// The cells "M" lifted out of the universe while they float: which floating
+// pattern they are and where they were. U puts them back there.
+struct Lift {
+    uint64_t pattern = 0;  // floating_patterns_begun() of the lifted pattern; 0 for none
+    PlacementTransform placement{};
+};
+Lift lift;
+
+bool lifted_cells_float() {
+    return lift.pattern != 0 && lift.pattern == floating_patterns_begun() && load_mode_on();
+}
+
 // Where the last save named by the user went, for the message after the
 // redraw; empty when nothing was saved.
 std::string saved_to;
@@ -108,8 +120,7 @@ void write_chosen_box(bool (*write)()) {
     bool written = true;
     int error = 0;
     saved_to.clear();
-    if (select_box()) {
-        incorporate_pattern();
+    if (select_box() && incorporate_pattern()) {
         written = write();
         error = errno;
     }
@@ -156,7 +167,7 @@ void load_pattern(const char* name, const CellPosition* position) {
         restart_name_if_universe_empty();
     }
 
-    incorporate_pattern();
+    if (!incorporate_pattern()) return;
     clear_and_redraw();
     if (!load_floating_pattern(chosen, at) && load_mode_on()) announce_floating_pattern(chosen);
 }
@@ -198,8 +209,7 @@ void generate_pattern() {
 }
 
 void incorporate_and_redraw() {
-    if (!load_mode_on()) return;
-    incorporate_pattern();
+    if (!load_mode_on() || !incorporate_pattern()) return;
     // The anchor mark was drawn inverted over the cells; a full redraw
     // removes it.
     clear_and_redraw();
@@ -207,7 +217,13 @@ void incorporate_and_redraw() {
 
 void undo_and_clear() {
     if (!load_mode_on()) return;
-    discard_pattern();
+    // Cells lifted with M were part of the universe: undoing puts them back
+    // where they were taken, unturned, instead of losing them.
+    if (!lifted_cells_float())
+        discard_pattern();
+    else if (!put_pattern_back(lift.placement))
+        return;
+    lift.pattern = 0;
     clear_and_redraw();
 }
 
@@ -292,7 +308,7 @@ void view_comments() {
     for (int i = 0; i < comment_count; i++) {
         draw_life_text(10, line_pitch * (k + 2) + 1, comments[i]);
         if (comment_page_full(k, viewport.height) || i == comment_count - 1) {
-            wait_for_return();
+            if (!ask_to_continue()) break;
             clear_life_window();
             k = 0;
         } else {
@@ -398,6 +414,8 @@ bool move_box_contents() {
             if (box_cells(box) != cells) put_box_cells(box, cells);
         clear_and_redraw();
         show_message(insufficient_memory);
+    } else if (load_mode_on()) {
+        lift = {floating_patterns_begun(), loaded_pattern.placement};
     }
     return true;
 }
@@ -416,8 +434,7 @@ bool save_box() {
 void copy_box_to_file() { write_chosen_box(write_to_box_file); }
 
 void delete_box() {
-    if (select_box()) {
-        incorporate_pattern();
+    if (select_box() && incorporate_pattern()) {
         clear_box_cells();
         run_state = Stopped;
     }
@@ -432,7 +449,7 @@ void move_box() {
         clear_and_redraw();
         return;
     }
-    incorporate_pattern();
+    if (!incorporate_pattern()) return;
     if (!move_box_contents()) report_write_failure(errno);
     run_state = Stopped;
 }
@@ -441,10 +458,7 @@ void save_box_to_file() { write_chosen_box(save_box); }
 
 void random_fill_box() {
     bool filled = true;
-    if (select_box()) {
-        incorporate_pattern();
-        filled = fill_box_at_random();
-    }
+    if (select_box() && incorporate_pattern()) filled = fill_box_at_random();
     clear_and_redraw();
     if (!filled) show_message(insufficient_memory);
 }

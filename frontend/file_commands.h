@@ -34,7 +34,7 @@ void generate_pattern();
 
 // The load-mode keys of the character table.
 void incorporate_and_redraw();  // I
-void undo_and_clear();          // U: discard the pattern, redraw
+void undo_and_clear();          // U: discard the pattern (cells lifted with M go back where they were), redraw
 void undo_manipulation();       // u: reload the pattern box file at the box centre
 void generate_and_redraw();     // G
 

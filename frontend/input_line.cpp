@@ -16,6 +16,8 @@ int32_t typed_start;
 void (*serve_event_for_editor)();
 
 namespace {
+// While set, a typed X abandons the question as Escape does.
+bool x_abandons = false;
 char kept_message[message_size];
 }  // namespace
 
@@ -123,8 +125,12 @@ void begin_reply(const char* prompt, const char* offered) {
     typed_start = static_cast<int32_t>(strlen(message));
 }
 
+// Long work reads no events until its next halt poll, which may be a long
+// line of a file away: the text goes out now.
 void show_progress(const char* text) {
-    if (progress_shown) show_message(text);
+    if (!progress_shown) return;
+    show_message(text);
+    XFlush(display);
 }
 
 void show_message(const char* text) {
@@ -146,6 +152,7 @@ EditAction edit_key(KeySym symbol, const char* text, int visible, int* scroll) {
     if (is_modifier(symbol)) return EditIgnored;
     if (symbol == XK_Return || symbol == XK_Linefeed || symbol == XK_KP_Enter) return EditFinished;
     if (symbol == XK_Escape) return EditAbandoned;
+    if (x_abandons && (text[0] == 'X' || text[0] == 'x')) return EditAbandoned;
     if (visible < 0) visible = 0;
 
     int length = static_cast<int>(strlen(message));
@@ -242,5 +249,16 @@ const char* prompt_line(const char* prompt, const char* offered) {
     return reply;
 }
 
+namespace {
+const char hit_return[] = "Hit   R e t u r n   to continue";
+}  // namespace
+
 // Escape ends the wait as Return does.
-void wait_for_return() { prompt_line("Hit   R e t u r n   to continue"); }
+void wait_for_return() { prompt_line(hit_return); }
+
+bool ask_to_continue() {
+    x_abandons = true;
+    bool going_on = prompt_line(hit_return) != nullptr;
+    x_abandons = false;
+    return going_on;
+}

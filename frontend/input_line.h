@@ -55,6 +55,10 @@ void forget_kept_message();
 // The question that waits for Return: "Hit   R e t u r n   to continue".
 void wait_for_return();
 
+// The same question between pages of output: true for Return, false when
+// Escape or X ends the paging.
+bool ask_to_continue();
+
 // Collects a reply behind the prompt in `message` until Return (or the
 // keypad's Enter): true. Escape abandons it: false, with the status line
 // back in the input window and in `message`.

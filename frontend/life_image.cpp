@@ -13,7 +13,7 @@
 
 #include "frontend/screen.h"
 
-LifeImage life_image = {0, 0, 0, nullptr, nullptr, false, {}, 0, false, 0, 0, {}};
+LifeImage life_image = {0, 0, 0, nullptr, nullptr, false, {}, 0, false, 0, 0, 0, {}};
 
 namespace {
 
@@ -246,6 +246,7 @@ void fit_life_image(int width, int height) {
 void clear_life_image() {
     LifeImage& li = life_image;
     std::memset(li.bits, 0, static_cast<size_t>(li.stride) * li.height);
+    ++li.clears;
     mark_image_changed(0, 0, li.width, li.height);
 }
 

@@ -34,6 +34,7 @@ struct LifeImage {
     int completion_type;  // the event type of the server's ShmCompletion
     bool in_flight;       // a shared send whose completion has not come back
     unsigned long pictures_sent;  // sends that had changes to send
+    unsigned long clears;         // times the whole picture went dark (or was made anew)
     // Tiles changed in each band since the last send: bit t for the
     // columns [t << tile_shift, (t + 1) << tile_shift). A tile is at least
     // 64 pixels wide, more in a picture wider than 64 of those, and never

@@ -13,6 +13,10 @@ bool (*halt_poll)();
 
 bool halt_typed() { return halt_poll && halt_poll(); }
 
+bool (*stop_poll)();
+
+bool stop_typed() { return stop_poll && stop_poll(); }
+
 bool advance_with_progress(uint32_t steps, StepsShown shown) {
     for (uint32_t done = 0; done < steps;) {
         uint32_t left = steps - done - (shown == StepsShown::AfterStep ? 1 : 0);

@@ -14,6 +14,14 @@ extern bool (*halt_poll)();
 // halt_poll's answer, or false when there is none.
 bool halt_typed();
 
+// True when the user has typed Escape or X since the last call; meanwhile
+// the windows are repainted where they were exposed and other keys are
+// dropped. Set by the front end; while it is null nothing stops.
+extern bool (*stop_poll)();
+
+// stop_poll's answer, or false when there is none.
+bool stop_typed();
+
 // Which count of steps left the progress message of a step shows: the
 // steps left before the step is made, or after it.
 enum class StepsShown { BeforeStep, AfterStep };

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <sys/select.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "frontend/long_work.h"
 #include "frontend/mouse.h"
 #include "frontend/screen.h"
+#include "frontend/viewport.h"
 #include "frontend/selections.h"
 #include "frontend/unsaved_work.h"
 #include "patternfiles/load_mode.h"
@@ -456,15 +458,12 @@ void set_start_values(const char* given_directory) {
     init_unsaved_work();
     serve_event_for_editor = serve_editor_event;
     halt_poll = halt_key_pressed;
+    stop_poll = stop_key_pressed;
 }
 
 void handle_resize() {
-    int old_width = viewport.width, old_height = viewport.height;
     int width = event.xconfigure.width, height = event.xconfigure.height;
-    viewport.width = width;
-    viewport.height = height;
-    viewport.origin_x += static_cast<uint32_t>((old_width - width) / 2);
-    viewport.origin_y += static_cast<uint32_t>((old_height - height) / 2);
+    resize_viewport(width, height);
     XResizeWindow(display, input_window, input_window_width(width), 20);
     XResizeWindow(display, life_window, child_size(width - 4), child_size(height - 26));
     XMoveWindow(display, input_window, 0, height - 24);
@@ -497,26 +496,84 @@ void dispatch_event() {
 }
 
 void idle_step() {
-    if (position_on) show_position();
+    if (position_on && run_state == Stopped) show_position();
     if (run_state == Hidden || run_state == Running) {
         next_generation();
         draw_generation();
-        if (period_length != 0) {
-            uint32_t period = trace_period();
-            if (period != 0) report_period(period);
-        }
+        const uint32_t period = period_length != 0 ? trace_period() : 0;
         if (generations_left != 0 && --generations_left == 0) run_state = Stopped;
         if (universe.box_count == 0) run_state = Stopped;
+        // The run's last generation is shown whole, before what the period
+        // check has to say.
+        if (period != 0 || run_state == Stopped) show_waiting_picture();
+        if (period != 0) report_period(period);
     } else {
         show_waiting_picture();
         wait_microseconds(0, 100000);
     }
     if (run_state == Running) {
         // A run slowed down shows every generation.
-        if (delay.seconds != 0 || delay.microseconds != 0) show_waiting_picture();
-        wait_microseconds(delay.seconds, delay.microseconds);
+        if (delay.seconds != 0 || delay.microseconds != 0) {
+            show_waiting_picture();
+            wait_microseconds(delay.seconds, delay.microseconds);
+        }
         if (viewport.scale < 0 && (delay.seconds != 0 || delay.microseconds >= 50000)) XFlush(display);
     }
+}
+
+namespace {
+
+// While a run goes on and no event comes, the connection is read about
+// this often (microseconds): reading it flushes the requests and asks the
+// system, which costs more than a small pattern's generation.
+constexpr long event_check_interval = 1000;
+
+timeval last_event_check;
+// Turns between two reads of the connection during a run, doubled while
+// the reads come much sooner than the interval and back to one when they
+// come much later, so that the clock too is read seldom.
+uint32_t turns_between_checks = 1;
+uint32_t turns_to_next_check;
+// The last read found an event: the next turn reads again at once, so that
+// events always go before generations.
+bool events_coming;
+
+bool event_check_due() {
+    const bool running = run_state == Hidden || run_state == Running;
+    if (running && !events_coming && turns_to_next_check > 1) {
+        --turns_to_next_check;
+        return false;
+    }
+    timeval now;
+    gettimeofday(&now, nullptr);
+    const long since = (now.tv_sec - last_event_check.tv_sec) * 1000000L + (now.tv_usec - last_event_check.tv_usec);
+    if (running && !events_coming && since >= 0 && since < event_check_interval / 2 && turns_between_checks < (1u << 16))
+        turns_between_checks *= 2;
+    else if (!running || events_coming || since < 0 || since > 2 * event_check_interval)
+        turns_between_checks = 1;
+    turns_to_next_check = turns_between_checks;
+    last_event_check = now;
+    return true;
+}
+
+}  // namespace
+
+void main_loop_turn() {
+    if (event_check_due()) {
+        serve_selections();
+        events_coming = true;
+        if (XCheckMaskEvent(display, main_loop_event_mask, &event)) {
+            dispatch_event();
+            return;
+        }
+        // A close asked for while a command runs waits here, in the queue.
+        if (XCheckTypedEvent(display, ClientMessage, &event)) {
+            handle_client_message();
+            return;
+        }
+        events_coming = false;
+    }
+    idle_step();
 }
 
 bool start_explorer(int argc, char** argv) {
@@ -559,6 +616,21 @@ bool start_explorer(int argc, char** argv) {
     return true;
 }
 
+bool stop_key_pressed() {
+    XEvent waiting;
+    while (XCheckMaskEvent(display, KeyPressMask | ExposureMask, &waiting)) {
+        if (waiting.type == Expose) {
+            handle_expose(window_role(waiting.xexpose.window));
+            continue;
+        }
+        char text[16] = {0};
+        KeySym symbol = 0;
+        XLookupString(&waiting.xkey, text, sizeof text - 1, &symbol, nullptr);
+        if (symbol == XK_Escape || text[0] == 'X' || text[0] == 'x') return true;
+    }
+    return false;
+}
+
 void handle_client_message() {
     if (event.xclient.message_type != wm_protocols) return;
     if (static_cast<Atom>(event.xclient.data.l[0]) != wm_delete_window) return;
@@ -566,16 +638,7 @@ void handle_client_message() {
 }
 
 void run_event_loop() {
-    for (;;) {
-        // A close asked for while a command runs waits here, in the queue.
-        serve_selections();
-        if (XCheckMaskEvent(display, main_loop_event_mask, &event))
-            dispatch_event();
-        else if (XCheckTypedEvent(display, ClientMessage, &event))
-            handle_client_message();
-        else
-            idle_step();
-    }
+    for (;;) main_loop_turn();
 }
 
 int tamso_main(int argc, char** argv) {

@@ -53,9 +53,19 @@ void handle_expose(WindowRole role);
 // period check, countdown, waits).
 void idle_step();
 
+// One turn of the main loop: the waiting event if there is one, else the
+// idle step. The connection is read every turn while events come, else at
+// most every millisecond, so that a fast run pays for it seldom while keys
+// and buttons still answer within a few milliseconds.
+void main_loop_turn();
+
 // A ClientMessage (in `event`): the window manager's WM_DELETE_WINDOW ends
 // the program, asking first when unsaved work would be lost.
 void handle_client_message();
+
+// The stop poll of long_work.h: serves every pending key press (true for
+// Escape or X) and exposure.
+bool stop_key_pressed();
 
 // Hands one event (in `event`) to its handler as the main loop does.
 void dispatch_event();

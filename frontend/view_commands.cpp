@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "frontend/viewport.h"
 #include "patternfiles/number_text.h"
 #include "patternfiles/pattern_box.h"
+#include "patternfiles/writer.h"
 
 namespace {
 
@@ -30,6 +32,9 @@ WorldCoord pointer_cell_y() { return viewport.origin_y + static_cast<WorldCoord>
 // Cells spanned by half the main window; the halving truncates toward zero.
 WorldCoord half_width_cells() { return static_cast<WorldCoord>(cells_spanned(viewport.width / 2)); }
 WorldCoord half_height_cells() { return static_cast<WorldCoord>(cells_spanned(viewport.height / 2)); }
+
+// The middle of the arc first..last on a wrapping axis.
+WorldCoord middle_of(WorldCoord first, WorldCoord last) { return first + (last - first) / 2; }
 
 // A double-precision position truncated toward zero, keeping the low 32 bits.
 WorldCoord low_bits(double value) { return static_cast<WorldCoord>(static_cast<int64_t>(value)); }
@@ -55,9 +60,7 @@ void move_view_toward(int direction) {
 void zoom_in() {
     if (viewport.scale >= max_scale) return;
     clear_life_window();
-    viewport.scale += 1;
-    viewport.origin_x += static_cast<WorldCoord>(cells_spanned(pointer_x));
-    viewport.origin_y += static_cast<WorldCoord>(cells_spanned(pointer_y));
+    zoom_viewport_at(viewport.scale + 1, pointer_x, pointer_y);
     force_position_refresh();
     redraw_screen();
 }
@@ -65,9 +68,7 @@ void zoom_in() {
 void zoom_out() {
     if (viewport.scale <= min_scale) return;
     clear_life_window();
-    viewport.origin_x -= static_cast<WorldCoord>(cells_spanned(pointer_x));
-    viewport.origin_y -= static_cast<WorldCoord>(cells_spanned(pointer_y));
-    viewport.scale -= 1;
+    zoom_viewport_at(viewport.scale - 1, pointer_x, pointer_y);
     force_position_refresh();
     redraw_screen();
 }
@@ -82,18 +83,23 @@ void center_on_pointer() {
 void center_on_average() {
     clear_life_window();
     // Box origins, each box once: accurate to a box, cheap on big patterns.
+    // They count, signed, from the middle of the live cells' shortest bounds,
+    // so that a pattern across the world's edge has its middle there, not on
+    // the far side of the world.
+    const CellBounds bounds = live_cell_bounds(0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    const WorldCoord base_x = bounds.cells ? middle_of(bounds.xmin, bounds.xmax) : coord_origin_x;
+    const WorldCoord base_y = bounds.cells ? middle_of(bounds.ymin, bounds.ymax) : coord_origin_y;
     double sum_x = 0, sum_y = 0;
     uint32_t n = 0;
     for (const Box* b = universe.live_boxes; b; b = b->list_next) {
         if (box_idle_generations(b) != 0) continue;
-        sum_x += b->x;
-        sum_y += b->y;
+        sum_x += static_cast<int32_t>(b->x - base_x);
+        sum_y += static_cast<int32_t>(b->y - base_y);
         ++n;
     }
-    double target_x = n ? sum_x / n : coord_origin_x;
-    double target_y = n ? sum_y / n : coord_origin_y;
-    viewport.origin_x = low_bits(target_x - static_cast<double>(cells_spanned(viewport.width / 2)));
-    viewport.origin_y = low_bits(target_y - static_cast<double>(cells_spanned(viewport.height / 2)));
+    const double target_x = n ? sum_x / n : 0, target_y = n ? sum_y / n : 0;
+    viewport.origin_x = base_x + low_bits(std::floor(target_x - cells_spanned(viewport.width / 2)));
+    viewport.origin_y = base_y + low_bits(std::floor(target_y - cells_spanned(viewport.height / 2)));
     redraw_screen();
 }
 
@@ -166,28 +172,17 @@ bool apply_jump_reply(const char* reply) {
     return true;
 }
 
-void find_bounding_box() {
-    box_x1 = box_y1 = 0xFFFFFFFFu;
-    box_x2 = box_y2 = 0;
-    for (const Box* b = universe.live_boxes; b; b = b->list_next) {
-        if (box_idle_generations(b) != 0) continue;
-        for (int j = 0; j < 8; ++j) {
-            for (int i = 0; i < 8; ++i) {
-                if (!box_cell(b, i, j)) continue;
-                WorldCoord x = b->x + static_cast<WorldCoord>(i);
-                WorldCoord y = b->y + static_cast<WorldCoord>(j);
-                box_x1 = std::min(box_x1, x);
-                box_y1 = std::min(box_y1, y);
-                box_x2 = std::max(box_x2, x);
-                box_y2 = std::max(box_y2, y);
-            }
-        }
-    }
+bool find_bounding_box() {
+    const CellBounds bounds = live_cell_bounds(0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    box_x1 = bounds.xmin;
+    box_y1 = bounds.ymin;
+    box_x2 = bounds.xmax;
+    box_y2 = bounds.ymax;
+    return bounds.cells != 0;
 }
 
 void show_bounding_box() {
-    find_bounding_box();
-    if (box_x2 == 0 && box_y2 == 0) {
+    if (!find_bounding_box()) {
         show_message("   Life is extinct");
         return;
     }

@@ -37,10 +37,11 @@ void set_coord_origin();
 void ask_jump();
 bool apply_jump_reply(const char* reply);
 
-// a: the smallest rectangle holding every live cell into the pattern box
-// corners; with no live cell the corners are x1 = y1 = 0xFFFFFFFF and
-// x2 = y2 = 0. show_bounding_box is the whole command with its message.
-void find_bounding_box();
+// a: the smallest rectangle on the wrapping world holding every live cell
+// into the pattern box corners (x2 lies before x1 when it crosses the
+// world's edge); false, the corners meaningless, with no live cell.
+// show_bounding_box is the whole command with its message.
+bool find_bounding_box();
 void show_bounding_box();
 
 // r, carriage return and the Return key: refresh the position display and

@@ -35,3 +35,17 @@ int16_t world_to_window_y(WorldCoord y) { return cells_to_pixels(y - viewport.or
 
 uint32_t span_columns() { return static_cast<uint32_t>(cells_spanned(viewport.width)); }
 uint32_t span_rows() { return static_cast<uint32_t>(cells_spanned(viewport.height)); }
+
+void zoom_viewport_at(int32_t scale, int32_t px, int32_t py) {
+    const WorldCoord cell_x = window_to_world_x(px), cell_y = window_to_world_y(py);
+    viewport.scale = scale;
+    viewport.origin_x = cell_x - static_cast<uint32_t>(cells_spanned(px));
+    viewport.origin_y = cell_y - static_cast<uint32_t>(cells_spanned(py));
+}
+
+void resize_viewport(int32_t width, int32_t height) {
+    viewport.origin_x += static_cast<uint32_t>(cells_spanned(viewport.width / 2) - cells_spanned(width / 2));
+    viewport.origin_y += static_cast<uint32_t>(cells_spanned(viewport.height / 2) - cells_spanned(height / 2));
+    viewport.width = width;
+    viewport.height = height;
+}

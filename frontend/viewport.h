@@ -39,6 +39,16 @@ WorldCoord window_to_world_y(int32_t py);
 int16_t world_to_window_x(WorldCoord x);
 int16_t world_to_window_y(WorldCoord y);
 
+// The scale made `scale` with the cell under pixel (px, py) of the life
+// window kept under it: origin := cell - cells_spanned(offset) at the new
+// scale, so that zooming in and out again returns to the same cell.
+void zoom_viewport_at(int32_t scale, int32_t px, int32_t py);
+
+// The main window made width x height with the cell at the centre of the
+// window kept there: the origin moves by the difference between the old
+// and the new half window, in cells of the current scale.
+void resize_viewport(int32_t width, int32_t height);
+
 // Cells covered by the main window's width and height.
 uint32_t span_columns();
 uint32_t span_rows();

@@ -27,7 +27,6 @@ inline uint32_t slot_of(uint64_t origin) {
     return static_cast<uint32_t>((origin * 0x9E3779B97F4A7C15ull) >> table_shift);
 }
 
-
 // The cells of rows `first` ... `first` + n - 1 of a box, 1 <= n <= 8.
 inline uint64_t rows_mask(int first, int n) { return (~0ull >> (64 - 8 * n)) << (8 * first); }
 
@@ -79,16 +78,8 @@ void gather_line_across_boxes(WorldCoord x, WorldCoord y, int dx, int dy, uint64
 
 void set_gathered_cells() {
     Gathered& g = gathered;
-    // The boxes lie anywhere in the store: what a lookup reads is fetched a
-    // few boxes ahead, the chain's head first, then what it names.
-    constexpr uint32_t head_ahead = 8, box_ahead = 4;
-    auto x_of = [&](uint32_t i) { return static_cast<WorldCoord>(g.origins[i]); };
-    auto y_of = [&](uint32_t i) { return static_cast<WorldCoord>(g.origins[i] >> 32); };
-    for (uint32_t i = 0; i < g.count; i++) {
-        if (i + head_ahead < g.count) prefetch_chain(x_of(i + head_ahead), y_of(i + head_ahead), 0);
-        if (i + box_ahead < g.count) prefetch_chain(x_of(i + box_ahead), y_of(i + box_ahead), 1);
-        add_box_cells(x_of(i), y_of(i), g.cells[i]);
-    }
+    for (uint32_t i = 0; i < g.count; i++)
+        add_box_cells(static_cast<WorldCoord>(g.origins[i]), static_cast<WorldCoord>(g.origins[i] >> 32), g.cells[i]);
     drop_gathered_cells();
 }
 

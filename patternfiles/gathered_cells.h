@@ -1,7 +1,7 @@
 // Cells on their way into the active set of boxes, gathered box by box.
-// A file read cell by cell would look up a box for every cell; gathered,
-// each box of a few thousand is looked up once, when they are set. They are
-// set in the order their boxes were first given a cell, which is the order
+// A file read cell by cell would look up a box for every cell; gathered, a
+// box is looked up once for all the cells it receives while a few thousand
+// boxes wait. They are set in the order their boxes were first given a cell, which is the order
 // set_cell of each cell in turn would have created the boxes in (and so the
 // box list's order).
 #pragma once
@@ -22,6 +22,7 @@ inline void gather_cell(WorldCoord x, WorldCoord y) {
 // `n` cells in a line from (x, y) one step of (dx, dy) apart (one of (1, 0),
 // (-1, 0), (0, 1), (0, -1)), modulo 2^32: (x, y) first. At most 2^32 cells.
 inline void gather_line(WorldCoord x, WorldCoord y, int dx, int dy, uint64_t n);
+// gather_line's work when the line is not a short one to the right.
 void gather_line_across_boxes(WorldCoord x, WorldCoord y, int dx, int dy, uint64_t n);
 
 // Sets every cell gathered (add_box_cells, box by box) and starts afresh.

@@ -6,11 +6,14 @@
 #include <cctype>
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
+#include "frontend/long_work.h"
 #include "frontend/screen.h"
 #include "frontend/viewport.h"
+#include "patternfiles/command_process.h"
 #include "patternfiles/path_names.h"
 #include "patternfiles/reader.h"
 
@@ -20,6 +23,9 @@ namespace {
 
 constexpr int command_size = 255;     // a command holds at most 254 characters
 constexpr int output_line_size = 254; // output is read 253 characters at a time
+// How long one wait for a command's output lasts before the window is served.
+constexpr int wait_for_output_ms = 50;
+const char running_message[] = "Running ... (Escape or X stops it)";
 constexpr char listing_forbidden[] = " ;>|<&";
 
 // Copies `text` into a buffer of `size` bytes, cut to fit.
@@ -42,26 +48,48 @@ OutputPages begin_pages() {
     return {2};
 }
 
-void page_line(OutputPages* pages, const char* text) {
+// Shows one line; false when the user ended the paging at a full page.
+bool page_line(OutputPages* pages, const char* text) {
     char shown[output_line_size + 1];
     snprintf(shown, sizeof shown, " %s", text);
     size_t n = strlen(shown);
     if (n > 0 && shown[n - 1] == '\n') shown[n - 1] = 0;
     draw_life_text(1, line_pitch * pages->line, shown);
     pages->line++;
-    if (output_page_full(pages->line, viewport.height)) {
-        wait_for_return();
-        clear_life_window();
-        pages->line = 2;
-    }
+    if (!output_page_full(pages->line, viewport.height)) return true;
+    if (!ask_to_continue()) return false;
+    clear_life_window();
+    pages->line = 2;
+    return true;
 }
 
-void end_pages(const OutputPages& pages) {
-    if (pages.line > 2) wait_for_return();
+// The last page waits for Return unless the user already ended the paging;
+// then the cells come back.
+void end_pages(const OutputPages& pages, bool ended_by_user) {
+    if (!ended_by_user && pages.line > 2) ask_to_continue();
     clear_life_window();
     clear_input_window();
     redraw_screen();
 }
+
+// Output read from a command, cut into the lines the pager shows: at a line
+// feed, or every output_line_size - 1 characters of a longer line.
+struct OutputLines {
+    std::string pending;
+
+    // Pages every complete line; false when the user ended the paging.
+    bool page_complete(OutputPages* pages) {
+        const size_t longest = output_line_size - 1;
+        for (;;) {
+            size_t end = pending.find('\n');
+            if (end == std::string::npos && pending.size() < longest) return true;
+            size_t taken = end == std::string::npos || end >= longest ? longest : end + 1;
+            std::string line = pending.substr(0, taken);
+            pending.erase(0, taken);
+            if (!page_line(pages, line.c_str())) return false;
+        }
+    }
+};
 
 }  // namespace
 
@@ -253,19 +281,42 @@ void show_command_output(const char* prefix, const char* text, const char* forbi
                          const char* suffix) {
     char command[command_size];
     build_command(prefix, text, forbidden, suffix, command);
-    FILE* pipe = popen(command, "r");
-    if (pipe == nullptr) return;
+    RunningCommand* running = start_command(command);
+    if (running == nullptr) return;
     TextScreenGuard text_screen;
     OutputPages pages = begin_pages();
-    char line[output_line_size];
-    while (fgets(line, sizeof line, pipe) != nullptr) page_line(&pages, line);
-    pclose(pipe);
-    end_pages(pages);
+    show_message(running_message);
+    // The window is served between reads, so a command that says nothing
+    // can still be stopped.
+    OutputLines output;
+    bool ended_by_user = false;
+    char chunk[4096];
+    for (;;) {
+        if (stop_typed()) {
+            ended_by_user = true;
+            break;
+        }
+        long got = read_command_output(running, chunk, sizeof chunk, wait_for_output_ms);
+        if (got < 0) break;
+        output.pending.append(chunk, static_cast<size_t>(got));
+        if (!output.page_complete(&pages)) {
+            ended_by_user = true;
+            break;
+        }
+    }
+    if (!ended_by_user && !output.pending.empty()) ended_by_user = !page_line(&pages, output.pending.c_str());
+    end_command(running, ended_by_user);
+    end_pages(pages, ended_by_user);
 }
 
 void show_output_lines(const std::vector<std::string>& lines) {
     TextScreenGuard text_screen;
     OutputPages pages = begin_pages();
-    for (const std::string& line : lines) page_line(&pages, line.c_str());
-    end_pages(pages);
+    bool ended_by_user = false;
+    for (const std::string& line : lines)
+        if (!page_line(&pages, line.c_str())) {
+            ended_by_user = true;
+            break;
+        }
+    end_pages(pages, ended_by_user);
 }

@@ -20,7 +20,6 @@
 
 #include "engine/generation.h"
 #include "engine/rules.h"
-#include "patternfiles/gathered_cells.h"
 #include "frontend/cell_display.h"
 #include "frontend/input_line.h"
 #include "frontend/long_work.h"
@@ -29,6 +28,7 @@
 #include "patternfiles/file_format.h"
 #include "patternfiles/format_lines.h"
 #include "patternfiles/format_macrocell.h"
+#include "patternfiles/gathered_cells.h"
 #include "patternfiles/number_text.h"
 #include "patternfiles/path_names.h"
 
@@ -57,8 +57,6 @@ bool load_halted = false;
 uint32_t work_since_poll = 0;
 timeval last_poll;
 
-// A long file is read with an eye on the halt key: every few thousand lines
-// or cells, and at most every 50 ms, so that looking does not slow a load.
 // Whether X was typed, looked at now (every 50 ms at most).
 bool poll_halt_key() {
     work_since_poll = 0;
@@ -71,6 +69,8 @@ bool poll_halt_key() {
     return load_halted;
 }
 
+// A long file is read with an eye on the halt key: every few thousand lines
+// or cells, and at most every 50 ms, so that looking does not slow a load.
 inline bool halt_requested() {
     if (load_halted) return true;
     if (++work_since_poll < 4096) return false;
@@ -170,8 +170,9 @@ char bound_file[name_size];      // the file being read then
 uint64_t cells_at_bound = 0;     // the cells read when it stopped
 char reading_name[name_size];   // the file being read, as messages name it
 
-// With no bound on cells, whether the boxes of the load, those that `n`
-// more cells need at least among them, would pass the budget.
+// Whether `n` more cells would pass the bound: the bound on cells when one
+// is set, else the box budget, by the boxes the load holds, those waiting
+// to be set and those the `n` cells need at least.
 bool bound_passed(uint64_t n) {
     if (load_cell_bound != 0) return cells_read + n > load_cell_bound;
     return universe.box_count + static_cast<uint64_t>(gathered_box_count()) + n / 8 > box_budget;
@@ -224,7 +225,9 @@ void put_run(const FileReader& r, int32_t u, int32_t v, uint64_t n) {
         if (!halt_requested() && count_cells(n)) gather_line(placed_x(p, u, v), placed_y(p, u, v), p.xx, p.yx, n);
         return;
     }
-    while (n != 0 && !halt_requested()) {
+    // A piece is tens of thousands of cells, too much work to count as one
+    // step towards the next look: the clock is asked before each piece.
+    while (n != 0 && !load_halted && !poll_halt_key()) {
         const uint64_t m = std::min(n, piece);
         if (!count_cells(m)) return;
         gather_line(placed_x(p, u, v), placed_y(p, u, v), p.xx, p.yx, m);
@@ -317,7 +320,7 @@ struct RunLengthCursor {
     int32_t column, row;
     uint32_t repeat;
     uint64_t wide;
-    bool counts = false;  // the line ended at "!" or at no item
+    bool counts = false;  // the line counts as a row: it ended at "!" or at no item
 
     explicit RunLengthCursor(FileReader& reader)
         : r(reader), column(reader.column), row(reader.row), repeat(reader.repeat), wide(reader.wide_repeat) {}
@@ -525,14 +528,19 @@ struct LineSource {
     size_t start = 0, end = 0;  // what the buffer holds that no line has taken
 };
 
+// Whether the buffer holds a byte not yet taken, reading more when it has
+// none; false at the end of the file.
+bool has_bytes(LineSource& in) {
+    if (in.start != in.end) return true;
+    in.start = 0;
+    in.end = std::fread(in.buffer.data(), 1, in.buffer.size(), in.file);
+    return in.end != 0;
+}
+
 // The next piece of the line being read: up to and including its line
 // feed, or what the buffer holds of it; false at the end of the file.
 bool next_piece(LineSource& in, const char** piece, size_t* n, bool* line_ends) {
-    if (in.start == in.end) {
-        in.start = 0;
-        in.end = std::fread(in.buffer.data(), 1, in.buffer.size(), in.file);
-        if (in.end == 0) return false;
-    }
+    if (!has_bytes(in)) return false;
     const char* from = in.buffer.data() + in.start;
     const char* feed = static_cast<const char*>(std::memchr(from, '\n', in.end - in.start));
     *piece = from;
@@ -544,12 +552,7 @@ bool next_piece(LineSource& in, const char** piece, size_t* n, bool* line_ends) 
 
 // The first byte of the next line, or EOF at the end of the file.
 int peek_line(LineSource& in) {
-    if (in.start == in.end) {
-        in.start = 0;
-        in.end = std::fread(in.buffer.data(), 1, in.buffer.size(), in.file);
-        if (in.end == 0) return EOF;
-    }
-    return static_cast<unsigned char>(in.buffer[in.start]);
+    return has_bytes(in) ? static_cast<unsigned char>(in.buffer[in.start]) : EOF;
 }
 
 // Back to the file's first byte.
@@ -1126,7 +1129,14 @@ bool load_stopped_at_bound() { return stopped_at_bound; }
 
 bool load_ran_out_of_memory() { return out_of_memory; }
 
+namespace {
+uint64_t patterns_begun = 0;
+}  // namespace
+
+uint64_t floating_patterns_begun() { return patterns_begun; }
+
 const char* load_floating_pattern(const char* name, CellPosition at) {
+    ++patterns_begun;
     loaded_pattern.placement = identity_placement;
     loaded_pattern.placement.anchor_x = at.x;
     loaded_pattern.placement.anchor_y = at.y;
@@ -1134,6 +1144,7 @@ const char* load_floating_pattern(const char* name, CellPosition at) {
     return process_load_queue(&loadqueue);
 }
 const char* load_floating_text(const std::string& text, const char* name, CellPosition at) {
+    ++patterns_begun;
     loaded_pattern.placement = identity_placement;
     loaded_pattern.placement.anchor_x = at.x;
     loaded_pattern.placement.anchor_y = at.y;

@@ -83,6 +83,10 @@ struct CellPosition {
 // Returns what process_load_queue returns.
 const char* load_floating_pattern(const char* name, CellPosition at);
 
+// Counts the floating patterns begun by the two calls above, so that a
+// command can tell whether the pattern floating now is the one it loaded.
+uint64_t floating_patterns_begun();
+
 // Reads `text` as the lines of a pattern file, as a new floating pattern
 // whose reference cell lands on `at`, unturned. Its inclusions name files as
 // from the current directory; `name` is what the messages call the text.

@@ -397,6 +397,16 @@ bool save_universe_to(const char* name, char format) {
     });
 }
 
+CellBounds live_cell_bounds(WorldCoord x1, WorldCoord y1, WorldCoord x2, WorldCoord y2) {
+    SavedArea r{};
+    r.x1 = x1;
+    r.y1 = y1;
+    r.x2 = x2;
+    r.y2 = y2;
+    find_bounds(r);
+    return {r.xmin, r.ymin, r.xmax, r.ymax, r.cells};
+}
+
 bool standard_run_length_text(WorldCoord x1, WorldCoord y1, WorldCoord x2, WorldCoord y2, std::string* text) {
     SavedArea r = {x1, y1, x2, y2, 0, 0, 0, 0, 0};
     find_bounds(r);

@@ -15,6 +15,17 @@
 constexpr char save_formats[] = "ARDPMX";
 constexpr char standard_run_length_format = 'X';
 
+// The bounds of the live cells inside x1..x2, y1..y2 (inclusive, unsigned)
+// on the wrapping world: on each axis the shortest arc that holds them all,
+// from its first position (xmin, ymin) to its last (xmax, ymax), which lies
+// before the first when the arc crosses the world's edge. `cells` counts
+// the cells; 0 when there are none, and the bounds then mean nothing.
+struct CellBounds {
+    WorldCoord xmin, ymin, xmax, ymax;
+    uint32_t cells;
+};
+CellBounds live_cell_bounds(WorldCoord x1, WorldCoord y1, WorldCoord x2, WorldCoord y2);
+
 // Writes the header, the rule line and the cells inside x1..x2, y1..y2
 // (inclusive, unsigned) into a file opened for writing; the caller closes it.
 // False when a write failed or the run-length box array could not be

@@ -106,6 +106,21 @@ TEST_F(BoxTest, MLiftsTheBoxAndUPutsItBackWhereItWas) {
     EXPECT_TRUE(shows(next)) << shown();
 }
 
+TEST_F(BoxTest, UAfterMPutsTheLiftedBoxBack) {
+    Session& s = *session;
+    select_box(XK_M);
+    EXPECT_TRUE(poll_until([&] { return !dir.read(".boxcontents.life").empty(); }, timeout(10000)));
+    s.click(3, at(50, 30).first, at(50, 30).second);  // turned while it floats
+    s.key(XK_U);
+    EXPECT_TRUE(shows(both())) << "U lost the lifted box: " << shown();
+    // Back in the universe: a generation moves it.
+    s.key(XK_o);
+    CellSet next = life_step(glider);
+    CellSet block_next = life_step(block);
+    next.insert(block_next.begin(), block_next.end());
+    EXPECT_TRUE(shows(next)) << shown();
+}
+
 TEST_F(BoxTest, TSavesTheBoxUnderAName) {
     Session& s = *session;
     select_box(XK_T, {13, 13}, {9, 9});  // corners in either order

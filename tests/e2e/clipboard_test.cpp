@@ -17,10 +17,12 @@ const std::vector<std::string> glider_rows{".*.", "..*", "***"};
 std::pair<int, int> at(int column, int row) { return {column * 8 + 3, row * 8 + 3}; }
 
 // xclip serves the text from the background until another program takes
-// the selection.
+// the selection. Its output goes nowhere: a server left holding the test
+// run's output would keep the run open after the suite ends.
 void put_on_clipboard(const TempDir& dir, const std::string& text, const char* selection = "clipboard") {
     dir.write("clip.txt", text);
-    std::string command = std::string("xclip -selection ") + selection + " -i '" + dir.path("clip.txt") + "'";
+    std::string command = std::string("xclip -selection ") + selection + " -i '" + dir.path("clip.txt") +
+                          "' </dev/null >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 

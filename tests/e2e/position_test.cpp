@@ -6,16 +6,15 @@
 namespace e2e {
 namespace {
 
-TEST_F(ExplorerTest, PositionDisplayFollowsZoomsThatKeepOrShiftTheCell) {
+TEST_F(ExplorerTest, PositionDisplayFollowsZoomsThatKeepTheCell) {
     Session& s = start({"=800x600"});
-    // On pixel 396 the cell stays 198 through the first zoom, becomes 197
-    // with the second (99 + 49 + 49 cells from the first origin) and 198
-    // again when zooming back out.
+    // On pixel 396 the cell stays 198 through every zoom, though at scale 3
+    // the pixel lies inside the cell, not on its edge.
     s.point(396, 296);
     std::string seen;
     ASSERT_TRUE(s.wait_coord("(198,148) S=1", &seen)) << seen;
     const std::pair<KeySym, const char*> steps[] = {
-        {XK_plus, "(198,148) S=2"}, {XK_plus, "(197,148) S=3"}, {XK_minus, "(198,148) S=2"}};
+        {XK_plus, "(198,148) S=2"}, {XK_plus, "(198,148) S=3"}, {XK_minus, "(198,148) S=2"}};
     for (const auto& [key, want] : steps) {
         s.key(key);
         EXPECT_TRUE(s.wait_coord(want, &seen)) << "want " << want << ", shown " << seen;

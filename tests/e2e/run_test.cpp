@@ -112,6 +112,57 @@ TEST_F(ExplorerTest, NWithFiveRunsExactlyFiveGenerations) {
     EXPECT_EQ(s.cells(2, 0, 0, 60, 40), want) << "the second run went past five generations";
 }
 
+// The status line is written at a human pace during a run, and always for
+// the run's last generation: when the count is reached (drawn and hidden),
+// and when g or h stops it, the number shown is the generation the run
+// ended at, as one more step with o shows. (X halting a timed run: the
+// benchmark test below.)
+TEST_F(ExplorerTest, TheStatusLineShowsTheRunsLastGeneration) {
+    if (!platform().exact_text) GTEST_SKIP() << "the status line's numbers are read only where text is exact";
+    struct Case {
+        const char* what;
+        KeySym start;
+        long count;     // generations to perform, 0 for unlimited
+        KeySym stop;    // the key that stops an unlimited run
+    };
+    const Case cases[] = {
+        {"count reached, watched", XK_g, 30007, 0},
+        {"count reached, hidden", XK_h, 200003, 0},
+        {"stopped with g", XK_g, 0, XK_g},
+        {"stopped with h", XK_h, 0, XK_h},
+    };
+    Session& s = start({"=400x300"});
+    zoom(1, 3);
+    draw(s, 3, blinker_row);
+    s.point(200, 150);
+    long last = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string seen;
+        s.key(XK_n);
+        ASSERT_TRUE(s.wait_input("Number of generations to perform (default= infinite): ", &seen)) << seen;
+        s.answer(c.count ? std::to_string(c.count) : "");
+        s.key(c.start);
+        if (c.count) {
+            EXPECT_TRUE(poll_until([&] { return status_generation(s) == last + c.count; }, timeout(20000)))
+                << "want " << last + c.count << ", shown " << s.input_text();
+        } else {
+            ASSERT_TRUE(poll_until([&] { return status_generation(s) > last + 1000; }, timeout(20000)))
+                << s.input_text();
+            s.key(c.stop);
+        }
+        s.sync();
+        s.sync();
+        const long shown = status_generation(s);
+        s.key(XK_o);
+        EXPECT_TRUE(poll_until([&] { return status_generation(s) == shown + 1; }, timeout(10000)))
+            << "shown " << shown << " after the run, then " << s.input_text() << " after one more step";
+        const CellSet& phase = (shown + 1) % 2 ? blinker_column : blinker_row;
+        EXPECT_TRUE(s.wait_cells(3, 0, 0, 40, 30, phase)) << show(s.cells(3, 0, 0, 40, 30));
+        last = shown + 1;
+    }
+}
+
 TEST_F(ExplorerTest, BenchmarkHaltsOnXAndReportsTheGenerationsRun) {
     // Wide enough for the whole result line.
     Session& s = start({"=1000x300"});

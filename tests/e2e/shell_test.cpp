@@ -114,5 +114,76 @@ TEST_F(ShellTest, CdAloneGoesToTheProfileFolder) {
         std::filesystem::remove(found);
 }
 
+// A command's whole process group, seen from /proc: whether a process with
+// exactly this command line still runs (Linux only).
+bool process_runs(const std::vector<std::string>& argv) {
+    std::string want;
+    for (const std::string& a : argv) want += a + '\0';
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (read_file(entry.path().string() + "/cmdline") == want) return true;
+    }
+    return false;
+}
+
+// The pager is left with Escape or X: the endless command is stopped and
+// the cells come back as they were.
+class PagerTest : public ShellTest, public ::testing::WithParamInterface<KeySym> {};
+
+TEST_P(PagerTest, EndlessOutputIsLeft) {
+    Session& s = *session;
+    s.click(1, 41, 41);
+    ASSERT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {{40, 40, 2, 2}}));
+    s.point(300, 200);
+    const bool windows = platform().windows_paths;
+    run(windows ? "for /L %i in (0,0,1) do @echo tamso-pager-4242" : "yes tamso-pager-4242");
+    std::string seen;
+    ASSERT_TRUE(s.wait_input(hit_return, &seen)) << seen;
+    s.key(GetParam());
+    EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {{40, 40, 2, 2}}))
+        << "the cells did not come back";
+    EXPECT_TRUE(s.wait_input("Generations:      0, Boxes:      1", &seen)) << seen;
+    if (!windows) {
+        EXPECT_TRUE(poll_until([] { return !process_runs({"yes", "tamso-pager-4242"}); }, timeout(10000)))
+            << "the command still runs";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PagerTest, ::testing::Values(XK_Escape, XK_X));
+
+// A command that says nothing: the window is still served (an exposure is
+// repainted) and Escape stops the command with all it started.
+TEST_F(ShellTest, ASilentCommandIsStoppedWithEscape) {
+    Session& s = *session;
+    const bool windows = platform().windows_paths;
+    run(windows ? "ping -n 600 127.0.0.1 > NUL" : "sleep 600.4242; echo late");
+    std::string seen;
+    const std::string running = "Running ... (Escape or X stops it)";
+    ASSERT_TRUE(s.wait_input(running, &seen)) << seen;
+    if (!windows) {
+        EXPECT_TRUE(poll_until([] { return process_runs({"sleep", "600.4242"}); }, timeout(10000)));
+    }
+
+    Display* d = s.x.display();
+    Window cover = XCreateSimpleWindow(d, s.x.root(), 0, 0, 900, 500, 0, 0, 0xFFFFFF);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(d, cover, CWOverrideRedirect, &attributes);
+    XMapRaised(d, cover);
+    XSync(d, False);
+    ASSERT_FALSE(s.wait_input(running, &seen, 300)) << "the cover did not hide the input window";
+    XDestroyWindow(d, cover);
+    XSync(d, False);
+    EXPECT_TRUE(s.wait_input(running, &seen)) << "not repainted while the command runs: " << seen;
+
+    s.key(XK_Escape);
+    EXPECT_TRUE(s.wait_input("Generations:      0, Boxes:      0", &seen)) << seen;
+    if (!windows) {
+        EXPECT_TRUE(poll_until([] { return !process_runs({"sleep", "600.4242"}); }, timeout(10000)))
+            << "the command still runs";
+    }
+}
+
 } // namespace
 } // namespace e2e

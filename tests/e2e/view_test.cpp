@@ -1,5 +1,5 @@
 // The view: zooming keeps the cell under the pointer, and resizing the main
-// window moves the view's origin by half the change.
+// window keeps the cell at the window's centre.
 #include "fixture.h"
 
 #include <X11/Xutil.h>
@@ -20,11 +20,14 @@ Rect square_under(int scale, int px, int py) {
 
 TEST_F(ExplorerTest, ZoomKeepsTheCellUnderThePointer) {
     Session& s = start({"=400x300"});
-    const int px = 128, py = 128;  // the cell (64, 64) at scale 1
+    // The cell (65, 38) at scale 1; the pixel lies on no cell's edge at
+    // the larger scales, so a zoom that merely adds the pointer's cells at
+    // the new scale to the origin moves the cell away.
+    const int px = 131, py = 77;
     s.click(1, px, py);
     ASSERT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {square_under(1, px, py)}));
     std::string seen;
-    EXPECT_TRUE(s.wait_coord("(64,64) S=1", &seen)) << seen;
+    EXPECT_TRUE(s.wait_coord("(65,38) S=1", &seen)) << seen;
 
     struct Step {
         KeySym key;
@@ -40,7 +43,7 @@ TEST_F(ExplorerTest, ZoomKeepsTheCellUnderThePointer) {
     for (const Step& step : steps) {
         s.point(px, py);
         s.key(step.key);
-        std::string want = "(64,64) S=" + std::to_string(step.scale);
+        std::string want = "(65,38) S=" + std::to_string(step.scale);
         EXPECT_TRUE(s.wait_coord(want, &seen)) << "want " << want << ", shown " << seen;
         s.sync();
         EXPECT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h},
@@ -89,6 +92,7 @@ TEST_F(ExplorerTest, WheelZoomsInAndBackOutKeepingTheCellUnderThePointer) {
 
 struct ResizeCase {
     const char* what;
+    int scale;
     int width, height;  // the new client size; the old one is 400 x 300
 };
 
@@ -96,27 +100,35 @@ void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.what; }
 
 class ResizeTest : public ExplorerTest, public ::testing::WithParamInterface<ResizeCase> {};
 
-TEST_P(ResizeTest, MovesTheOriginByHalfTheChange) {
+// Cells spanned by half of a window `size` pixels wide (or high) at a
+// scale of 0 or more.
+int half_span(int size, int scale) { return (size / 2) >> scale; }
+
+TEST_P(ResizeTest, KeepsTheCellAtTheCentre) {
     const ResizeCase& c = GetParam();
     Session& s = start({"=400x300"});
-    s.click(1, 128, 64);  // the cell (64, 32) at scale 1
-    ASSERT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {{128, 64, 2, 2}}));
+    zoom(1, c.scale);
+    // The cell (1, 0) at scale 7, (64, 32) at scale 1.
+    const int px = 133, py = 69, column = px >> c.scale, row = py >> c.scale;
+    s.click(1, px, py);
+    ASSERT_TRUE(wait_lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {cell_square(c.scale, column, row)}));
 
     int inset = platform().client_inset;
     XResizeWindow(s.x.display(), s.main_window, unsigned(c.width + 2 * inset),
                   unsigned(c.height + 2 * inset));
     XSync(s.x.display(), False);
-    // The origin moves by (old − new) / 2 cells whatever the scale, so the
-    // cell moves by half the change in cells, twice that in pixels.
-    int column = 64 + (c.width - 400) / 2, row = 32 + (c.height - 300) / 2;
+    // The origin moves by the change in half the window, in cells of the
+    // scale: at scale 7, 100 pixels wider is less than a cell each side.
+    const int dx = half_span(400, c.scale) - half_span(c.width, c.scale);
+    const int dy = half_span(300, c.scale) - half_span(c.height, c.scale);
     EXPECT_TRUE(poll_until(
         [&] {
             s.refresh_layout();
             return s.life.w == c.width - 4 && s.life.h == c.height - 26 &&
-                   lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {cell_square(1, column, row)});
+                   lit_exactly(s, Rect{0, 0, s.life.w, s.life.h}, {cell_square(c.scale, column - dx, row - dy)});
         },
         timeout(10000)))
-        << "life window " << s.life.w << "x" << s.life.h << ", the cell not at " << column << "," << row;
+        << "life window " << s.life.w << "x" << s.life.h << ", the cell not at " << column - dx << "," << row - dy;
     int b = platform().children_are_x_windows ? 2 : 0;
     EXPECT_EQ(s.input.y - s.main.y, c.height - 24 + b);
     EXPECT_EQ(s.input.w, c.width - 4 - 162);
@@ -124,16 +136,17 @@ TEST_P(ResizeTest, MovesTheOriginByHalfTheChange) {
     EXPECT_EQ(s.coord.y - s.main.y, c.height - 24 + b);
     EXPECT_EQ(s.coord.w, 160);
     // The position display counts from the same origin as before.
-    s.point(128, 64);
-    std::string want = "(" + std::to_string(64 - (c.width - 400) / 2) + "," +
-                       std::to_string(32 - (c.height - 300) / 2) + ") S=1";
+    s.point(px, py);
+    std::string want = "(" + std::to_string(column + dx) + "," + std::to_string(row + dy) + ") S=" +
+                       std::to_string(c.scale);
     std::string seen;
     EXPECT_TRUE(s.wait_coord(want, &seen)) << "want " << want << ", shown " << seen;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizeTest,
-                         ::testing::Values(ResizeCase{"wider and lower", 500, 260},
-                                           ResizeCase{"narrower and taller", 340, 360}));
+                         ::testing::Values(ResizeCase{"wider and lower", 1, 500, 260},
+                                           ResizeCase{"narrower and taller", 1, 340, 360},
+                                           ResizeCase{"100 pixels wider at scale 7", 7, 500, 300}));
 
 } // namespace
 } // namespace e2e

@@ -265,23 +265,34 @@ TEST_F(Commands, ZoomInAtThePointer) {
     EXPECT_EQ(viewport.origin_y, y);
 }
 
-// Pixel positions that are multiples of 128 fall on cell edges at every
-// scale, so the cell under them must stay exactly the same.
+// The cell under the pointer stays under it at every step, up from the
+// smallest scale to the largest and down again, wherever the pointer is
+// (pixels that are multiples of 128 fall on cell edges at every scale; the
+// others do not), and a step in and out again returns to the same origin.
 TEST_F(Commands, ZoomKeepsTheCellUnderThePointerAtEveryScale) {
-    pointer_at(256, 384);
-    for (int scale = min_scale; scale < max_scale; ++scale) {
-        viewport.scale = scale;
+    struct Pointer {
+        int x, y;
+    };
+    for (const Pointer& p : {Pointer{256, 384}, Pointer{301, 177}, Pointer{3, 5}, Pointer{399, 274}}) {
+        SCOPED_TRACE(testing::Message() << "pointer " << p.x << "," << p.y);
+        pointer_at(p.x, p.y);
+        viewport.scale = min_scale;
         viewport.origin_x = centre - 1000;
         viewport.origin_y = 77;
-        WorldCoord x = cell_under_pointer_x(), y = cell_under_pointer_y();
-        zoom_in();
-        EXPECT_EQ(viewport.scale, scale + 1);
-        EXPECT_EQ(cell_under_pointer_x(), x) << "zoom in from " << scale;
-        EXPECT_EQ(cell_under_pointer_y(), y) << "zoom in from " << scale;
-        zoom_out();
-        EXPECT_EQ(viewport.scale, scale);
-        EXPECT_EQ(viewport.origin_x, centre - 1000) << "zoom out to " << scale;
-        EXPECT_EQ(viewport.origin_y, 77u) << "zoom out to " << scale;
+        const WorldCoord x = cell_under_pointer_x(), y = cell_under_pointer_y();
+        for (int step = 0; step < 2 * (max_scale - min_scale); ++step) {
+            const bool in = step < max_scale - min_scale;
+            const int scale = viewport.scale;
+            const WorldCoord origin_x = viewport.origin_x, origin_y = viewport.origin_y;
+            in ? zoom_in() : zoom_out();
+            ASSERT_EQ(viewport.scale, in ? scale + 1 : scale - 1);
+            EXPECT_EQ(cell_under_pointer_x(), x) << "zoom from " << scale;
+            EXPECT_EQ(cell_under_pointer_y(), y) << "zoom from " << scale;
+            in ? zoom_out() : zoom_in();
+            EXPECT_EQ(viewport.origin_x, origin_x) << "back to " << scale;
+            EXPECT_EQ(viewport.origin_y, origin_y) << "back to " << scale;
+            in ? zoom_in() : zoom_out();
+        }
     }
 }
 
@@ -386,6 +397,23 @@ TEST_F(Commands, CentreOnAverageSkipsBoxesThatDied) {
     handle_keysym(XK_KP_5);
     EXPECT_EQ(viewport.origin_x, centre + 800 - 200);
     EXPECT_EQ(viewport.origin_y, centre + 400 - 150);
+}
+
+// Across the world's edge: cells at -5 and 4 (boxes at -8 and 0) lie 10
+// columns apart, not 2^32 - 10; the average of the box origins is -4, and
+// `a` and 5 show the short way round.
+TEST_F(Commands, BoundsAndCentreAcrossTheWorldsEdge) {
+    coord_origin_x = coord_origin_y = 0;
+    set_cell(0u - 5, 0u - 3);
+    set_cell(4, 6);
+    press_text("a");
+    EXPECT_STREQ(message, "   Life is inside   -5 <= x <= 4  -3 <= y <= 6");
+    EXPECT_EQ(box_x1, 0u - 5);
+    EXPECT_EQ(box_x2, 4u);
+    handle_keysym(XK_5);
+    // Half the window is 200 columns and 150 rows at scale 1.
+    EXPECT_EQ(viewport.origin_x, 0u - 4 - 200);
+    EXPECT_EQ(viewport.origin_y, 0u - 4 - 150);
 }
 
 TEST_F(Commands, CentreWithoutLifeGoesToTheCoordinateOrigin) {

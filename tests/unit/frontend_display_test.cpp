@@ -77,13 +77,16 @@ TEST_F(DisplayTest, VisibilityLetsPartlyVisibleBoxesThrough) {
         {1, 207, 0, true},   {1, 208, 0, false},  {1, 0, 157, true},   {1, 0, 158, false},
         {-3, 3207, 2407, true}, {-3, 3208, 0, false}, {7, 10, 9, true}, {7, 11, 0, false},
     };
-    viewport.origin_x = 0x40000000u;
-    viewport.origin_y = 0x40000000u;
-    for (const Case& c : cases) {
-        viewport.scale = c.scale;
-        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " at " << c.dx << "," << c.dy);
-        EXPECT_EQ(box_visible(viewport.origin_x + c.dx, viewport.origin_y + c.dy), c.visible);
-    }
+    // In the world's middle, and in views whose boxes lie across its edge:
+    // the window's span or its margin reaches past 2^32 - 1.
+    for (WorldCoord origin : {0x40000000u, 0xFFFFFFA0u, 3u, 0xFFFFF000u})
+        for (const Case& c : cases) {
+            viewport.origin_x = viewport.origin_y = origin;
+            viewport.scale = c.scale;
+            SCOPED_TRACE(testing::Message() << "origin " << origin << " scale " << c.scale << " at " << c.dx << ","
+                                            << c.dy);
+            EXPECT_EQ(box_visible(viewport.origin_x + c.dx, viewport.origin_y + c.dy), c.visible);
+        }
 }
 
 // The lit pixels of the life window's picture.
@@ -163,8 +166,13 @@ struct Origin {
     uint32_t x, y;
 };
 
-// On a box corner and off it.
-const Origin soup_origins[] = {{world_centre, world_centre}, {world_centre - 3, world_centre + 5}};
+// On a box corner and off it: inside a pixel's cells at every negative
+// scale by one, two, three ... cells, on a pixel's corner but off the box
+// grid at scales -1 and -2, and off it in one direction only.
+const Origin soup_origins[] = {{world_centre, world_centre},         {world_centre - 3, world_centre + 5},
+                               {world_centre - 1, world_centre - 2}, {world_centre + 6, world_centre + 3},
+                               {world_centre + 4, world_centre - 4}, {world_centre + 2, world_centre},
+                               {world_centre, world_centre - 7}};
 
 // A random soup a little larger than a 260 x 186 window, so boxes cross its
 // edges, one cell placed for every `thinning` of its area, viewed at the scale
@@ -182,8 +190,9 @@ void view_soup(int scale, const Origin& o, uint32_t seed_high, uint32_t seed_low
 
 // After every generation of a soup, the picture drawn change by change is
 // the picture a clear-and-redraw makes, at every scale, with the origin on
-// a box corner and off it (pixels then straddle boxes), with and without the
-// grid (whose thick lines run through cell squares from scale 3 on).
+// a box corner and off it (pixels then straddle boxes, and a pixel goes dark
+// only when no box has a live cell on it), with and without the grid (whose
+// thick lines run through cell squares from scale 3 on).
 TEST_F(DisplayTest, IncrementalPictureEqualsFullRedraw) {
     viewport.width = 260;
     viewport.height = 186;
@@ -208,10 +217,10 @@ TEST_F(DisplayTest, IncrementalPictureEqualsFullRedraw) {
 }
 
 // While the server is still drawing the last picture, a watched run leaves
-// the picture unpainted; the picture it then shows is the one a
-// clear-and-redraw makes, though boxes emptied and were freed meanwhile
-// (the steps left unpainted stay fewer than an empty box survives), at
-// every scale, with the origin on a box corner and off it.
+// the picture unpainted, however long; the picture it then shows is the one
+// a clear-and-redraw makes, though boxes emptied and were freed meanwhile
+// (more steps went by than an empty box survives), at every scale, with the
+// origin on a box corner and off it.
 TEST_F(DisplayTest, AWatchedRunCatchesUpAfterStepsLeftUnpainted) {
     viewport.width = 260;
     viewport.height = 186;
@@ -232,12 +241,11 @@ TEST_F(DisplayTest, AWatchedRunCatchesUpAfterStepsLeftUnpainted) {
                 const Points before = lit_pixels();
                 next_generation();
                 draw_generation();
-                if (lifetime >= 2) {
-                    ASSERT_TRUE(lit_pixels() == before) << "a generation was painted";
-                }
+                ASSERT_TRUE(lit_pixels() == before) << "a generation was painted";
                 for (int generation = 1; generation < 25; ++generation) {
                     next_generation();
                     draw_generation();
+                    ASSERT_TRUE(lit_pixels() == before) << "generation " << generation + 1 << " was painted";
                 }
                 life_image.shared = life_image.in_flight = false;
                 show_waiting_picture();
@@ -327,6 +335,47 @@ TEST_F(DisplayTest, ARedrawKeepsTheTraceAClearEndsIt) {
     representation = 1;
 }
 
+// Zoomed out at any origin, a floating pattern in each of the eight
+// placements lights exactly the pixels its placed cells fall on.
+TEST_F(DisplayTest, ZoomedOutAFloatingPatternLightsThePixelsOfItsPlacedCells) {
+    viewport.width = 260;
+    viewport.height = 186;
+    std::vector<std::pair<uint32_t, uint32_t>> cells;  // from the pattern's centre
+    enter_pattern_set(true);
+    seed_random(3, 4);
+    for (int i = 0; i < 300; ++i) {
+        const uint32_t u = next_random() % 90 - 45, v = next_random() % 70 - 35;
+        cells.emplace_back(u, v);
+        set_cell(world_centre + u, world_centre + v);
+    }
+    leave_pattern_set();
+    const int32_t turns[][4] = {{1, 0, 0, 1},  {0, -1, 1, 0}, {-1, 0, 0, -1}, {0, 1, -1, 0},
+                                {-1, 0, 0, 1}, {1, 0, 0, -1}, {0, 1, 1, 0},   {0, -1, -1, 0}};
+    for (int scale = min_scale; scale < 0; ++scale)
+        for (const Origin& o : soup_origins)
+            for (const auto& t : turns) {
+                SCOPED_TRACE(testing::Message() << "scale " << scale << " origin " << o.x - world_centre << ","
+                                                << o.y - world_centre << " turn " << t[0] << t[1] << t[2] << t[3]);
+                viewport.scale = scale;
+                viewport.origin_x = o.x;
+                viewport.origin_y = o.y;
+                loaded_pattern.placement = {world_centre + 37, world_centre + 29, t[0], t[1], t[2], t[3]};
+                clear_and_redraw();
+                Points want;
+                for (const auto& [u, v] : cells) {
+                    const PlacementTransform& p = loaded_pattern.placement;
+                    const WorldCoord x = p.anchor_x + static_cast<uint32_t>(p.xx) * u + static_cast<uint32_t>(p.xy) * v;
+                    const WorldCoord y = p.anchor_y + static_cast<uint32_t>(p.yx) * u + static_cast<uint32_t>(p.yy) * v;
+                    const int px = static_cast<int32_t>(x - o.x) >> -scale, py = static_cast<int32_t>(y - o.y) >> -scale;
+                    if (inside_image(px, py)) want.emplace_back(px, py);
+                }
+                std::sort(want.begin(), want.end(),
+                          [](auto a, auto b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+                want.erase(std::unique(want.begin(), want.end()), want.end());
+                ASSERT_EQ(lit_pixels(), want);
+            }
+}
+
 TEST_F(DisplayTest, PatternCellsGoThroughThePlacement) {
     enter_pattern_set(true);
     set_cell(world_centre + 1, world_centre);  // pattern cells (1,0) and (0,1)
@@ -345,6 +394,30 @@ TEST_F(DisplayTest, PatternCellsGoThroughThePlacement) {
     clear_and_redraw();
     // (1,0) at (1011, 2011) and (0,1) at (1010, 2010): pixels (5,5) and (5,5).
     EXPECT_EQ(lit_pixels(), (Points{{5, 5}}));
+}
+
+// A view across the world's edge shows the cells on both sides of it; a
+// floating pattern whose anchor lies half the world away at scale 7 draws
+// nothing, and its pixels are computed without overflow.
+TEST_F(DisplayTest, FarViewsAndViewsAcrossTheWorldsEdge) {
+    set_cell(0xFFFFFFFFu, 0xFFFFFFFFu);
+    set_cell(0, 0);
+    viewport.origin_x = viewport.origin_y = 0u - 5;
+    viewport.scale = 0;
+    clear_and_redraw();
+    EXPECT_EQ(lit_pixels(), (Points{{4, 4}, {5, 5}}));
+
+    enter_pattern_set(true);
+    set_cell(world_centre, world_centre);
+    leave_pattern_set();
+    for (int32_t far : {2000000000, -2000000000, 1 << 24, -(1 << 24)}) {
+        SCOPED_TRACE(testing::Message() << "anchor " << far << " cells away");
+        loaded_pattern.placement = {viewport.origin_x + static_cast<uint32_t>(far),
+                                    viewport.origin_y + static_cast<uint32_t>(far), 1, 0, 0, 1};
+        viewport.scale = 7;
+        clear_and_redraw();
+        EXPECT_EQ(lit_pixels(), Points{});
+    }
 }
 
 TEST_F(DisplayTest, ClearingACellKeepsItsPixelWhileAnotherCellThereLives) {

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -139,31 +140,36 @@ TEST_F(StartupTest, TheDirectoryOfferedEndsWithASeparator) {
     }
 }
 
-TEST_F(StartupTest, ResizeShiftsTheOriginByHalfThePixelsAtAnyScale) {
+// A resize keeps the cell at the window's centre where it was, at every
+// scale: at scale 7 a window 100 pixels wider moves the view by at most a
+// cell, not by 50 cells.
+TEST_F(StartupTest, ResizeKeepsTheCellAtTheCentre) {
     struct Case {
         int scale;
         int width, height;
-        int32_t dx, dy;
+        int32_t most_dx;  // the origin moves by at most this many columns
     };
     const Case cases[] = {
-        {1, 500, 300, -50, 0},  {-3, 500, 300, -50, 0}, {7, 299, 199, 50, 50},
-        {0, 401, 301, 0, 0},    {1, 400, 300, 0, 0},    {2, 20, 10, 190, 145},
+        {7, 500, 300, 0},   {7, 299, 199, 1},   {1, 500, 300, 25}, {-3, 500, 300, 400},
+        {0, 401, 301, 0},   {1, 400, 300, 0},   {2, 20, 10, 48},   {-1, 1000, 31, 600},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", " << c.width << "x" << c.height);
         viewport.width = 400;
         viewport.height = 300;
         viewport.origin_x = viewport.origin_y = 1000;
         viewport.scale = c.scale;
+        const WorldCoord centre_x = window_to_world_x(200), centre_y = window_to_world_y(150);
         event.type = ConfigureNotify;
         event.xconfigure.window = main_window;
         event.xconfigure.width = c.width;
         event.xconfigure.height = c.height;
         handle_resize();
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         EXPECT_EQ(viewport.width, c.width);
         EXPECT_EQ(viewport.height, c.height);
-        EXPECT_EQ(static_cast<int32_t>(viewport.origin_x - 1000), c.dx);
-        EXPECT_EQ(static_cast<int32_t>(viewport.origin_y - 1000), c.dy);
+        EXPECT_EQ(window_to_world_x(c.width / 2), centre_x);
+        EXPECT_EQ(window_to_world_y(c.height / 2), centre_y);
+        EXPECT_LE(std::abs(static_cast<int32_t>(viewport.origin_x - 1000)), c.most_dx);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "frontend/file_commands.h"
 #include "frontend/input_line.h"
 #include "patternfiles/load_mode.h"
+#include "patternfiles/load_script.h"
 #include "patternfiles/pattern_box.h"
 #include "patternfiles/reader.h"
 
@@ -174,6 +175,27 @@ TEST_F(PatternBoxTest, MovedBoxFloatsOverItselfAndDropsBackWhereItWas) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(live_cells(), expected);
     }
+}
+
+TEST_F(PatternBoxTest, UndoingAMovePutsTheCellsBackAndALoadIsStillDiscarded) {
+    set_cells(c, c, glider);
+    set_box(c - 1, c - 1, c + 3, c + 3);
+    ASSERT_TRUE(move_box_contents());
+    EXPECT_TRUE(live_cells().empty());
+    rotate_pattern();
+    undo_and_clear();
+    EXPECT_FALSE(load_mode_on());
+    EXPECT_EQ(live_cells(), cells_at(c, c, glider)) << "the lifted cells are lost";
+    EXPECT_EQ(script_length(), 0) << "putting back is no load";
+
+    // Incorporated and loaded again, the box file is a load like any other.
+    ASSERT_TRUE(move_box_contents());
+    incorporate_and_redraw();
+    CellPosition far{c + 100, c + 100};
+    load_pattern(box_load_name, &far);
+    ASSERT_TRUE(load_mode_on());
+    undo_and_clear();
+    EXPECT_EQ(live_cells(), cells_at(c, c, glider));
 }
 
 TEST_F(PatternBoxTest, AMoveWhoseFileCannotBeWrittenKeepsTheCells) {

@@ -14,6 +14,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -97,13 +98,22 @@ passwd* current_user() {
 const char shell_prefix[] = "exec 2>&1 <&- ; ";
 constexpr size_t shell_prefix_length = sizeof shell_prefix - 1;
 
-// Runs `command` through the system's command interpreter (COMSPEC, else
-// cmd.exe) without a console window, its output (and errors when
-// `join_errors`) into `output`, its input the NUL device; waits for its end.
-void run_through_interpreter(const std::string& command, HANDLE output, bool join_errors) {
+// The interpreter's command line for a command of the core's shell
+// command: the prefix it writes for a POSIX shell stands for errors joined
+// to the output.
+std::string interpreter_line(const char* command, bool* join_errors) {
+    *join_errors = std::strncmp(command, shell_prefix, shell_prefix_length) == 0;
     std::string interpreter = environment("COMSPEC");
     if (interpreter.empty()) interpreter = "cmd.exe";
-    std::string line = "\"" + interpreter + "\" /c " + command;
+    return "\"" + interpreter + "\" /c " + (*join_errors ? command + shell_prefix_length : command);
+}
+
+// Runs `command` through the system's command interpreter (COMSPEC, else
+// cmd.exe) without a console window, its output (and errors when it asks
+// for them) into `output`, its input the NUL device; waits for its end.
+void run_through_interpreter(const char* command, HANDLE output) {
+    bool join_errors = false;
+    std::string line = interpreter_line(command, &join_errors);
     std::vector<char> writable(line.begin(), line.end());
     writable.push_back('\0');
 
@@ -219,10 +229,8 @@ FILE* winshim_popen(const char* command, const char* mode) {
     FILE* stream = open_temporary_stream(directory);
     if (!stream) return nullptr;
     if (std::strncmp(command, listing_command, listing_command_length) != 0) {
-        bool joined = std::strncmp(command, shell_prefix, shell_prefix_length) == 0;
         std::fflush(stream);
-        run_through_interpreter(joined ? command + shell_prefix_length : command,
-                                reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), joined);
+        run_through_interpreter(command, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
         drop_carriage_returns(stream);
     } else {
         // Only the first argument counts; options are taken as a pattern.
@@ -470,3 +478,88 @@ int srandom(unsigned int seed) {
 }
 
 }  // extern "C"
+
+// Commands the core runs for their output, page by page: the operations the
+// core declares for them (its POSIX version is its own), declared here as it
+// declares them. The command runs in a job, so that a stop ends everything
+// it started; its output comes through a pipe, its carriage returns dropped.
+struct RunningCommand {
+    HANDLE process;
+    HANDLE job;
+    HANDLE output;  // the pipe's read end
+};
+
+RunningCommand* start_command(const char* command);
+long read_command_output(RunningCommand* command, char* buffer, size_t size, int milliseconds);
+void end_command(RunningCommand* command, bool stop);
+
+RunningCommand* start_command(const char* command) {
+    bool join_errors = false;
+    std::string line = interpreter_line(command, &join_errors);
+    std::vector<char> writable(line.begin(), line.end());
+    writable.push_back('\0');
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_end = nullptr, write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) return nullptr;
+    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nothing = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inheritable, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nothing;
+    startup.hStdOutput = write_end;
+    startup.hStdError = join_errors ? write_end : nothing;
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job) SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    PROCESS_INFORMATION process{};
+    // Suspended until it is in the job, so that nothing it starts escapes.
+    bool started = CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE,
+                                  CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
+    CloseHandle(write_end);
+    if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
+    if (!started) {
+        CloseHandle(read_end);
+        if (job) CloseHandle(job);
+        return nullptr;
+    }
+    if (job) AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    return new RunningCommand{process.hProcess, job, read_end};
+}
+
+long read_command_output(RunningCommand* command, char* buffer, size_t size, int milliseconds) {
+    double until = milliseconds_now() + milliseconds;
+    for (;;) {
+        DWORD available = 0;
+        // A pipe whose writers are all gone fails here: the output has ended.
+        if (!PeekNamedPipe(command->output, nullptr, 0, nullptr, &available, nullptr)) return -1;
+        if (available > 0) {
+            DWORD got = 0;
+            DWORD wanted = static_cast<DWORD>(std::min<size_t>(size, available));
+            if (!ReadFile(command->output, buffer, wanted, &got, nullptr)) return -1;
+            size_t kept = 0;
+            for (DWORD i = 0; i < got; ++i)
+                if (buffer[i] != '\r') buffer[kept++] = buffer[i];
+            return static_cast<long>(kept);
+        }
+        if (milliseconds_now() >= until) return 0;
+        Sleep(10);
+    }
+}
+
+void end_command(RunningCommand* command, bool stop) {
+    if (stop && command->job)
+        TerminateJobObject(command->job, 1);
+    else if (stop)
+        TerminateProcess(command->process, 1);
+    else
+        WaitForSingleObject(command->process, INFINITE);
+    CloseHandle(command->output);
+    CloseHandle(command->process);
+    if (command->job) CloseHandle(command->job);
+    delete command;
+}
