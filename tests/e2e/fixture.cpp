@@ -7,6 +7,17 @@ XDriver& xdriver() {
     return driver;
 }
 
+Window map_cover(Session& s, unsigned w, unsigned h) {
+    Display* d = s.x.display();
+    Window cover = XCreateSimpleWindow(d, s.x.root(), 0, 0, w, h, 0, 0, 0xFFFFFF);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(d, cover, CWOverrideRedirect, &attributes);
+    XMapRaised(d, cover);
+    XSync(d, False);
+    return cover;
+}
+
 void clear_unsaved(Session& s, const std::string& what) {
     s.key(XK_C);
     std::string seen;

@@ -42,6 +42,10 @@ class ExplorerTest : public ::testing::Test {
     }
 };
 
+// A white window of the suite's own over the screen's top-left w x h
+// pixels, mapped above everything; XDestroyWindow uncovers what it hid.
+Window map_cover(Session& s, unsigned w, unsigned h);
+
 // C when unsaved work would be lost: the question names `what` ("Universe",
 // "Load script", "Universe and load script") and is answered yes.
 void clear_unsaved(Session& s, const std::string& what);
