@@ -163,5 +163,93 @@ TEST_F(BoxTest, EscapeAbortsTheSelection) {
     EXPECT_TRUE(shows(both())) << "an aborted selection deleted cells: " << shown();
 }
 
+// The world's corner lies under the middle of the window: a glider drawn
+// across it, a block away from it. Every box command acts on the box drawn
+// across the corner, not on the rest of the world.
+class EdgeBoxTest : public ExplorerTest {
+  protected:
+    static constexpr int columns = 99, rows = 46;
+    const CellSet glider = picture(glider_rows, 49, 24);  // world columns and rows -1 ... 1
+    const CellSet block = picture(block_rows, 70, 35);
+
+    void SetUp() override {
+        start({"=800x400"});
+        zoom(1, 3);
+        Session& s = *session;
+        s.point(at(50, 25).first, at(50, 25).second);
+        s.key(XK_J);
+        std::string seen;
+        ASSERT_TRUE(s.wait_input("Jump to x,y : ", &seen)) << seen;
+        s.answer("-2147483648,-2147483648");
+        for (const Cell& c : both()) s.click(1, at(c.first, c.second).first, at(c.first, c.second).second);
+        ASSERT_TRUE(shows(both())) << shown();
+        s.point(400, 300);
+    }
+    CellSet both() const {
+        CellSet all = glider;
+        all.insert(block.begin(), block.end());
+        return all;
+    }
+    bool shows(const CellSet& want) { return session->wait_cells(3, 0, 0, columns, rows, want); }
+    std::string shown() { return show(session->cells(3, 0, 0, columns, rows)); }
+
+    // The box from (52, 27) to (48, 23): five columns and rows round the corner.
+    void select_across(KeySym command, Cell first = {52, 27}, Cell second = {48, 23}) {
+        Session& s = *session;
+        s.key(command);
+        std::string seen;
+        ASSERT_TRUE(s.wait_input("Click on first box corner   or  hit Escape to abort", &seen)) << seen;
+        s.click(1, at(first.first, first.second).first, at(first.first, first.second).second);
+        ASSERT_TRUE(s.wait_input("Click on second box corner   or  hit Escape to abort", &seen)) << seen;
+        s.click(1, at(second.first, second.second).first, at(second.first, second.second).second);
+    }
+    std::string wait_file(const std::string& name) {
+        std::string text;
+        poll_until([&] { return !(text = dir.read(name)).empty() && text.back() == '\n'; }, timeout(10000));
+        return text;
+    }
+};
+
+TEST_F(EdgeBoxTest, DDeletesWhatWasDrawnAcrossTheCorner) {
+    select_across(XK_d);
+    EXPECT_TRUE(shows(block)) << shown();
+}
+
+TEST_F(EdgeBoxTest, BAndTWriteWhatWasDrawnAcrossTheCorner) {
+    const std::string picture_of_glider = "#P -1 -1\n.*.\n..*\n***\n";
+    select_across(XK_b);
+    EXPECT_EQ(wait_file(".boxcontents.life"), picture_of_glider);
+    select_across(XK_T, {48, 27}, {52, 23});
+    std::string seen;
+    ASSERT_TRUE(session->wait_input("Save to: ", &seen)) << seen;
+    session->answer("edge");
+    EXPECT_EQ(wait_file("edge.life"), picture_of_glider);
+    EXPECT_TRUE(shows(both())) << shown();
+}
+
+TEST_F(EdgeBoxTest, MLiftsWhatWasDrawnAcrossTheCorner) {
+    Session& s = *session;
+    select_across(XK_M);
+    EXPECT_TRUE(poll_until([&] { return !dir.read(".boxcontents.life").empty(); }, timeout(10000)));
+    s.click(3, at(80, 10).first, at(80, 10).second);  // turn it about the box centre (50, 25)
+    CellSet want = block;
+    for (const Cell& c : glider) want.insert({50 - (c.second - 25), 25 + (c.first - 50)});
+    EXPECT_TRUE(shows(want)) << "the glider was not lifted: " << shown();
+}
+
+TEST_F(EdgeBoxTest, StarFillsTheBoxAcrossTheCorner) {
+    select_across(XK_asterisk, {60, 35}, {40, 15});
+    EXPECT_TRUE(poll_until(
+        [&] {
+            CellSet now = session->cells(3, 0, 0, columns, rows);
+            CellSet outside, inside;
+            for (const Cell& c : now)
+                (c.first >= 40 && c.first < 60 && c.second >= 15 && c.second < 35 ? inside : outside).insert(c);
+            return outside == block && inside.size() > 12;
+        },
+        timeout(10000)))
+        << shown();
+}
+
 } // namespace
 } // namespace e2e
