@@ -216,14 +216,14 @@ TEST_F(EdgeBoxTest, DDeletesWhatWasDrawnAcrossTheCorner) {
 }
 
 TEST_F(EdgeBoxTest, BAndTWriteWhatWasDrawnAcrossTheCorner) {
-    const std::string picture_of_glider = "#P -1 -1\n.*.\n..*\n***\n";
+    const std::vector<std::string> picture_of_glider{"#P -1 -1", ".*.", "..*", "***"};
     select_across(XK_b);
-    EXPECT_EQ(wait_file(".boxcontents.life"), picture_of_glider);
+    EXPECT_EQ(lines_of(wait_file(".boxcontents.life")), picture_of_glider);
     select_across(XK_T, {48, 27}, {52, 23});
     std::string seen;
     ASSERT_TRUE(session->wait_input("Save to: ", &seen)) << seen;
     session->answer("edge");
-    EXPECT_EQ(wait_file("edge.life"), picture_of_glider);
+    EXPECT_EQ(lines_of(wait_file("edge.life")), picture_of_glider);
     EXPECT_TRUE(shows(both())) << shown();
 }
 
