@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     const bool stopped = load_stopped_at_bound();
     if (load_ran_out_of_memory()) return 1;
     if ((bad_name || stopped) && !pattern_has_cells()) return 1;
-    incorporate_pattern();
+    if (!incorporate_pattern()) return 1;
     // Cells past the bound were never read: the result is not the file's.
     if (stopped) return 1;
 

@@ -119,8 +119,9 @@ void place_scattered() {
 // The library's puffer train: its front moves on and leaves a trail of
 // debris that settles behind it.
 void place_puffer_train() {
-    if (load_floating_pattern(PATTERNS_DIR "/puffer-train.life", CellPosition{world_centre, world_centre}) == nullptr)
-        incorporate_pattern();
+    if (load_floating_pattern(PATTERNS_DIR "/puffer-train.life", CellPosition{world_centre, world_centre}) == nullptr &&
+        !incorporate_pattern())
+        std::abort();
 }
 
 uint32_t population() {
@@ -306,7 +307,7 @@ void run_soup_load(benchmark::State& state) {
         init_universe();
         const auto start = std::chrono::steady_clock::now();
         load_floating_pattern(file.c_str(), CellPosition{world_centre, world_centre});
-        incorporate_pattern();
+        if (!incorporate_pattern()) state.SkipWithError("no room to incorporate the soup");
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
         if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();

@@ -99,7 +99,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-uint64_t jump_box_limit() { return std::max<uint64_t>(jump_memory_bound / sizeof(Box), 1); }
+uint64_t jump_box_limit() { return box_budget; }
 
 bool jump_serves_rule() { return (birth_mask & 1) == 0; }
 

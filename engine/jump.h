@@ -17,8 +17,8 @@ struct JumpWatch {
     void* context;
 };
 
-// Outgrown: a further step would have given more boxes than the memory
-// bound holds (jump_box_limit).
+// Outgrown: a further step would have given more boxes than the box store
+// is asked to hold (jump_box_limit).
 enum class JumpOutcome { Done, Halted, Refused, Outgrown };
 
 struct JumpResult {
@@ -32,10 +32,10 @@ struct JumpResult {
 // under a birth on 0 has no form in the quadtree.
 constexpr char jump_refusal[] = "Jump needs a rule without birth on 0";
 // Why a jump stopped short of its count without a halt.
-constexpr char jump_outgrown[] = "Jump stopped: the cells would outgrow the memory bound";
+constexpr char jump_outgrown[] = "Jump stopped: the cells would not fit in memory";
 
-// The most boxes a jump leaves: as many as the memory bound of the node
-// store holds (or as many as there were, if more).
+// The most boxes a jump leaves: the store's box_budget (or as many as there
+// were, if more).
 uint64_t jump_box_limit();
 
 // Whether the current rule can be jumped: it has no birth on 0.

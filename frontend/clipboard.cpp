@@ -91,7 +91,7 @@ void restore_settings(const PatternSettings& s) {
 }  // namespace
 
 void copy_to_clipboard() {
-    incorporate_pattern();
+    if (!incorporate_pattern()) return;
     clear_and_redraw();
     WorldCoord x1 = 0, y1 = 0, x2 = 0xFFFFFFFFu, y2 = 0xFFFFFFFFu;
     if (box_chosen()) {
@@ -157,7 +157,7 @@ void paste_from_clipboard() {
         report_unpasted("it holds no pattern");
         return;
     }
-    incorporate_pattern();
+    if (!incorporate_pattern()) return;
     clear_and_redraw();
     run_state = Stopped;
     // Cells named may still come to none (a run past the limit, a missing

@@ -120,8 +120,7 @@ void write_chosen_box(bool (*write)()) {
     bool written = true;
     int error = 0;
     saved_to.clear();
-    if (select_box()) {
-        incorporate_pattern();
+    if (select_box() && incorporate_pattern()) {
         written = write();
         error = errno;
     }
@@ -168,7 +167,7 @@ void load_pattern(const char* name, const CellPosition* position) {
         restart_name_if_universe_empty();
     }
 
-    incorporate_pattern();
+    if (!incorporate_pattern()) return;
     clear_and_redraw();
     if (!load_floating_pattern(chosen, at) && load_mode_on()) announce_floating_pattern(chosen);
 }
@@ -210,8 +209,7 @@ void generate_pattern() {
 }
 
 void incorporate_and_redraw() {
-    if (!load_mode_on()) return;
-    incorporate_pattern();
+    if (!load_mode_on() || !incorporate_pattern()) return;
     // The anchor mark was drawn inverted over the cells; a full redraw
     // removes it.
     clear_and_redraw();
@@ -221,10 +219,10 @@ void undo_and_clear() {
     if (!load_mode_on()) return;
     // Cells lifted with M were part of the universe: undoing puts them back
     // where they were taken, unturned, instead of losing them.
-    if (lifted_cells_float())
-        put_pattern_back(lift.placement);
-    else
+    if (!lifted_cells_float())
         discard_pattern();
+    else if (!put_pattern_back(lift.placement))
+        return;
     lift.pattern = 0;
     clear_and_redraw();
 }
@@ -436,8 +434,7 @@ bool save_box() {
 void copy_box_to_file() { write_chosen_box(write_to_box_file); }
 
 void delete_box() {
-    if (select_box()) {
-        incorporate_pattern();
+    if (select_box() && incorporate_pattern()) {
         clear_box_cells();
         run_state = Stopped;
     }
@@ -452,7 +449,7 @@ void move_box() {
         clear_and_redraw();
         return;
     }
-    incorporate_pattern();
+    if (!incorporate_pattern()) return;
     if (!move_box_contents()) report_write_failure(errno);
     run_state = Stopped;
 }
@@ -461,10 +458,7 @@ void save_box_to_file() { write_chosen_box(save_box); }
 
 void random_fill_box() {
     bool filled = true;
-    if (select_box()) {
-        incorporate_pattern();
-        filled = fill_box_at_random();
-    }
+    if (select_box() && incorporate_pattern()) filled = fill_box_at_random();
     clear_and_redraw();
     if (!filled) show_message(insufficient_memory);
 }

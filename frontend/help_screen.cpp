@@ -142,18 +142,19 @@ bool help_line_is_bold(const char* line) { return strchr(line, ':') == nullptr; 
 void show_help() {
     HelpLinePosition positions[help_line_count];
     int pages = layout_help(viewport.width, viewport.height, positions);
-    // An exposure paints the text again, not the cells.
-    redraw_on_expose = 0;
-    for (int page = 0; page < pages; ++page) {
-        clear_life_window();
-        for (int i = 0; i < help_line_count; ++i) {
-            if (positions[i].page != page) continue;
-            const char* line = help_lines[i];
-            if (help_line_is_bold(line)) draw_life_heading(positions[i].x, positions[i].y, line);
-            else draw_life_text(positions[i].x, positions[i].y, line);
+    {
+        // An exposure paints the text again, not the cells.
+        TextScreenGuard text_screen;
+        for (int page = 0; page < pages; ++page) {
+            clear_life_window();
+            for (int i = 0; i < help_line_count; ++i) {
+                if (positions[i].page != page) continue;
+                const char* line = help_lines[i];
+                if (help_line_is_bold(line)) draw_life_heading(positions[i].x, positions[i].y, line);
+                else draw_life_text(positions[i].x, positions[i].y, line);
+            }
+            if (!prompt_line("Hit   R e t u r n   to continue")) break;
         }
-        if (!prompt_line("Hit   R e t u r n   to continue")) break;
     }
-    redraw_on_expose = 1;
     clear_and_redraw();
 }

@@ -54,7 +54,7 @@ void jump_ahead() {
         show_message(text);
         return;
     }
-    incorporate_pattern();
+    if (!incorporate_pattern()) return;
     show_progress(0, count, nullptr);
     const JumpWatch watch{show_progress, halted, nullptr};
     const JumpResult result = jump_generations(count, &watch);

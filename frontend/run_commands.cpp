@@ -40,14 +40,14 @@ bool read_unsigned(const char* text, uint32_t* value) {
 }  // namespace
 
 void toggle_run() {
-    incorporate_pattern();
+    if (!incorporate_pattern()) return;
     run_state = run_state == Running ? Stopped : Running;
     if (run_state == Running) generations_left = generations_to_run;
     clear_and_redraw();
 }
 
 void toggle_hidden() {
-    incorporate_pattern();
+    if (!incorporate_pattern()) return;
     if (run_state == Hidden) {
         run_state = Stopped;
         clear_and_redraw();
@@ -58,13 +58,13 @@ void toggle_hidden() {
 }
 
 void step_and_redraw() {
-    incorporate_pattern();
+    if (!incorporate_pattern()) return;
     next_generation();
     clear_and_redraw();
 }
 
 void step_and_draw_changes() {
-    incorporate_pattern();
+    if (!incorporate_pattern()) return;
     next_generation();
     draw_boxes();
 }

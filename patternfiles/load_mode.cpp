@@ -170,33 +170,42 @@ void place_box(const BoxPlacing& b, const Box* box, BoxWord cells) {
 namespace {
 
 // Each box of the pattern goes back to the heap as soon as its cells are
-// placed.
-void place_pattern_cells(const PlacementTransform& placement) {
+// placed. The universe's room for every box they may fall into is asked for
+// first, so that running out of memory leaves both as they were: false
+// then, with "Insufficient memory" shown and the pattern still floating.
+bool place_pattern_cells(const PlacementTransform& placement) {
     const BoxPlacing placing = box_placing(placement);
+    const uint64_t boxes_per_box = (placing.shift_x != 0 ? 2 : 1) * (placing.shift_y != 0 ? 2 : 1);
+    if (!reserve_boxes(boxes_per_box * loaded_pattern.box_count)) {
+        show_message(insufficient_memory);
+        return false;
+    }
     drain_pattern_boxes(
         [](const Box* box, uint64_t cells, void* context) {
             if (cells != 0) place_box(*static_cast<const BoxPlacing*>(context), box, cells);
         },
         const_cast<BoxPlacing*>(&placing));
+    return true;
 }
 
 }  // namespace
 
-void incorporate_pattern() {
-    if (!load_mode_on()) return;
+bool incorporate_pattern() {
+    if (!load_mode_on()) return true;
     const PlacementTransform& placement = loaded_pattern.placement;
+    if (!place_pattern_cells(placement)) return false;
     int32_t loadtime = static_cast<int32_t>(universe.generation - loaded_pattern.generation);
     // A pattern read from no file (a paste) has nothing to replay.
     if (last_load_from_file) append_script_entry(last_load_name, loadtime, placement);
-    place_pattern_cells(placement);
+    return true;
 }
 
 void discard_pattern() { release_pattern_boxes(); }
 
-void put_pattern_back(const PlacementTransform& placement) {
-    if (!load_mode_on()) return;
+bool put_pattern_back(const PlacementTransform& placement) {
+    if (!load_mode_on()) return true;
     loaded_pattern.placement = placement;
-    place_pattern_cells(placement);
+    return place_pattern_cells(placement);
 }
 
 int32_t read_generate_count(const char* reply) {

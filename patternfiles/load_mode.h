@@ -23,16 +23,19 @@ WorldCoord transform_y(const PlacementTransform& placement, WorldCoord px, World
 
 // Records the load in the load script, sets the pattern's live cells in the
 // universe through its placement and returns the pattern's boxes to the
-// heap. Nothing happens when no pattern floats.
-void incorporate_pattern();
+// heap. Nothing happens when no pattern floats. False, with "Insufficient
+// memory" shown, when the universe cannot get the room: the pattern then
+// still floats, the universe and the script as they were.
+[[nodiscard]] bool incorporate_pattern();
 
 // Drops the pattern without writing or recording it.
 void discard_pattern();
 
 // Sets the pattern's live cells in the universe through `placement` and
 // returns its boxes to the heap, recording nothing: cells lifted out of the
-// universe go back. Nothing happens when no pattern floats.
-void put_pattern_back(const PlacementTransform& placement);
+// universe go back. Nothing happens when no pattern floats. False as for
+// incorporate_pattern.
+[[nodiscard]] bool put_pattern_back(const PlacementTransform& placement);
 
 // A file loaded into an empty universe begins a new construction: the
 // pattern name starts afresh. Loads into a populated universe append to it.

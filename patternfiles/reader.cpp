@@ -225,7 +225,9 @@ void put_run(const FileReader& r, int32_t u, int32_t v, uint64_t n) {
         if (!halt_requested() && count_cells(n)) gather_line(placed_x(p, u, v), placed_y(p, u, v), p.xx, p.yx, n);
         return;
     }
-    while (n != 0 && !halt_requested()) {
+    // A piece is tens of thousands of cells, too much work to count as one
+    // step towards the next look: the clock is asked before each piece.
+    while (n != 0 && !load_halted && !poll_halt_key()) {
         const uint64_t m = std::min(n, piece);
         if (!count_cells(m)) return;
         gather_line(placed_x(p, u, v), placed_y(p, u, v), p.xx, p.yx, m);

@@ -294,10 +294,16 @@ TEST_F(ExplorerTest, HelpFitsASmallWindowPageByPage) {
         std::string seen;
         if (!s.wait_input("Hit   R e t u r n   to continue", &seen, 3000)) break;
         s.sync();
-        Image page = s.grab_life();
-        bool inked = false;
-        for (uint32_t pixel : page.pixels) inked = inked || (pixel & 0xFFFFFF) != 0;
-        ASSERT_TRUE(inked) << "page " << pages + 1 << " is empty";
+        // The page is drawn (where text is compared loosely, the prompt may
+        // seem to stand before it is).
+        Image page;
+        auto inked = [&] {
+            page = s.grab_life();
+            for (uint32_t pixel : page.pixels)
+                if ((pixel & 0xFFFFFF) != 0) return true;
+            return false;
+        };
+        ASSERT_TRUE(poll_until(inked, timeout(5000))) << "page " << pages + 1 << " is empty";
         // Where text is drawn with TrueType fonts it is not read back.
         if (platform().exact_text) {
             std::vector<std::string> rows = text_rows(s);

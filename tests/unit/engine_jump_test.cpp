@@ -15,12 +15,15 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         saved_bound = jump_memory_bound;
+        saved_budget = box_budget;
     }
     void TearDown() override {
         jump_memory_bound = saved_bound;
+        box_budget = saved_budget;
         EngineTest::TearDown();
     }
     uint64_t saved_bound = 0;
+    uint64_t saved_budget = 0;
 };
 
 Cells picture_at(const known_patterns::Offsets& offsets, WorldCoord x, WorldCoord y) {
@@ -299,11 +302,11 @@ TEST_F(Jump, ASmallMemoryBoundCollectsGarbageAndGivesTheSameCells) {
     }
 }
 
-// A bound of 128 KB holds the cells of 1024 boxes: about seven hundred of
-// the gun's gliders. The jump stops at the last generation whose boxes fit.
-TEST_F(Jump, StopsWhereTheCellsWouldOutgrowTheBound) {
+// A budget of 1024 boxes holds about seven hundred of the gun's gliders.
+// The jump stops at the last generation whose boxes fit.
+TEST_F(Jump, StopsWhereTheCellsWouldOutgrowTheBoxBudget) {
     const Cells gun = picture_at(known_patterns::gosper_gun, 0x80000000, 0x80000000);
-    jump_memory_bound = uint64_t{128} << 10;
+    box_budget = 1024;
     ASSERT_EQ(jump_box_limit(), 1024u);
     const JumpResult result = jumped(gun, 100000);
     ASSERT_EQ(result.outcome, JumpOutcome::Outgrown);

@@ -66,7 +66,7 @@ TEST_F(LoadModeOps, EveryOrientationLandsTheCellsWhereTheButtonsPutThem) {
         for (const char* b = c.buttons; *b; b++) (*b == 'r' ? rotate_pattern : flip_pattern)();
         const PlacementTransform placed = loaded_pattern.placement;
 
-        incorporate_pattern();
+        EXPECT_TRUE(incorporate_pattern());
 
         std::vector<Cell> expected = cells_at(c.anchor_x, c.anchor_y, c.expected);
         expected.push_back({ax + 100, ay + 100});
@@ -92,7 +92,7 @@ TEST_F(LoadModeOps, MoveTakesTheAnchorToTheCellUnderThePointerAndKeepsTheTurn) {
     pointer_x = 41;
     pointer_y = 18;
     move_pattern();
-    incorporate_pattern();
+    EXPECT_TRUE(incorporate_pattern());
     EXPECT_EQ(live_cells(), cells_at(viewport.origin_x + 10, viewport.origin_y + 4,
                                      {{0, 0}, {0, 1}, {0, 2}, {-1, 0}}));
 }
@@ -102,8 +102,8 @@ TEST_F(LoadModeOps, IncorporationRecordsTheLoadTimeOnceWithTheLoadName) {
     snprintf(last_load_name, sizeof last_load_name, "%s", "life/lshape");
     loaded_pattern.generation = 7;
     universe.generation = 100;
-    incorporate_pattern();
-    incorporate_pattern();  // finds nothing to record
+    EXPECT_TRUE(incorporate_pattern());
+    EXPECT_TRUE(incorporate_pattern());  // finds nothing to record
     ASSERT_EQ(script_length(), 1);
     EXPECT_EQ(load_script.head.next->loadtime, 93);
     EXPECT_STREQ(load_script.head.next->name, "life/lshape");
@@ -111,7 +111,7 @@ TEST_F(LoadModeOps, IncorporationRecordsTheLoadTimeOnceWithTheLoadName) {
     // A pattern advanced further than the universe records a negative time.
     float_pattern(l_shape, ax, ay);
     loaded_pattern.generation = 150;
-    incorporate_pattern();
+    EXPECT_TRUE(incorporate_pattern());
     ASSERT_EQ(script_length(), 2);
     EXPECT_EQ(load_script.last->loadtime, -50);
 }
@@ -186,7 +186,7 @@ TEST_F(LoadModeOps, APatternThatDiesWhileGeneratedEndsLoadMode) {
     float_pattern({{0, 0}}, ax, ay);
     advance_pattern(20);  // the lone cell dies, its box retires
     EXPECT_FALSE(load_mode_on());
-    incorporate_pattern();
+    EXPECT_TRUE(incorporate_pattern());
     EXPECT_EQ(script_length(), 0);
     EXPECT_TRUE(live_cells().empty());
 }
@@ -276,7 +276,7 @@ TEST_F(LoadModeOps, IncorporatingBoxByBoxMatchesCellByCell) {
             const uint32_t expected_count = universe.box_count;
 
             start();
-            incorporate_pattern();
+            EXPECT_TRUE(incorporate_pattern());
             EXPECT_EQ(store_boxes(), expected);
             EXPECT_EQ(universe.box_count, expected_count);
             EXPECT_FALSE(load_mode_on());

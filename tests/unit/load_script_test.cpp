@@ -130,12 +130,12 @@ TEST_F(LoadScriptTest, ReplayingTheScriptRebuildsTheSameCellsAtTheSameGeneration
     ASSERT_TRUE(load_mode_on());
     rotate_placement(&loaded_pattern.placement);
     flip_placement(&loaded_pattern.placement);
-    incorporate_pattern();
+    ASSERT_TRUE(incorporate_pattern());
     run(30);
     load_pattern("blinker", &blinker_at);
     ASSERT_TRUE(load_mode_on());
     advance_pattern(3);
-    incorporate_pattern();
+    ASSERT_TRUE(incorporate_pattern());
     run(10);
     const std::vector<Cell> original = live_cells();
     ASSERT_FALSE(original.empty());
@@ -153,7 +153,7 @@ TEST_F(LoadScriptTest, ReplayingTheScriptRebuildsTheSameCellsAtTheSameGeneration
     ASSERT_TRUE(load_mode_on());
     // The blinker was added 27 generations into the construction.
     EXPECT_EQ(loaded_pattern.generation, 27u);
-    incorporate_pattern();
+    ASSERT_TRUE(incorporate_pattern());
     run(13);
     EXPECT_EQ(live_cells(), original);
     ASSERT_EQ(script_length(), 1);
@@ -186,9 +186,9 @@ TEST_F(LoadScriptTest, NamesThatAreNotOneWordAreQuotedAndReadBack) {
     discard_load_script();
     const CellPosition at{world_centre + 5, world_centre + 6};
     load_pattern("My Games/glider", &at);
-    incorporate_pattern();
+    ASSERT_TRUE(incorporate_pattern());
     load_pattern("dir with blank/top", &at);
-    incorporate_pattern();
+    ASSERT_TRUE(incorporate_pattern());
     const std::vector<Cell> original = live_cells();
     ASSERT_EQ(original.size(), 7u) << "a quoted inclusion is read";
 
@@ -199,7 +199,7 @@ TEST_F(LoadScriptTest, NamesThatAreNotOneWordAreQuotedAndReadBack) {
     clear_universe();
     discard_load_script();
     load_pattern("script", &at);
-    incorporate_pattern();
+    ASSERT_TRUE(incorporate_pattern());
     EXPECT_EQ(live_cells(), original);
 }
 

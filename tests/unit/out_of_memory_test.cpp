@@ -1,4 +1,5 @@
-// Running out of memory in a load or a random fill: the command stops with
+// Running out of memory in a load, an incorporation, a random fill or a box
+// move: the command stops with
 // "Insufficient memory", the universe as it was, and the program goes on.
 // The store takes its boxes from the heap in aligned blocks; this program's
 // own aligned allocation fails once a given number of blocks has been
@@ -16,6 +17,7 @@
 #include "frontend/file_commands.h"
 #include "frontend/run_commands.h"
 #include "patternfiles/load_mode.h"
+#include "patternfiles/load_script.h"
 #include "patternfiles/pattern_box.h"
 
 namespace {
@@ -78,7 +80,7 @@ TEST_F(OutOfMemory, ALoadThatRunsOutDropsWhatItReadAndLeavesTheUniverse) {
     load_floating_pattern("row.rle", CellPosition{world_centre, world_centre + 50});
     EXPECT_FALSE(load_ran_out_of_memory());
     EXPECT_EQ(pattern_cells().size(), 100000u);
-    incorporate_pattern();
+    EXPECT_TRUE(incorporate_pattern());
     next_generation();
     EXPECT_EQ(live_cells().size(), 3u * (100000 - 2)) << "a row of n: three rows of n - 2, the lone cells gone";
 }
@@ -128,6 +130,36 @@ TEST_F(OutOfMemory, AMoveWhoseLoadRunsOutLeavesTheCells) {
     EXPECT_TRUE(move_box_contents());
     EXPECT_TRUE(live_cells().empty());
     EXPECT_EQ(pattern_cells().size(), before.size());
+}
+
+// Incorporating asks for the universe's room first: without it the pattern
+// still floats, and neither the universe nor the load script has changed.
+// The anchor off the box grid puts each pattern box into four.
+TEST_F(OutOfMemory, AnIncorporationWithoutRoomLeavesThePatternFloating) {
+    write_file("row.rle", "x = 0\n100000o!\n");
+    place_universe();
+    const std::vector<Cell> before = live_cells();
+    const uint32_t boxes_before = universe.box_count;
+    load_floating_pattern("row.rle", CellPosition{world_centre + 3, world_centre + 5});
+    ASSERT_TRUE(load_mode_on());
+    const std::vector<Cell> floating = pattern_cells();
+    const LoadScriptEntry* last_entry = load_script.last;
+
+    aligned_blocks_left = 2;
+    EXPECT_FALSE(incorporate_pattern());
+    aligned_blocks_left = -1;
+
+    EXPECT_STREQ(message, "Insufficient memory");
+    EXPECT_TRUE(load_mode_on());
+    EXPECT_EQ(pattern_cells(), floating);
+    EXPECT_EQ(live_cells(), before);
+    EXPECT_EQ(universe.box_count, boxes_before);
+    EXPECT_EQ(load_script.last, last_entry) << "nothing recorded";
+
+    EXPECT_TRUE(incorporate_pattern());
+    EXPECT_FALSE(load_mode_on());
+    EXPECT_EQ(live_cells().size(), before.size() + floating.size());
+    EXPECT_NE(load_script.last, last_entry) << "the load recorded";
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(ReaderTest, CellsAreCountedAndPlacedThroughTheRequest) {
     EXPECT_EQ(pattern_cells(), (Points{{0, 0}, {5, 1}}));
     EXPECT_EQ(loaded_pattern.cell_count, 3u) << "a cell given twice counts twice";
     EXPECT_EQ(universe.live_boxes, nullptr) << "the universe is untouched until incorporation";
-    incorporate_pattern();
+    ASSERT_TRUE(incorporate_pattern());
     EXPECT_EQ(universe_cells(), (Points{{100, -7}, {105, -6}}));
 }
 
@@ -787,11 +787,11 @@ TEST_F(ReaderTest, TextReadsAsAFileFromTheCurrentDirectory) {
     EXPECT_EQ(pattern_cells(), (Points{{0, 0}, {5, 0}, {6, 0}}));
     EXPECT_STREQ(pattern_name, " from text");
     EXPECT_EQ(format_rule(), "23/36");
-    incorporate_pattern();
+    ASSERT_TRUE(incorporate_pattern());
     EXPECT_EQ(script_length(), 0);
     // A file loaded afterwards is recorded again.
     load("part.life");
-    incorporate_pattern();
+    ASSERT_TRUE(incorporate_pattern());
     EXPECT_EQ(script_length(), 1);
 }
 

@@ -19,7 +19,7 @@ TEST_F(SoupFileTest, LoadsBackAsTheBenchmarksSoupInItsPlace) {
 
         init_universe();
         load("soup.rle");
-        incorporate_pattern();
+        EXPECT_TRUE(incorporate_pattern());
         EXPECT_EQ(universe_cells(), soup);
     }
 }

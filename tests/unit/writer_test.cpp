@@ -183,7 +183,7 @@ TEST_F(WriterTest, EveryFormatReadsBackWhereItsHeaderSays) {
             save(format);
             clear_universe();
             load("out", ax, ay);
-            incorporate_pattern();
+            EXPECT_TRUE(incorporate_pattern());
             EXPECT_EQ(universe_cells(), reloaded(format, original, ax, ay));
         }
     }
@@ -217,7 +217,7 @@ TEST_F(WriterTest, WideRowsRoundTripExactlyWithEitherLineEnd) {
                 if (crlf) write_file("out.life", with_crlf(read_file("out.life")));
                 clear_universe();
                 load("out", ax, ay);
-                incorporate_pattern();
+                EXPECT_TRUE(incorporate_pattern());
                 EXPECT_TRUE(universe_cells() == reloaded(format, original, ax, ay));
             }
         }
@@ -255,7 +255,7 @@ TEST_F(WriterTest, PatternsAcrossTheWorldsEdgeKeepTheirShortestBounds) {
             }
             clear_universe();
             load("out", ax, ay);
-            incorporate_pattern();
+            EXPECT_TRUE(incorporate_pattern());
             EXPECT_EQ(universe_cells(), format == 'A' ? world : reloaded(format, glider, ax, ay));
         }
     }
@@ -288,7 +288,7 @@ TEST_F(WriterTest, LiftedBoxLandsWhereItWasTaken) {
             for (WorldCoord x = x1; x <= x2; ++x) clear_cell(x, y);
         WorldCoord cx = x1 + ((x2 - x1 + 1) >> 1), cy = y1 + ((y2 - y1 + 1) >> 1);
         load(".boxcontents", static_cast<int32_t>(cx - world_centre), static_cast<int32_t>(cy - world_centre));
-        incorporate_pattern();
+        EXPECT_TRUE(incorporate_pattern());
         EXPECT_EQ(universe_cells(), original);
     }
 }
@@ -357,7 +357,7 @@ TEST_F(WriterTest, StandardRunLengthLinesAreWrappedBetweenItems) {
         write_file("wrapped.rle", text);
         clear_universe();
         load("wrapped.rle");
-        incorporate_pattern();
+        EXPECT_TRUE(incorporate_pattern());
         const Bounds b = bounds_of(c.cells);
         EXPECT_EQ(universe_cells(), shifted(sorted(c.cells), -b.xmin, -b.ymin));
     }
