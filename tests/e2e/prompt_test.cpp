@@ -287,6 +287,7 @@ std::vector<std::string> text_rows(Session& s) {
 TEST_F(ExplorerTest, HelpFitsASmallWindowPageByPage) {
     Session& s = start({"=640x400"});
     s.point(300, 200);
+    s.sync();  // the pointer's window takes the key
     s.key(XK_question);
     std::set<std::string> seen_lines;
     int pages = 0;
