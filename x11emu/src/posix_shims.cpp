@@ -168,11 +168,14 @@ dirent the_entry;
 const char listing_command[] = "/bin/ls ";
 constexpr size_t listing_command_length = sizeof listing_command - 1;
 
-// A new, empty temporary file whose name begins "winshim". The name is
-// created exclusively (CREATE_NEW), so no other process can take it between
-// choosing and opening; the platform deletes the file when its handle, that
-// is the stream, is closed.
-FILE* open_temporary_stream(const char* directory) {
+// A new, empty file in the user's temporary folder whose name begins
+// "winshim". The name is created exclusively (CREATE_NEW), so no other
+// process can take it between choosing and opening; the platform deletes the
+// file when its handle, that is the stream, is closed.
+FILE* open_temporary_stream() {
+    char directory[MAX_PATH];
+    DWORD directory_length = GetTempPathA(sizeof directory, directory);
+    if (directory_length == 0 || directory_length >= sizeof directory) return nullptr;
     static unsigned counter = 0;
     for (unsigned attempt = 0; attempt < 1000; ++attempt) {
         char name[MAX_PATH];
@@ -232,10 +235,7 @@ FILE* winshim_popen(const char* command, const char* mode) {
         winshim_log("Winshim: popen() unsupported mode\n");
         return nullptr;
     }
-    char directory[MAX_PATH];
-    DWORD length = GetTempPathA(sizeof directory, directory);
-    if (length == 0 || length >= sizeof directory) return nullptr;
-    FILE* stream = open_temporary_stream(directory);
+    FILE* stream = open_temporary_stream();
     if (!stream) return nullptr;
     if (std::strncmp(command, listing_command, listing_command_length) != 0) {
         std::fflush(stream);
@@ -261,10 +261,7 @@ FILE* winshim_fmemopen(void* buffer, size_t size, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
-    char directory[MAX_PATH];
-    DWORD length = GetTempPathA(sizeof directory, directory);
-    if (length == 0 || length >= sizeof directory) return nullptr;
-    FILE* stream = open_temporary_stream(directory);
+    FILE* stream = open_temporary_stream();
     if (!stream) return nullptr;
     if (std::fwrite(buffer, 1, size, stream) != size || std::fflush(stream) != 0) {
         std::fclose(stream);
