@@ -10,28 +10,16 @@ namespace {
 const std::vector<std::string> glider_rows{".*.", "..*", "***"};
 const std::vector<std::string> block_rows{"**", "**"};
 
-std::pair<int, int> at(int column, int row) { return {column * 8 + 3, row * 8 + 3}; }
-
-class BoxTest : public ExplorerTest {
+// A glider and a block drawn in an 800 x 400 window at scale 3.
+class BoxCommandTest : public ScaleThreeTest {
   protected:
-    static constexpr int columns = 99, rows = 46;  // an 800 x 400 window at scale 3
-    // A glider inside the box (9,9)–(13,13) and a block outside it.
-    const CellSet glider = picture(glider_rows, 10, 10);
-    const CellSet block = picture(block_rows, 30, 10);
+    const CellSet glider;
+    const CellSet block;
 
-    void SetUp() override {
-        start({"=800x400"});
-        zoom(1, 3);
-        Session& s = *session;
-        CellSet all = glider;
-        all.insert(block.begin(), block.end());
-        for (const Cell& c : all)
-            s.click(1, at(c.first, c.second).first, at(c.first, c.second).second);
-        ASSERT_TRUE(shows(all)) << shown();
-        s.point(400, 300);
-    }
-    bool shows(const CellSet& want) { return session->wait_cells(3, 0, 0, columns, rows, want); }
-    std::string shown() { return show(session->cells(3, 0, 0, columns, rows)); }
+    BoxCommandTest(Cell glider_at, Cell block_at)
+        : glider(picture(glider_rows, glider_at.first, glider_at.second)),
+          block(picture(block_rows, block_at.first, block_at.second)) {}
+
     CellSet both() const {
         CellSet all = glider;
         all.insert(block.begin(), block.end());
@@ -39,7 +27,7 @@ class BoxTest : public ExplorerTest {
     }
 
     // Chooses the box with its two corner clicks after the command key.
-    void select_box(KeySym command, Cell first = {9, 9}, Cell second = {13, 13}) {
+    void select_corners(KeySym command, Cell first, Cell second) {
         Session& s = *session;
         s.key(command);
         std::string seen;
@@ -47,6 +35,24 @@ class BoxTest : public ExplorerTest {
         s.click(1, at(first.first, first.second).first, at(first.first, first.second).second);
         ASSERT_TRUE(s.wait_input("Click on second box corner   or  hit Escape to abort", &seen)) << seen;
         s.click(1, at(second.first, second.second).first, at(second.first, second.second).second);
+    }
+};
+
+class BoxTest : public BoxCommandTest {
+  protected:
+    // A glider inside the box (9,9)–(13,13) and a block outside it.
+    BoxTest() : BoxCommandTest({10, 10}, {30, 10}) {}
+
+    void SetUp() override {
+        Session& s = start_at_scale_3();
+        for (const Cell& c : both())
+            s.click(1, at(c.first, c.second).first, at(c.first, c.second).second);
+        ASSERT_TRUE(shows(both())) << shown();
+        s.point(400, 300);
+    }
+
+    void select_box(KeySym command, Cell first = {9, 9}, Cell second = {13, 13}) {
+        select_corners(command, first, second);
     }
 
     std::vector<std::string> wait_file(const std::string& name, const std::string& last_line) {
@@ -166,16 +172,12 @@ TEST_F(BoxTest, EscapeAbortsTheSelection) {
 // The world's corner lies under the middle of the window: a glider drawn
 // across it, a block away from it. Every box command acts on the box drawn
 // across the corner, not on the rest of the world.
-class EdgeBoxTest : public ExplorerTest {
+class EdgeBoxTest : public BoxCommandTest {
   protected:
-    static constexpr int columns = 99, rows = 46;
-    const CellSet glider = picture(glider_rows, 49, 24);  // world columns and rows -1 ... 1
-    const CellSet block = picture(block_rows, 70, 35);
+    EdgeBoxTest() : BoxCommandTest({49, 24}, {70, 35}) {}  // the glider on world columns and rows -1 ... 1
 
     void SetUp() override {
-        start({"=800x400"});
-        zoom(1, 3);
-        Session& s = *session;
+        Session& s = start_at_scale_3();
         s.point(at(50, 25).first, at(50, 25).second);
         s.key(XK_J);
         std::string seen;
@@ -185,23 +187,10 @@ class EdgeBoxTest : public ExplorerTest {
         ASSERT_TRUE(shows(both())) << shown();
         s.point(400, 300);
     }
-    CellSet both() const {
-        CellSet all = glider;
-        all.insert(block.begin(), block.end());
-        return all;
-    }
-    bool shows(const CellSet& want) { return session->wait_cells(3, 0, 0, columns, rows, want); }
-    std::string shown() { return show(session->cells(3, 0, 0, columns, rows)); }
 
     // The box from (52, 27) to (48, 23): five columns and rows round the corner.
     void select_across(KeySym command, Cell first = {52, 27}, Cell second = {48, 23}) {
-        Session& s = *session;
-        s.key(command);
-        std::string seen;
-        ASSERT_TRUE(s.wait_input("Click on first box corner   or  hit Escape to abort", &seen)) << seen;
-        s.click(1, at(first.first, first.second).first, at(first.first, first.second).second);
-        ASSERT_TRUE(s.wait_input("Click on second box corner   or  hit Escape to abort", &seen)) << seen;
-        s.click(1, at(second.first, second.second).first, at(second.first, second.second).second);
+        select_corners(command, first, second);
     }
     std::string wait_file(const std::string& name) {
         std::string text;

@@ -18,6 +18,15 @@ Window map_cover(Session& s, unsigned w, unsigned h) {
     return cover;
 }
 
+void load_at(Session& s, const std::string& name, int column, int row, const std::string& offered) {
+    s.point(at(column, row).first, at(column, row).second);
+    s.key(XK_l);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Load from:" + offered, &seen)) << seen;
+    s.backspace(int(offered.size()));
+    s.answer(name);
+}
+
 void clear_unsaved(Session& s, const std::string& what) {
     s.key(XK_C);
     std::string seen;
