@@ -69,6 +69,15 @@ struct SavedSet {
 };
 SavedSet saved_universe_set;
 
+// One set's list head and counters copied into another's record.
+template <typename From, typename To>
+void copy_set_counters(const From& from, To& to) {
+    to.live_boxes = from.live_boxes;
+    to.box_count = from.box_count;
+    to.cell_count = from.cell_count;
+    to.generation = from.generation;
+}
+
 // Boxes come from the heap in slabs of 64 KiB, aligned to their size. Slot 0
 // holds the slab's count of boxes in use and its number in box_slabs; the
 // other slots are handed out in address order, so that boxes created one
@@ -1115,18 +1124,14 @@ void clear_universe() {
 }
 
 void enter_pattern_set(bool fresh) {
-    saved_universe_set = {universe.live_boxes, universe.box_count, universe.cell_count,
-                          universe.generation};
+    copy_set_counters(universe, saved_universe_set);
     if (fresh) {
         universe.live_boxes = nullptr;
         universe.box_count = 0;
         universe.cell_count = 0;
         universe.generation = 0;
     } else {
-        universe.live_boxes = loaded_pattern.live_boxes;
-        universe.box_count = loaded_pattern.box_count;
-        universe.cell_count = loaded_pattern.cell_count;
-        universe.generation = loaded_pattern.generation;
+        copy_set_counters(loaded_pattern, universe);
     }
     swap_hash_tables();
     if (fresh) {
@@ -1137,14 +1142,8 @@ void enter_pattern_set(bool fresh) {
 
 void leave_pattern_set() {
     swap_hash_tables();
-    loaded_pattern.live_boxes = universe.live_boxes;
-    loaded_pattern.box_count = universe.box_count;
-    loaded_pattern.cell_count = universe.cell_count;
-    loaded_pattern.generation = universe.generation;
-    universe.live_boxes = saved_universe_set.live_boxes;
-    universe.box_count = saved_universe_set.box_count;
-    universe.cell_count = saved_universe_set.cell_count;
-    universe.generation = saved_universe_set.generation;
+    copy_set_counters(universe, loaded_pattern);
+    copy_set_counters(saved_universe_set, universe);
 }
 
 void release_pattern_boxes() {

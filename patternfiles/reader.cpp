@@ -250,15 +250,18 @@ void put_absolute(const FileReader& r, int32_t X, int32_t Y) {
     gather_cell(world_centre + times(p.xx, dx) + times(p.yx, dy), world_centre + times(p.xy, dx) + times(p.yy, dy));
 }
 
+// A byte times this: that byte in each of eight.
+constexpr uint64_t byte_ones = 0x0101010101010101ull;
+
 bool is_live_picture_cell(char c) { return c == '*' || c == 'o' || c == 'O' || c == '%'; }
 
 // The first live character from `p` on, or `end`: eight bytes at a time
 // where none of them is live (a picture is mostly dead).
 const char* next_live_cell(const char* p, const char* end) {
-    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    constexpr uint64_t highs = 0x80 * byte_ones;
     auto holds = [](uint64_t bytes, char c) {
-        const uint64_t x = bytes ^ (static_cast<uint8_t>(c) * ones);
-        return ((x - ones) & ~x & highs) != 0;
+        const uint64_t x = bytes ^ (static_cast<uint8_t>(c) * byte_ones);
+        return ((x - byte_ones) & ~x & highs) != 0;
     };
     while (end - p >= 8) {
         uint64_t bytes;
@@ -293,7 +296,6 @@ void read_picture_line(const FileReader& r, const char* line, size_t length) { r
 uint32_t run_length(uint32_t count) { return count == 0 ? 1 : count; }
 constexpr uint64_t world_width = uint64_t{1} << 32;
 
-constexpr uint64_t byte_ones = 0x0101010101010101ull;
 constexpr uint32_t powers_of_ten[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
 // Of eight bytes less '0' each: the high bit of every byte that is not a
@@ -867,8 +869,8 @@ bool read_macrocell(FileReader& r, LineSource& in) {
                           static_cast<unsigned long long>(max_macrocell_cells));
             return false;
         }
-        const uint64_t world = uint64_t{1} << 32;
-        if (root->population > 0 && (root->max_x - root->min_x >= world || root->max_y - root->min_y >= world)) {
+        if (root->population > 0 &&
+            (root->max_x - root->min_x >= world_width || root->max_y - root->min_y >= world_width)) {
             copy_text(refusal, sizeof refusal, "wider or higher than the world");
             return false;
         }

@@ -10,28 +10,16 @@ namespace {
 const std::vector<std::string> glider_rows{".*.", "..*", "***"};
 const std::vector<std::string> block_rows{"**", "**"};
 
-std::pair<int, int> at(int column, int row) { return {column * 8 + 3, row * 8 + 3}; }
-
-class BoxTest : public ExplorerTest {
+// A glider and a block drawn in an 800 x 400 window at scale 3.
+class BoxCommandTest : public ScaleThreeTest {
   protected:
-    static constexpr int columns = 99, rows = 46;  // an 800 x 400 window at scale 3
-    // A glider inside the box (9,9)–(13,13) and a block outside it.
-    const CellSet glider = picture(glider_rows, 10, 10);
-    const CellSet block = picture(block_rows, 30, 10);
+    const CellSet glider;
+    const CellSet block;
 
-    void SetUp() override {
-        start({"=800x400"});
-        zoom(1, 3);
-        Session& s = *session;
-        CellSet all = glider;
-        all.insert(block.begin(), block.end());
-        for (const Cell& c : all)
-            s.click(1, at(c.first, c.second).first, at(c.first, c.second).second);
-        ASSERT_TRUE(shows(all)) << shown();
-        s.point(400, 300);
-    }
-    bool shows(const CellSet& want) { return session->wait_cells(3, 0, 0, columns, rows, want); }
-    std::string shown() { return show(session->cells(3, 0, 0, columns, rows)); }
+    BoxCommandTest(Cell glider_at, Cell block_at)
+        : glider(picture(glider_rows, glider_at.first, glider_at.second)),
+          block(picture(block_rows, block_at.first, block_at.second)) {}
+
     CellSet both() const {
         CellSet all = glider;
         all.insert(block.begin(), block.end());
@@ -39,7 +27,7 @@ class BoxTest : public ExplorerTest {
     }
 
     // Chooses the box with its two corner clicks after the command key.
-    void select_box(KeySym command, Cell first = {9, 9}, Cell second = {13, 13}) {
+    void select_corners(KeySym command, Cell first, Cell second) {
         Session& s = *session;
         s.key(command);
         std::string seen;
@@ -47,6 +35,24 @@ class BoxTest : public ExplorerTest {
         s.click(1, at(first.first, first.second).first, at(first.first, first.second).second);
         ASSERT_TRUE(s.wait_input("Click on second box corner   or  hit Escape to abort", &seen)) << seen;
         s.click(1, at(second.first, second.second).first, at(second.first, second.second).second);
+    }
+};
+
+class BoxTest : public BoxCommandTest {
+  protected:
+    // A glider inside the box (9,9)–(13,13) and a block outside it.
+    BoxTest() : BoxCommandTest({10, 10}, {30, 10}) {}
+
+    void SetUp() override {
+        Session& s = start_at_scale_3();
+        for (const Cell& c : both())
+            s.click(1, at(c.first, c.second).first, at(c.first, c.second).second);
+        ASSERT_TRUE(shows(both())) << shown();
+        s.point(400, 300);
+    }
+
+    void select_box(KeySym command, Cell first = {9, 9}, Cell second = {13, 13}) {
+        select_corners(command, first, second);
     }
 
     std::vector<std::string> wait_file(const std::string& name, const std::string& last_line) {
@@ -161,6 +167,77 @@ TEST_F(BoxTest, EscapeAbortsTheSelection) {
     s.key(XK_Escape);
     s.sync();
     EXPECT_TRUE(shows(both())) << "an aborted selection deleted cells: " << shown();
+}
+
+// The world's corner lies under the middle of the window: a glider drawn
+// across it, a block away from it. Every box command acts on the box drawn
+// across the corner, not on the rest of the world.
+class EdgeBoxTest : public BoxCommandTest {
+  protected:
+    EdgeBoxTest() : BoxCommandTest({49, 24}, {70, 35}) {}  // the glider on world columns and rows -1 ... 1
+
+    void SetUp() override {
+        Session& s = start_at_scale_3();
+        s.point(at(50, 25).first, at(50, 25).second);
+        s.key(XK_J);
+        std::string seen;
+        ASSERT_TRUE(s.wait_input("Jump to x,y : ", &seen)) << seen;
+        s.answer("-2147483648,-2147483648");
+        for (const Cell& c : both()) s.click(1, at(c.first, c.second).first, at(c.first, c.second).second);
+        ASSERT_TRUE(shows(both())) << shown();
+        s.point(400, 300);
+    }
+
+    // The box from (52, 27) to (48, 23): five columns and rows round the corner.
+    void select_across(KeySym command, Cell first = {52, 27}, Cell second = {48, 23}) {
+        select_corners(command, first, second);
+    }
+    std::string wait_file(const std::string& name) {
+        std::string text;
+        poll_until([&] { return !(text = dir.read(name)).empty() && text.back() == '\n'; }, timeout(10000));
+        return text;
+    }
+};
+
+TEST_F(EdgeBoxTest, DDeletesWhatWasDrawnAcrossTheCorner) {
+    select_across(XK_d);
+    EXPECT_TRUE(shows(block)) << shown();
+}
+
+TEST_F(EdgeBoxTest, BAndTWriteWhatWasDrawnAcrossTheCorner) {
+    const std::vector<std::string> picture_of_glider{"#P -1 -1", ".*.", "..*", "***"};
+    select_across(XK_b);
+    EXPECT_EQ(lines_of(wait_file(".boxcontents.life")), picture_of_glider);
+    select_across(XK_T, {48, 27}, {52, 23});
+    std::string seen;
+    ASSERT_TRUE(session->wait_input("Save to: ", &seen)) << seen;
+    session->answer("edge");
+    EXPECT_EQ(lines_of(wait_file("edge.life")), picture_of_glider);
+    EXPECT_TRUE(shows(both())) << shown();
+}
+
+TEST_F(EdgeBoxTest, MLiftsWhatWasDrawnAcrossTheCorner) {
+    Session& s = *session;
+    select_across(XK_M);
+    EXPECT_TRUE(poll_until([&] { return !dir.read(".boxcontents.life").empty(); }, timeout(10000)));
+    s.click(3, at(80, 10).first, at(80, 10).second);  // turn it about the box centre (50, 25)
+    CellSet want = block;
+    for (const Cell& c : glider) want.insert({50 - (c.second - 25), 25 + (c.first - 50)});
+    EXPECT_TRUE(shows(want)) << "the glider was not lifted: " << shown();
+}
+
+TEST_F(EdgeBoxTest, StarFillsTheBoxAcrossTheCorner) {
+    select_across(XK_asterisk, {60, 35}, {40, 15});
+    EXPECT_TRUE(poll_until(
+        [&] {
+            CellSet now = session->cells(3, 0, 0, columns, rows);
+            CellSet outside, inside;
+            for (const Cell& c : now)
+                (c.first >= 40 && c.first < 60 && c.second >= 15 && c.second < 35 ? inside : outside).insert(c);
+            return outside == block && inside.size() > 12;
+        },
+        timeout(10000)))
+        << shown();
 }
 
 } // namespace

@@ -14,8 +14,6 @@ namespace {
 
 const std::vector<std::string> glider_rows{".*.", "..*", "***"};
 
-std::pair<int, int> at(int column, int row) { return {column * 8 + 3, row * 8 + 3}; }
-
 // xclip serves the text from the background until another program takes
 // the selection. Its output goes nowhere: a server left holding the test
 // run's output would keep the run open after the suite ends.
@@ -77,15 +75,9 @@ CellSet cells_of_run_length(const std::string& text) {
     return cells;
 }
 
-class ClipboardTest : public ExplorerTest {
+class ClipboardTest : public ScaleThreeTest {
   protected:
-    static constexpr int columns = 99, rows = 46;  // an 800 x 400 window at scale 3
-    void SetUp() override {
-        start({"=800x400"});
-        zoom(1, 3);
-    }
-    bool shows(const CellSet& want) { return session->wait_cells(3, 0, 0, columns, rows, want); }
-    std::string shown() { return show(session->cells(3, 0, 0, columns, rows)); }
+    void SetUp() override { start_at_scale_3(); }
     void point_at(int column, int row) { session->point(at(column, row).first, at(column, row).second); }
 };
 

@@ -305,12 +305,7 @@ TEST_F(ExplorerTest, UncoveredWindowShowsTheLatestDrawing) {
     Image input = s.x.grab(s.input), life = s.grab_life();
 
     Display* d = s.x.display();
-    Window cover = XCreateSimpleWindow(d, s.x.root(), 0, 0, 600, 500, 0, 0, 0xFFFFFF);
-    XSetWindowAttributes attributes;
-    attributes.override_redirect = True;
-    XChangeWindowAttributes(d, cover, CWOverrideRedirect, &attributes);
-    XMapRaised(d, cover);
-    XSync(d, False);
+    Window cover = map_cover(s, 600, 500);
     ASSERT_TRUE(poll_until([&] { return s.x.grab(s.input) != input; }, timeout(10000)));
     XDestroyWindow(d, cover);
     XSync(d, False);

@@ -141,33 +141,23 @@ TEST_F(ExplorerTest, FListsWhatTheCleanedReplyMatchesOrSaysNothingDoes) {
 
 // Files of other programs load by their suffixes, CR LF ends and all, each
 // placed as its format says; a damaged one is refused with its line.
-TEST_F(ExplorerTest, FilesOfOtherProgramsLoadAndADamagedOneSaysWhy) {
+TEST_F(ScaleThreeTest, FilesOfOtherProgramsLoadAndADamagedOneSaysWhy) {
     dir.write("glider.cells", "!Name: glider\r\n.O.\r\n..O\r\nOOO\r\n");
     dir.write("glider.mc", "[M2] (test)\r\n#R B3/S23\r\n.*$..*$***$\r\n");
     dir.write("bad.mc", "[M2]\n*$\n4 1 0 0 3\n");
-    Session& s = start({"=800x400"});
-    zoom(1, 3);
-    const int columns = 99, rows = 46;
+    Session& s = start_at_scale_3();
     const CellSet glider = picture({".*.", "..*", "***"}, 0, 0);
-    std::string seen, offered = "./patterns/";
-    auto load_at = [&](const std::string& name, int column, int row) {
-        s.point(column * 8 + 3, row * 8 + 3);
-        s.key(XK_l);
-        ASSERT_TRUE(s.wait_input("Load from:" + offered, &seen)) << seen;
-        s.backspace(int(offered.size()));
-        s.answer(name);
-        offered = "";
-    };
 
-    load_at("glider.cells", 10, 10);  // its top-left cell on the pointer
+    load_at(s, "glider.cells", 10, 10, "./patterns/");  // its top-left cell on the pointer
     ASSERT_TRUE(s.wait_cells(3, 0, 0, columns, rows, shift(glider, 10, 10))) << show(s.cells(3, 0, 0, columns, rows));
     s.key(XK_I);
-    load_at("glider.mc", 40, 20);  // the centre of its 8 x 8 square on the pointer
+    load_at(s, "glider.mc", 40, 20, "");  // the centre of its 8 x 8 square on the pointer
     CellSet both = shift(glider, 10, 10), second = shift(glider, 36, 16);
     both.insert(second.begin(), second.end());
     ASSERT_TRUE(s.wait_cells(3, 0, 0, columns, rows, both)) << show(s.cells(3, 0, 0, columns, rows));
     s.key(XK_I);
-    load_at("bad.mc", 60, 20);
+    load_at(s, "bad.mc", 60, 20, "");
+    std::string seen;
     EXPECT_TRUE(s.wait_input("Can't load bad.mc: line 3: a node names a square not given before it", &seen)) << seen;
     EXPECT_TRUE(s.wait_cells(3, 0, 0, columns, rows, both)) << "a refused file changes nothing";
 }

@@ -7,6 +7,26 @@ XDriver& xdriver() {
     return driver;
 }
 
+Window map_cover(Session& s, unsigned w, unsigned h) {
+    Display* d = s.x.display();
+    Window cover = XCreateSimpleWindow(d, s.x.root(), 0, 0, w, h, 0, 0, 0xFFFFFF);
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(d, cover, CWOverrideRedirect, &attributes);
+    XMapRaised(d, cover);
+    XSync(d, False);
+    return cover;
+}
+
+void load_at(Session& s, const std::string& name, int column, int row, const std::string& offered) {
+    s.point(at(column, row).first, at(column, row).second);
+    s.key(XK_l);
+    std::string seen;
+    ASSERT_TRUE(s.wait_input("Load from:" + offered, &seen)) << seen;
+    s.backspace(int(offered.size()));
+    s.answer(name);
+}
+
 void clear_unsaved(Session& s, const std::string& what) {
     s.key(XK_C);
     std::string seen;

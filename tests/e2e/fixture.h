@@ -42,6 +42,33 @@ class ExplorerTest : public ::testing::Test {
     }
 };
 
+// The explorer in an 800 x 400 window zoomed to scale 3, whose life window
+// shows 99 x 46 whole cells.
+class ScaleThreeTest : public ExplorerTest {
+  protected:
+    static constexpr int columns = 99, rows = 46;
+
+    Session& start_at_scale_3() {
+        Session& s = start({"=800x400"});
+        zoom(1, 3);
+        return s;
+    }
+    bool shows(const CellSet& want) { return session->wait_cells(3, 0, 0, columns, rows, want); }
+    std::string shown() { return show(session->cells(3, 0, 0, columns, rows)); }
+};
+
+// A white window of the suite's own over the screen's top-left w x h
+// pixels, mapped above everything; XDestroyWindow uncovers what it hid.
+Window map_cover(Session& s, unsigned w, unsigned h);
+
+// A cell's centre pixel at scale 3, from the life window's top-left cell.
+inline std::pair<int, int> at(int column, int row) { return {column * 8 + 3, row * 8 + 3}; }
+
+// l with the pointer on the cell (column, row) at scale 3: the prompt offers
+// `offered` (the folder of the name typed last, at first the pattern folder),
+// which is erased and replaced by `name`.
+void load_at(Session& s, const std::string& name, int column, int row, const std::string& offered);
+
 // C when unsaved work would be lost: the question names `what` ("Universe",
 // "Load script", "Universe and load script") and is answered yes.
 void clear_unsaved(Session& s, const std::string& what);

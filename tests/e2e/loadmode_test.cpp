@@ -29,8 +29,6 @@ void load(Session& s, const std::string& name) {
     s.answer(name);
 }
 
-// A cell's centre pixel at scale 3.
-std::pair<int, int> at(int column, int row) { return {column * 8 + 3, row * 8 + 3}; }
 void point_at(Session& s, int column, int row) { s.point(at(column, row).first, at(column, row).second); }
 
 CellSet rotated(const CellSet& cells, int ax, int ay) {  // a quarter turn clockwise about (ax, ay)
@@ -47,16 +45,12 @@ CellSet flipped(const CellSet& cells, int ay) {  // top to bottom about row ay
     return out;
 }
 
-class LoadModeTest : public ExplorerTest {
+class LoadModeTest : public ScaleThreeTest {
   protected:
-    static constexpr int columns = 99, rows = 46;  // cells of an 800 x 400 window at scale 3
     void SetUp() override {
         dir.write("glider.life", glider_file);
-        start({"=800x400"});
-        zoom(1, 3);
+        start_at_scale_3();
     }
-    bool shows(const CellSet& want) { return session->wait_cells(3, 0, 0, columns, rows, want); }
-    std::string shown() { return show(session->cells(3, 0, 0, columns, rows)); }
 };
 
 TEST_F(LoadModeTest, LoadedPatternFloatsAtThePointer) {

@@ -6,24 +6,9 @@
 namespace e2e {
 namespace {
 
-std::pair<int, int> at(int column, int row) { return {column * 8 + 3, row * 8 + 3}; }
-
-// The load prompt offers the directory of the name typed last (at first the
-// pattern directory); it is replaced by `name`.
-void load_at(Session& s, const std::string& name, int column, int row, const std::string& offered) {
-    s.point(at(column, row).first, at(column, row).second);
-    s.key(XK_l);
-    std::string seen;
-    ASSERT_TRUE(s.wait_input("Load from:" + offered, &seen)) << seen;
-    s.backspace(int(offered.size()));
-    s.answer(name);
-}
-
-TEST_F(ExplorerTest, WWritesTheLoadScriptAndLoadingItReplaysTheConstruction) {
+TEST_F(ScaleThreeTest, WWritesTheLoadScriptAndLoadingItReplaysTheConstruction) {
     dir.write("glider.life", "#P\n.*.\n..*\n***\n");
-    Session& s = start({"=800x400"});
-    zoom(1, 3);
-    const int columns = 99, rows = 46;
+    Session& s = start_at_scale_3();
     const CellSet glider = picture({".*.", "..*", "***"}, 0, 0);
 
     load_at(s, "glider", 10, 10, "./patterns/");
@@ -72,12 +57,10 @@ TEST_F(ExplorerTest, WWritesTheLoadScriptAndLoadingItReplaysTheConstruction) {
 // A pattern in a folder whose name holds a blank: W quotes its name, the
 // script loads back, and F lists the folder when the reply quotes it (and
 // again from the reply it then offers).
-TEST_F(ExplorerTest, NamesWithBlanksSurviveTheLoadScriptAndTheListing) {
+TEST_F(ScaleThreeTest, NamesWithBlanksSurviveTheLoadScriptAndTheListing) {
     dir.write("My Games/glider.life", "#P\n.*.\n..*\n***\n");
     dir.write("My Games/gun.rle", "x = 1, y = 1\no!\n");
-    Session& s = start({"=800x400"});
-    zoom(1, 3);
-    const int columns = 99, rows = 46;
+    Session& s = start_at_scale_3();
     const CellSet glider = picture({".*.", "..*", "***"}, 0, 0);
 
     load_at(s, "My Games/glider", 10, 10, "./patterns/");

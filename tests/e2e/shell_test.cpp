@@ -166,12 +166,7 @@ TEST_F(ShellTest, ASilentCommandIsStoppedWithEscape) {
     }
 
     Display* d = s.x.display();
-    Window cover = XCreateSimpleWindow(d, s.x.root(), 0, 0, 900, 500, 0, 0, 0xFFFFFF);
-    XSetWindowAttributes attributes;
-    attributes.override_redirect = True;
-    XChangeWindowAttributes(d, cover, CWOverrideRedirect, &attributes);
-    XMapRaised(d, cover);
-    XSync(d, False);
+    Window cover = map_cover(s, 900, 500);
     ASSERT_FALSE(s.wait_input(running, &seen, 300)) << "the cover did not hide the input window";
     XDestroyWindow(d, cover);
     XSync(d, False);

@@ -108,6 +108,22 @@ std::string interpreter_line(const char* command, bool* join_errors) {
     return "\"" + interpreter + "\" /c " + (*join_errors ? command + shell_prefix_length : command);
 }
 
+// The standard handles of a command: its input the NUL device (opened into
+// `nothing`, which the caller closes), its output `output`, its errors too
+// when joined, else the NUL device.
+STARTUPINFOA command_startup(HANDLE output, bool join_errors, HANDLE* nothing) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    *nothing = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &inheritable, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = *nothing;
+    startup.hStdOutput = output;
+    startup.hStdError = join_errors ? output : *nothing;
+    return startup;
+}
+
 // Runs `command` through the system's command interpreter (COMSPEC, else
 // cmd.exe) without a console window, its output (and errors when it asks
 // for them) into `output`, its input the NUL device; waits for its end.
@@ -117,19 +133,12 @@ void run_through_interpreter(const char* command, HANDLE output) {
     std::vector<char> writable(line.begin(), line.end());
     writable.push_back('\0');
 
-    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE child_output = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &child_output, 0, TRUE,
                          DUPLICATE_SAME_ACCESS))
         return;
-    HANDLE nothing = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 &inheritable, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nothing;
-    startup.hStdOutput = child_output;
-    startup.hStdError = join_errors ? child_output : nothing;
+    HANDLE nothing = nullptr;
+    STARTUPINFOA startup = command_startup(child_output, join_errors, &nothing);
     PROCESS_INFORMATION process{};
     if (CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                        nullptr, &startup, &process)) {
@@ -159,11 +168,14 @@ dirent the_entry;
 const char listing_command[] = "/bin/ls ";
 constexpr size_t listing_command_length = sizeof listing_command - 1;
 
-// A new, empty temporary file whose name begins "winshim". The name is
-// created exclusively (CREATE_NEW), so no other process can take it between
-// choosing and opening; the platform deletes the file when its handle, that
-// is the stream, is closed.
-FILE* open_temporary_stream(const char* directory) {
+// A new, empty file in the user's temporary folder whose name begins
+// "winshim". The name is created exclusively (CREATE_NEW), so no other
+// process can take it between choosing and opening; the platform deletes the
+// file when its handle, that is the stream, is closed.
+FILE* open_temporary_stream() {
+    char directory[MAX_PATH];
+    DWORD directory_length = GetTempPathA(sizeof directory, directory);
+    if (directory_length == 0 || directory_length >= sizeof directory) return nullptr;
     static unsigned counter = 0;
     for (unsigned attempt = 0; attempt < 1000; ++attempt) {
         char name[MAX_PATH];
@@ -223,10 +235,7 @@ FILE* winshim_popen(const char* command, const char* mode) {
         winshim_log("Winshim: popen() unsupported mode\n");
         return nullptr;
     }
-    char directory[MAX_PATH];
-    DWORD length = GetTempPathA(sizeof directory, directory);
-    if (length == 0 || length >= sizeof directory) return nullptr;
-    FILE* stream = open_temporary_stream(directory);
+    FILE* stream = open_temporary_stream();
     if (!stream) return nullptr;
     if (std::strncmp(command, listing_command, listing_command_length) != 0) {
         std::fflush(stream);
@@ -252,10 +261,7 @@ FILE* winshim_fmemopen(void* buffer, size_t size, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
-    char directory[MAX_PATH];
-    DWORD length = GetTempPathA(sizeof directory, directory);
-    if (length == 0 || length >= sizeof directory) return nullptr;
-    FILE* stream = open_temporary_stream(directory);
+    FILE* stream = open_temporary_stream();
     if (!stream) return nullptr;
     if (std::fwrite(buffer, 1, size, stream) != size || std::fflush(stream) != 0) {
         std::fclose(stream);
@@ -502,14 +508,8 @@ RunningCommand* start_command(const char* command) {
     HANDLE read_end = nullptr, write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) return nullptr;
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    HANDLE nothing = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 &inheritable, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nothing;
-    startup.hStdOutput = write_end;
-    startup.hStdError = join_errors ? write_end : nothing;
+    HANDLE nothing = nullptr;
+    STARTUPINFOA startup = command_startup(write_end, join_errors, &nothing);
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
