@@ -21,4 +21,4 @@ void seed_random(uint32_t hi, uint32_t lo);
 // Sets `count` cells chosen at random in the w x h rectangle whose top-left
 // cell is (x, y), wrapping round the world: each takes two numbers of the
 // generator, the row's first. A cell may be chosen more than once.
-void scatter_random_cells(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h, uint32_t count);
+void scatter_random_cells(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h, uint64_t count);

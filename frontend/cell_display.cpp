@@ -922,7 +922,8 @@ void repaint_life_text() {
 }
 
 bool random_fill(WorldCoord x, WorldCoord y, uint32_t w, uint32_t h) {
-    const uint32_t count = (w * h) >> (7 - viewport.scale);
+    // A box may span most of the world: the area is taken in 64 bits.
+    const uint64_t count = (uint64_t{w} * h) >> (7 - viewport.scale);
     // Room first: a box for every cell at most, and no more than the
     // rectangle's boxes; then the scattering cannot run out of memory.
     const uint64_t spanned = (uint64_t{w} / 8 + 2) * (uint64_t{h} / 8 + 2);

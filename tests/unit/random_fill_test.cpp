@@ -60,7 +60,7 @@ TEST_F(RandomFill, PlacementsFollowTheScale) {
     } cases[] = {
         {1, 10, 10, 1},     {7, 10, 10, 100},   {0, 64, 64, 32},  {-3, 64, 64, 4},
         {3, 0, 50, 0},      {3, 50, 0, 0},      {2, 100, 50, 156},
-        {7, 0x10000, 0x10000, 0},  // the 32-bit product is 0
+        {7, 0x10000, 0x10000, 0},  // 2^32 placements: more boxes than the store may hold
     };
     for (const Case& c : cases) {
         clear_universe();
@@ -94,6 +94,17 @@ TEST_F(RandomFill, LeavesTheCountersAndDrawsTheStatusLine) {
     // 400 placements on 400 cells, repeats included.
     EXPECT_GT(live_count(), 200u);
     EXPECT_NE(drawn.find("Generations:"), std::string::npos) << drawn;
+}
+
+// A rectangle whose area passes 32 bits: 2^32 cells at scale -3 place one
+// cell in 1024 of them, not none as a 32-bit product would.
+TEST_F(RandomFill, AnAreaBeyondThirtyTwoBitsCountsInFull) {
+    viewport.scale = -3;
+    EXPECT_TRUE(random_fill(0x80000000, 0x80000000, 0x10000, 0x10000));
+    // 4194304 placements over 2^32 cells; the generator repeats about one
+    // cell in a hundred there.
+    EXPECT_GT(live_count(), 4100000u);
+    EXPECT_LE(live_count(), 4194304u);
 }
 
 }  // namespace
