@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/generation.h"
@@ -448,15 +449,19 @@ struct PaintedBox {
     uint64_t cells;
 };
 
+// The view and the picture the boxes were painted on: any change of them
+// starts afresh.
+using PaintedView = std::tuple<int32_t, WorldCoord, WorldCoord, int, int, unsigned long>;
+
+PaintedView view_now() {
+    return {viewport.scale, viewport.origin_x, viewport.origin_y, life_image.width, life_image.height,
+            life_image.clears};
+}
+
 struct PaintedState {
     std::vector<PaintedBox> boxes;
     bool valid;
-    // The view and the picture the boxes were painted on: any change of
-    // them starts afresh.
-    int32_t scale;
-    WorldCoord origin_x, origin_y;
-    int width, height;
-    unsigned long clears;
+    PaintedView view;
 };
 
 PaintedState painted;
@@ -467,12 +472,7 @@ PaintedState painted;
 // zero, so a box that changes never has to ask its neighbours.
 std::vector<uint8_t> pixel_counts;
 
-bool painted_state_current() {
-    const PaintedState& p = painted;
-    return p.valid && p.scale == viewport.scale && p.origin_x == viewport.origin_x &&
-           p.origin_y == viewport.origin_y && p.width == life_image.width && p.height == life_image.height &&
-           p.clears == life_image.clears;
-}
+bool painted_state_current() { return painted.valid && painted.view == view_now(); }
 
 // Nothing shown: every box is painted again from its cells, over the
 // picture as it stands.
@@ -480,12 +480,7 @@ void reset_painted_state() {
     PaintedState& p = painted;
     p.boxes.assign(universe.arrays.cells.size(), PaintedBox{0, 0});
     p.valid = true;
-    p.scale = viewport.scale;
-    p.origin_x = viewport.origin_x;
-    p.origin_y = viewport.origin_y;
-    p.width = life_image.width;
-    p.height = life_image.height;
-    p.clears = life_image.clears;
+    p.view = view_now();
     if (viewport.scale < 0) pixel_counts.assign(static_cast<size_t>(life_image.width) * life_image.height, 0);
 }
 

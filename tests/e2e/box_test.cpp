@@ -36,6 +36,24 @@ class BoxCommandTest : public ScaleThreeTest {
         ASSERT_TRUE(s.wait_input("Click on second box corner   or  hit Escape to abort", &seen)) << seen;
         s.click(1, at(second.first, second.second).first, at(second.first, second.second).second);
     }
+
+    // Whether, within the time a command gets, the cells shown outside the
+    // rectangle from `first` to `last` (both included) are just `outside`,
+    // and more than `more_than` cells live inside it.
+    bool fills(Cell first, Cell last, const CellSet& outside, size_t more_than) {
+        return poll_until(
+            [&] {
+                CellSet now = session->cells(3, 0, 0, columns, rows);
+                CellSet out, in;
+                for (const Cell& c : now) {
+                    const bool inside = c.first >= first.first && c.first <= last.first &&
+                                        c.second >= first.second && c.second <= last.second;
+                    (inside ? in : out).insert(c);
+                }
+                return out == outside && in.size() > more_than;
+            },
+            timeout(10000));
+    }
 };
 
 class BoxTest : public BoxCommandTest {
@@ -144,17 +162,7 @@ TEST_F(BoxTest, DEmptiesTheBoxOnly) {
 
 TEST_F(BoxTest, StarFillsTheBoxOnly) {
     select_box(XK_asterisk, {60, 5}, {80, 25});
-    EXPECT_TRUE(poll_until(
-        [&] {
-            CellSet now = session->cells(3, 0, 0, columns, rows);
-            CellSet outside, inside;
-            for (const Cell& c : now)
-                (c.first >= 60 && c.first <= 80 && c.second >= 5 && c.second <= 25 ? inside : outside)
-                    .insert(c);
-            return outside == both() && inside.size() > 20;
-        },
-        timeout(10000)))
-        << shown();
+    EXPECT_TRUE(fills({60, 5}, {80, 25}, both(), 20)) << shown();
 }
 
 TEST_F(BoxTest, EscapeAbortsTheSelection) {
@@ -228,16 +236,7 @@ TEST_F(EdgeBoxTest, MLiftsWhatWasDrawnAcrossTheCorner) {
 
 TEST_F(EdgeBoxTest, StarFillsTheBoxAcrossTheCorner) {
     select_across(XK_asterisk, {60, 35}, {40, 15});
-    EXPECT_TRUE(poll_until(
-        [&] {
-            CellSet now = session->cells(3, 0, 0, columns, rows);
-            CellSet outside, inside;
-            for (const Cell& c : now)
-                (c.first >= 40 && c.first < 60 && c.second >= 15 && c.second < 35 ? inside : outside).insert(c);
-            return outside == block && inside.size() > 12;
-        },
-        timeout(10000)))
-        << shown();
+    EXPECT_TRUE(fills({40, 15}, {59, 34}, block, 12)) << shown();
 }
 
 } // namespace
