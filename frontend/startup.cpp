@@ -396,6 +396,9 @@ void serve_event(EventReceiver receiver) {
         case ButtonPress:
             pointer_x = event.xbutton.x;
             pointer_y = event.xbutton.y;
+            // A text screen hides the cells: nothing is drawn blind, nor
+            // over the text.
+            if (!redraw_on_expose) break;
             handle_button();
             // A button's redraw writes the status line; a kept message
             // (what the buttons do to a floating pattern) stays.
@@ -406,7 +409,7 @@ void serve_event(EventReceiver receiver) {
             pointer_y = event.xmotion.y;
             // A drag draws cells, except in the main loop while a pattern
             // floats.
-            if (receiver == LineEditor || !load_mode_on()) handle_motion();
+            if ((receiver == LineEditor || !load_mode_on()) && redraw_on_expose) handle_motion();
             break;
         case Expose:
             handle_expose(window_role(event.xexpose.window));

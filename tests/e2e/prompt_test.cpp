@@ -387,6 +387,31 @@ TEST_F(ExplorerTest, TextScreensRepaintAfterAWindowPassesOverThem) {
     }
 }
 
+// While a text screen covers the cells, clicks and drags in the life window
+// neither draw cells nor wipe the text: the universe stays empty.
+TEST_F(ExplorerTest, ButtonsDrawNothingWhileTheHelpIsShown) {
+    Session& s = start({"=640x400"});
+    s.point(300, 200);
+    s.key(XK_question);
+    const std::string title = "  T a m s o   H e l p     V   3.52";
+    std::string seen;
+    ASSERT_TRUE(s.wait_life_text(10, 27, title, true, &seen)) << seen;
+    s.click(1, 300, 250);
+    s.click(3, 320, 250);
+    s.x.move_to(s.life.x + 310, s.life.y + 210);
+    s.x.button(x_button_for(1), true);
+    s.x.move_to(s.life.x + 430, s.life.y + 210);
+    s.x.button(x_button_for(1), false);
+    s.sync();
+    EXPECT_TRUE(s.wait_life_text(10, 27, title, true, &seen, 1000)) << "the help was drawn over: " << seen;
+    s.key(XK_Escape);
+    EXPECT_TRUE(s.wait_input("Generations:      0, Boxes:      0", &seen)) << seen;
+    s.sync();
+    int lit = 0;
+    for (uint32_t pixel : s.grab_life().pixels) lit += (pixel & 0xFFFFFF) != 0;
+    EXPECT_EQ(lit, 0) << "cells were drawn under the help";
+}
+
 // A resize while a text screen covers the cells keeps the text and paints
 // no cell over it: what both sizes hold is as it was, the rest dark, and
 // the cells come back when the screen is left.
