@@ -469,7 +469,10 @@ void handle_resize() {
     XMoveWindow(display, input_window, 0, height - 24);
     XMoveWindow(display, coord_window, width - 164, height - 24);
     position_stale = true;
-    redraw_screen();
+    // A text screen (help, comments, a listing, command output) stays over
+    // the cells until it is left, and the cells come back then.
+    if (redraw_on_expose) redraw_screen();
+    else repaint_life_text();
     show_kept_message();
 }
 

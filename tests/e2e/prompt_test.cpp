@@ -387,5 +387,83 @@ TEST_F(ExplorerTest, TextScreensRepaintAfterAWindowPassesOverThem) {
     }
 }
 
+// A resize while a text screen covers the cells keeps the text and paints
+// no cell over it: what both sizes hold is as it was, the rest dark, and
+// the cells come back when the screen is left.
+TEST_F(ExplorerTest, TextScreensStayWholeThroughAResize) {
+    dir.write("commented.life", "#C first comment\n#P\n**\n");
+    Session& s = start({"=800x600", "commented.life"});
+    // The cells away from the corner, where every size below keeps them in view.
+    s.click(1, 400, 300);
+    s.key(XK_I);
+    struct Screen {
+        const char* what;
+        std::function<void()> open;
+        int x, baseline;
+        bool bold;
+        std::string text;
+        int width, height;  // the client size it is resized to
+    };
+    const Screen screens[] = {
+        {"help", [&] { s.key(XK_question); }, 10, 27, true, "  T a m s o   H e l p     V   3.52", 900, 650},
+        {"comments", [&] { s.key(XK_V); }, 10, 27, false, " first comment", 800, 600},
+        {"command output", [&] {
+             s.key(XK_exclam);
+             std::string seen;
+             ASSERT_TRUE(s.wait_input("!", &seen)) << seen;
+             s.answer("echo hello");
+         }, 1, 26, false, " hello", 700, 500},
+    };
+    const int inset = platform().client_inset;
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.what);
+        screen.open();
+        std::string seen;
+        ASSERT_TRUE(s.wait_life_text(screen.x, screen.baseline, screen.text, screen.bold, &seen)) << seen;
+        s.sync();
+        const Image before = s.grab_life();
+        XResizeWindow(s.x.display(), s.main_window, unsigned(screen.width + 2 * inset),
+                      unsigned(screen.height + 2 * inset));
+        XSync(s.x.display(), False);
+        int wrong = 0;
+        auto kept = [&] {
+            s.refresh_layout();
+            if (s.life.w != screen.width - 4 || s.life.h != screen.height - 26) return false;
+            s.sync();
+            const Image after = s.grab_life();
+            wrong = 0;
+            for (int y = 0; y < s.life.h; ++y)
+                for (int x = 0; x < s.life.w; ++x) {
+                    const bool inside = x < before.area.w && y < before.area.h;
+                    const uint32_t want = inside ? before.at(before.area.x + x, before.area.y + y) & 0xFFFFFF : 0;
+                    if ((after.at(after.area.x + x, after.area.y + y) & 0xFFFFFF) != want) ++wrong;
+                }
+            return wrong == 0;
+        };
+        // Where text is drawn with TrueType fonts the pixels of a text may
+        // differ from one drawing to the next: the text is read loosely.
+        if (platform().exact_text)
+            EXPECT_TRUE(poll_until(kept, timeout(5000))) << wrong << " pixels differ from the screen before the resize";
+        EXPECT_TRUE(poll_until(
+            [&] {
+                s.refresh_layout();
+                return s.life.w == screen.width - 4 && s.life.h == screen.height - 26;
+            },
+            timeout(5000)));
+        EXPECT_TRUE(s.wait_life_text(screen.x, screen.baseline, screen.text, screen.bold, &seen, 3000))
+            << "not shown after the resize: " << seen;
+        s.key(XK_Return);
+        // Two cells of 2 x 2 pixels at scale 1, wherever the resize put them.
+        int lit = 0;
+        auto cells_back = [&] {
+            const Image life = s.grab_life();
+            lit = 0;
+            for (uint32_t pixel : life.pixels) lit += (pixel & 0xFFFFFF) != 0;
+            return lit == 8;
+        };
+        EXPECT_TRUE(poll_until(cells_back, timeout(5000))) << "the cells did not come back alone: " << lit << " pixels lit";
+    }
+}
+
 } // namespace
 } // namespace e2e
