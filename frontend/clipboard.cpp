@@ -147,9 +147,13 @@ void paste_from_clipboard() {
         case ClipboardRead::NoAnswer:
             report_unpasted("its owner did not answer");
             return;
-        case ClipboardRead::TooLarge:
-            report_unpasted("its text is over 64 MB");
+        case ClipboardRead::TooLarge: {
+            char why[40];
+            std::snprintf(why, sizeof why, "its text is over %lu MB",
+                          static_cast<unsigned long>(max_pasted_size >> 20));
+            report_unpasted(why);
             return;
+        }
         case ClipboardRead::Text:
             break;
     }

@@ -30,8 +30,6 @@ Time owned_since = CurrentTime;
 // An owner that takes longer than this to answer, or to send the next piece
 // of a large text, is taken as gone.
 constexpr long answer_wait_ms = 1500;
-// Text beyond this is no pattern anyone means to paste.
-constexpr size_t max_pasted_size = size_t{64} << 20;
 // Properties are read 4 MB at a time.
 constexpr long read_chunk_longs = 1L << 20;
 // Text larger than the largest request the server takes goes in pieces of

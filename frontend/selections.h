@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <string>
 
 // The atoms, and the window that owns the offered text and receives asked
@@ -27,12 +28,15 @@ void serve_selections();
 // `mask`.
 void wait_for_event(long mask, XEvent* into);
 
+// Text beyond this is no pattern anyone means to paste.
+constexpr size_t max_pasted_size = size_t{64} << 20;
+
 // How asking for the clipboard's text went.
 enum class ClipboardRead {
     Text,       // the owner gave text
     Empty,      // no owner, or no text offered
     NoAnswer,   // the owner did not answer in time
-    TooLarge,   // more text than a pattern can sensibly be
+    TooLarge,   // more than max_pasted_size
 };
 
 // The text of CLIPBOARD, else of PRIMARY; what CLIPBOARD offers when it is

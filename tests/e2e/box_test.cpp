@@ -113,10 +113,7 @@ TEST_F(BoxTest, MLiftsTheBoxAndUPutsItBackWhereItWas) {
     s.sync();
     EXPECT_TRUE(shows(both())) << shown();
     s.click(3, at(50, 30).first, at(50, 30).second);  // rotate it about the box centre (11, 11)
-    CellSet turned;
-    for (const Cell& c : glider)
-        turned.insert({11 - (c.second - 11), 11 + (c.first - 11)});
-    CellSet want = turned;
+    CellSet want = rotated(glider, 11, 11);
     want.insert(block.begin(), block.end());
     EXPECT_TRUE(shows(want)) << "the lifted box did not float: " << shown();
     s.key(XK_u);
@@ -229,8 +226,8 @@ TEST_F(EdgeBoxTest, MLiftsWhatWasDrawnAcrossTheCorner) {
     select_across(XK_M);
     EXPECT_TRUE(poll_until([&] { return !dir.read(".boxcontents.life").empty(); }, timeout(10000)));
     s.click(3, at(80, 10).first, at(80, 10).second);  // turn it about the box centre (50, 25)
-    CellSet want = block;
-    for (const Cell& c : glider) want.insert({50 - (c.second - 25), 25 + (c.first - 50)});
+    CellSet want = rotated(glider, 50, 25);
+    want.insert(block.begin(), block.end());
     EXPECT_TRUE(shows(want)) << "the glider was not lifted: " << shown();
 }
 

@@ -34,6 +34,13 @@ void clear_unsaved(Session& s, const std::string& what) {
     s.answer("yes");
 }
 
+CellSet rotated(const CellSet& cells, int ax, int ay) {
+    CellSet out;
+    for (const Cell& c : cells)
+        out.insert({ax - (c.second - ay), ay + (c.first - ax)});
+    return out;
+}
+
 CellSet picture(const std::vector<std::string>& rows, int dx, int dy) {
     CellSet cells;
     for (size_t r = 0; r < rows.size(); ++r)

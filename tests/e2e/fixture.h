@@ -86,6 +86,9 @@ Rect cell_square(int scale, int c, int r);
 // Wine the root is drive Z: and "\" separates the folders.
 std::string program_path(const std::string& path);
 
+// The cells turned a quarter turn clockwise about the cell (ax, ay).
+CellSet rotated(const CellSet& cells, int ax, int ay);
+
 // The cells of a picture: '*' or 'o' live, anything else dead; row 0 first.
 CellSet picture(const std::vector<std::string>& rows, int dx = 0, int dy = 0);
 

@@ -31,13 +31,6 @@ void load(Session& s, const std::string& name) {
 
 void point_at(Session& s, int column, int row) { s.point(at(column, row).first, at(column, row).second); }
 
-CellSet rotated(const CellSet& cells, int ax, int ay) {  // a quarter turn clockwise about (ax, ay)
-    CellSet out;
-    for (const Cell& c : cells)
-        out.insert({ax - (c.second - ay), ay + (c.first - ax)});
-    return out;
-}
-
 CellSet flipped(const CellSet& cells, int ay) {  // top to bottom about row ay
     CellSet out;
     for (const Cell& c : cells)
