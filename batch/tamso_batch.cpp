@@ -28,7 +28,7 @@
 namespace {
 
 const char usage_text[] =
-    "usage: tamso-batch [-g N] [-j N] [-r RULE] [-o FILE] [-f A|R|D|P|M|rle|auto] [-c CELLS] [-b] [-q] PATTERN\n";
+    "usage: tamso-batch [-g N] [-j N] [-r RULE] [-o FILE] [-f A|R|D|P|M|rle|auto] [-c CELLS] [-b] [-q] [-?] PATTERN\n";
 
 struct Options {
     uint32_t generations = 0;
@@ -165,6 +165,12 @@ bool pattern_has_cells() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // -? asks for the usage, as the explorer's -? does.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-?") == 0) {
+            std::fputs(usage_text, stdout);
+            return 0;
+        }
     Options o;
     if (const char* problem = parse_options(argc, argv, &o)) {
         std::fprintf(stderr, "tamso-batch: %s\n%s", problem, usage_text);

@@ -135,6 +135,20 @@ TEST_F(BatchTest, ExitStatuses) {
     }
 }
 
+// -? asks for the usage, as the explorer's does: on standard output, with
+// nothing run and no error, wherever it stands among the options.
+TEST_F(BatchTest, QuestionMarkPrintsTheUsageAndRunsNothing) {
+    write_file("p.life", glider_rle);
+    for (const char* arguments : {"'-?'", "-g 5 '-?' p", "p '-?'"}) {
+        SCOPED_TRACE(arguments);
+        BatchRun r = run(arguments);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out.rfind("usage: tamso-batch [-g N] [-j N]", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find("generation="), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 TEST_F(BatchTest, QuietKeepsOnlyFailures) {
     write_file("p.life", "#I part 0 0 0 1 150\n");
     write_file("part.life", glider_rle);
