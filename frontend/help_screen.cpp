@@ -121,18 +121,24 @@ int layout_help(int window_width, int window_height, HelpLinePosition positions[
     const int right_edge = window_width - 4;
     const int widest = widest_help_line();
     int page = 0, x = first_column_x, row = first_row;
-    for (int i = 0; i < help_line_count; ++i) {
-        positions[i] = {page, x, line_pitch * row + 1};
-        ++row;
-        // The input window takes the bottom 24 pixels of the main window.
-        if (line_pitch * (row + 1) > window_height - 24 && !only_empty_lines_after(i)) {
-            x += column_pitch;
-            row = first_row;
-            if (x + widest > right_edge) {
-                ++page;
-                x = first_column_x;
-            }
+    // The input window takes the bottom 24 pixels of the main window.
+    auto column_ends_after = [&](int r) { return line_pitch * (r + 2) > window_height - 24; };
+    auto next_column = [&] {
+        x += column_pitch;
+        row = first_row;
+        if (x + widest > right_edge) {
+            ++page;
+            x = first_column_x;
         }
+    };
+    for (int i = 0; i < help_line_count; ++i) {
+        // A heading stands above its group, never alone at a column's foot.
+        if (i > 0 && help_line_is_bold(help_lines[i]) && help_lines[i][0] != '\0' && row > first_row &&
+            column_ends_after(row))
+            next_column();
+        positions[i] = {page, x, line_pitch * row + 1};
+        if (column_ends_after(row) && !only_empty_lines_after(i)) next_column();
+        else ++row;
     }
     return page + 1;
 }

@@ -118,4 +118,23 @@ TEST(HelpLayout, NarrowWindowsPageTheColumns) {
     }
 }
 
+// A heading stands above the lines it heads: it never ends a column while
+// the next line opens another, unless it is a column's only line.
+TEST(HelpLayout, NoHeadingIsLeftAloneAtTheFootOfAColumn) {
+    const int sizes[][2] = {{300, 200}, {640, 400}, {640, 300}, {800, 250}, {1000, 480}, {1000, 560}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1]);
+        HelpLinePosition positions[help_line_count];
+        layout_help(size[0], size[1], positions);
+        for (int i = 1; i + 1 < help_line_count; ++i) {
+            const char* line = help_lines[i];
+            if (line[0] == '\0' || !help_line_is_bold(line)) continue;
+            const HelpLinePosition &here = positions[i], &next = positions[i + 1];
+            const bool column_ends = next.page != here.page || next.x != here.x;
+            const bool column_starts = positions[i - 1].page != here.page || positions[i - 1].x != here.x;
+            EXPECT_FALSE(column_ends && !column_starts) << "alone at a column's foot: " << line;
+        }
+    }
+}
+
 }  // namespace
