@@ -329,6 +329,15 @@ TEST_F(ExplorerTest, HelpFitsASmallWindowPageByPage) {
         EXPECT_EQ(seen_lines.count(line), 1u) << "never shown whole: " << line;
 }
 
+// A text screen as the tests open it, and its first line of text.
+struct TextScreen {
+    const char* what;
+    std::function<void()> open;
+    int x, baseline;
+    bool bold;
+    std::string text;
+};
+
 // A window passing over a text screen leaves no hole: help, comments, a
 // listing and command output are painted again.
 TEST_F(ExplorerTest, TextScreensRepaintAfterAWindowPassesOverThem) {
@@ -337,14 +346,7 @@ TEST_F(ExplorerTest, TextScreensRepaintAfterAWindowPassesOverThem) {
     Session& s = start({"=800x600", "commented.life"});
     s.point(500, 300);
     s.key(XK_I);
-    struct Screen {
-        const char* what;
-        std::function<void()> open;
-        int x, baseline;
-        bool bold;
-        std::string text;
-    };
-    const Screen screens[] = {
+    const TextScreen screens[] = {
         {"help", [&] { s.key(XK_question); }, 10, 27, true, "  T a m s o   H e l p     V   3.52"},
         {"comments", [&] { s.key(XK_V); }, 10, 27, false, " first comment"},
         {"listing", [&] {
@@ -362,7 +364,7 @@ TEST_F(ExplorerTest, TextScreensRepaintAfterAWindowPassesOverThem) {
          }, 1, 26, false, " hello"},
     };
     Display* d = s.x.display();
-    for (const Screen& screen : screens) {
+    for (const TextScreen& screen : screens) {
         SCOPED_TRACE(screen.what);
         screen.open();
         std::string seen;
@@ -421,23 +423,18 @@ TEST_F(ExplorerTest, TextScreensStayWholeThroughAResize) {
     // The cells away from the corner, where every size below keeps them in view.
     s.click(1, 400, 300);
     s.key(XK_I);
-    struct Screen {
-        const char* what;
-        std::function<void()> open;
-        int x, baseline;
-        bool bold;
-        std::string text;
+    struct Screen : TextScreen {
         int width, height;  // the client size it is resized to
     };
     const Screen screens[] = {
-        {"help", [&] { s.key(XK_question); }, 10, 27, true, "  T a m s o   H e l p     V   3.52", 900, 650},
-        {"comments", [&] { s.key(XK_V); }, 10, 27, false, " first comment", 800, 600},
-        {"command output", [&] {
-             s.key(XK_exclam);
-             std::string seen;
-             ASSERT_TRUE(s.wait_input("!", &seen)) << seen;
-             s.answer("echo hello");
-         }, 1, 26, false, " hello", 700, 500},
+        {{"help", [&] { s.key(XK_question); }, 10, 27, true, "  T a m s o   H e l p     V   3.52"}, 900, 650},
+        {{"comments", [&] { s.key(XK_V); }, 10, 27, false, " first comment"}, 800, 600},
+        {{"command output", [&] {
+              s.key(XK_exclam);
+              std::string seen;
+              ASSERT_TRUE(s.wait_input("!", &seen)) << seen;
+              s.answer("echo hello");
+          }, 1, 26, false, " hello"}, 700, 500},
     };
     const int inset = platform().client_inset;
     for (const Screen& screen : screens) {
