@@ -285,10 +285,6 @@ std::vector<std::string> text_rows(Session& s) {
 // lie wholly inside the window, and together they hold every group of keys,
 // the last column's too.
 TEST_F(ExplorerTest, HelpFitsASmallWindowPageByPage) {
-    // Under Wine it passes on its own but not amid the whole suite, for a
-    // reason not yet found; run it alone there with --gtest_filter.
-    if (platform().platform == Platform::Windows && !::testing::GTEST_FLAG(filter).compare("*"))
-        GTEST_SKIP() << "run alone under Wine: amid the whole suite the page is not seen";
     Session& s = start({"=640x400"});
     s.point(300, 200);
     s.sync();  // the pointer's window takes the key
