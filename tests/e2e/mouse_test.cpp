@@ -80,6 +80,9 @@ TEST_F(ExplorerTest, ADragDrawsTheWholeLineBetweenTwoMotionPoints) {
     for (int c = 3; c <= 8; ++c)
         want.erase({c, 2});
     EXPECT_TRUE(s.wait_cells(3, 0, 0, 12, 12, want)) << show(s.cells(3, 0, 0, 12, 12));
+    // The release handled before the program ends: under Wine a button the
+    // program never saw come up stays down for the next program.
+    s.sync();
 }
 
 struct DragOutCase {
