@@ -231,6 +231,11 @@ constexpr uint32_t boxes_in_cache = 32768;
 // order.
 void compact_and_lay_out();
 
+// Starts fetching what find_or_create_box at cell (x, y) reads first: the
+// head of its chain (stage 0); then, once that has come, the place the head
+// names (stage 1). A hint only.
+void prefetch_chain(WorldCoord x, WorldCoord y, int stage);
+
 // Empties the active set (box_count 0); the other counters and the inactive
 // set stay.
 void release_active_boxes();
