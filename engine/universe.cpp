@@ -204,6 +204,8 @@ void init_universe() {
     loaded_pattern = LoadedPattern{0, 0, 0, identity_placement};
 }
 
+uint32_t boxes_allocated() { return universe.arrays->place_count() + universe.spare_arrays->place_count() - 2; }
+
 Box find_box(WorldCoord x, WorldCoord y) {
     BoxArrays& a = *universe.arrays;
     const uint32_t p = find_place(a, origin_of(x & ~7u, y & ~7u));
