@@ -268,9 +268,10 @@ inline void mark_place(BoxArrays& a, uint32_t p) {
     a.worklist.push_back(p);
 }
 
-// Adds the place to the watched ones, once.
+// Adds the place to the watched ones, once; nothing while the list is to be
+// made again whole (which a large edit or load would otherwise double).
 inline void watch_place(BoxArrays& a, uint32_t p) {
-    if (a.marks[p] & place_watched) return;
+    if (!a.watch_complete || (a.marks[p] & place_watched)) return;
     a.marks[p] |= place_watched;
     a.watched.push_back(p);
 }

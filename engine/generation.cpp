@@ -174,7 +174,8 @@ struct Change {
 // The step's room, kept from one step to the next so that a step seldom
 // allocates.
 struct StepScratch {
-    std::vector<Lacking> lacking;  // the boxes the first pass's scan noted
+    std::vector<uint32_t> noted;   // the places the first pass's scan noted
+    std::vector<Lacking> lacking;  // the same with what serving them reads
     // The order the noted boxes are served in: ~serial << 32 | their index
     // in `lacking`, rising (so by falling serial).
     std::vector<uint64_t> serving_order;
@@ -258,14 +259,29 @@ void prefetch_links_of(const Lacking& box, int stage) {
 
 // Serves the boxes that lack a link in list order, newest first: after an
 // edit or a load, when most of them do. Boxes created meanwhile are newer
-// than those the walk started from, and are not visited.
+// than those the walk started from, and are not served (they hold no cells,
+// so they lack nothing where they are met). The places of a set made in
+// order (a load, a soup) are in list order already, backwards: they are
+// walked so, without a list of them.
 void link_every_box_in_list_order() {
-    for (const Box box : box_list()) {
-        const uint32_t p = box.place;
-        // Columns move when boxes are created.
-        if (lacks_links(*universe.arrays, p, universe.arrays->touched[p]))
-            ensure_neighbours(p, universe.arrays->origins[p], universe.arrays->cells[p]);
+    auto serve = [](uint32_t p) {
+        const BoxArrays& a = *universe.arrays;  // columns move when boxes are created
+        if (a.holds_box(p) && lacks_links(a, p, a.touched[p])) ensure_neighbours(p, a.origins[p], a.cells[p]);
+    };
+    const BoxArrays& a = *universe.arrays;
+    const uint32_t n = a.place_count();
+    uint32_t last_serial = 0;
+    bool rising = true;
+    for (uint32_t p = 1; p < n && rising; p++) {
+        if (!a.holds_box(p)) continue;
+        rising = a.serials[p] > last_serial;
+        last_serial = a.serials[p];
     }
+    if (rising) {
+        for (uint32_t p = n - 1; p >= 1; p--) serve(p);
+        return;
+    }
+    for (const uint32_t p : places_newest_first(a)) serve(p);
 }
 
 // The first pass. Nearly every box has the links it needs already, which
@@ -285,28 +301,32 @@ void link_neighbours() {
     // fewer are sorted, which costs less than a walk of every record in
     // list order (measured on scattered ash and on dying soups).
     const size_t most_noted = n / 4 + 64;
-    std::vector<Lacking>& lacking = scratch.lacking;
-    lacking.clear();
+    // Places first, four bytes each: after a load nearly every box lacks a
+    // link, and the scan gives up a quarter of the way through.
+    std::vector<uint32_t>& noted = scratch.noted;
+    noted.clear();
     uint32_t p = 1;
-    for (; p + 7 <= n && lacking.size() <= most_noted; p += 8) {
+    for (; p + 7 <= n && noted.size() <= most_noted; p += 8) {
         // Byte k of `lacked`: the links box p + k lacks.
         for (uint64_t lacked = eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p]); lacked != 0;) {
             const int k = __builtin_ctzll(lacked) / 8;
-            const uint32_t q = p + static_cast<uint32_t>(k);
-            lacking.push_back({0, 0, 0, q, a.touched[q], static_cast<uint8_t>(lacked >> 8 * k)});
+            noted.push_back(p + static_cast<uint32_t>(k));
             lacked &= ~(uint64_t{0xFF} << 8 * k);
         }
     }
-    for (; p <= n && lacking.size() <= most_noted; p++)
-        if (lacks_links(a, p, a.touched[p]))
-            lacking.push_back({0, 0, 0, p, a.touched[p], static_cast<uint8_t>(a.touched[p] & ~a.link_bits[p])});
-    if (lacking.size() > most_noted) {
+    for (; p <= n && noted.size() <= most_noted; p++)
+        if (lacks_links(a, p, a.touched[p])) noted.push_back(p);
+    if (noted.size() > most_noted) {
         link_every_box_in_list_order();
-        // Its room, a sixteenth of a large set, goes back: it is seldom
+        // Its room, a quarter of a large set, goes back: it is seldom
         // needed again.
-        std::vector<Lacking>().swap(lacking);
+        std::vector<uint32_t>().swap(noted);
         return;
     }
+    std::vector<Lacking>& lacking = scratch.lacking;
+    lacking.clear();
+    for (uint32_t q : noted)
+        lacking.push_back({0, 0, 0, q, a.touched[q], static_cast<uint8_t>(a.touched[q] & ~a.link_bits[q])});
     const size_t count = lacking.size();
     const bool fetch_ahead = n >= boxes_in_cache;
     // The rest of a noted box lies a cache line of its own away in each
@@ -528,6 +548,7 @@ void stop_resting(BoxArrays& a) {
 void watch_every_empty_place(BoxArrays& a, uint32_t lifetime) {
     for (uint32_t e : a.watched) a.marks[e] &= static_cast<uint8_t>(~place_watched);
     a.watched.clear();
+    a.watch_complete = true;
     for (uint32_t e = 1; e < a.place_count(); e++) {
         if (!a.holds_box(e)) continue;
         const bool empty_now = a.cells[e] == 0, empty_before = a.previous[e] == 0;
@@ -536,7 +557,6 @@ void watch_every_empty_place(BoxArrays& a, uint32_t lifetime) {
         else if (empty_now || empty_before)
             watch_place(a, e);
     }
-    a.watch_complete = true;
 }
 
 // The live cells, previous cells and changes of every place.

@@ -168,7 +168,8 @@ void clear_place(BoxArrays& a, uint32_t p) {
     if (!beyond_cache(a)) a.freed.push_back(p);
 }
 
-// The places of the set's boxes by falling serial.
+}  // namespace
+
 std::vector<uint32_t> places_newest_first(const BoxArrays& a) {
     std::vector<uint32_t> places;
     places.reserve(a.place_count());
@@ -186,6 +187,8 @@ std::vector<uint32_t> places_newest_first(const BoxArrays& a) {
     std::sort(places.begin(), places.end(), [&a](uint32_t p, uint32_t q) { return a.serials[p] > a.serials[q]; });
     return places;
 }
+
+namespace {
 
 std::vector<Box> boxes_of(BoxArrays& a) {
     std::vector<Box> boxes;
@@ -283,7 +286,8 @@ void put_box_cells(Box box, uint64_t cells) {
     a.cells[p] = cells;
     a.touched[p] = static_cast<uint8_t>(neighbours_touched(cells));
     mark_neighbourhood(a, p);
-    if (!(a.marks[p] & place_edited)) {
+    // The next two steps work out every place anyway.
+    if (a.full_steps < 2 && !(a.marks[p] & place_edited)) {
         a.marks[p] |= place_edited;
         a.edited.push_back(p);
     }

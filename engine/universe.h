@@ -244,6 +244,9 @@ constexpr uint32_t boxes_in_cache = 32768;
 // order.
 void compact_and_lay_out();
 
+// The places of the set's boxes by falling serial: the box list.
+std::vector<uint32_t> places_newest_first(const BoxArrays& a);
+
 // Starts fetching what find_or_create_box at cell (x, y) reads first: the
 // head of its chain (stage 0); then, once that has come, the place the head
 // names (stage 1). A hint only.
