@@ -27,12 +27,12 @@
 //     links (see link_entries); touched[p] are the TouchBits of cells[p],
 //     touched_previous[p] those of previous[p].
 //   - While a place's mark place_resting is set its box is empty and idle[p]
-//     holds the step from which its idle count runs: the count is then
-//     steps - idle[p] (idle_now).
+//     holds the step from which its idle count runs, modulo 256: the count
+//     (at most most_box_lifetime + 1) is then steps - idle[p] (idle_now).
 //
-// Bytes a box, all told (the columns, 52; a chain head per three boxes at
+// Bytes a box, all told (the columns, 49; a chain head per three boxes at
 // the most, about 1.3 bytes on average): cells 8, previous 8, links 16,
-// origins 8, serials 4, chain 4, idle 4, link_bits 1, touched 1,
+// origins 8, serials 4, chain 4, idle 1, link_bits 1, touched 1,
 // touched_previous 1, marks 1. The columns grow by a quarter, so a large set
 // holds at most a quarter of room besides.
 #pragma once
@@ -153,7 +153,7 @@ private:
     X(Origin, origins, "the origin; a free place keeps its freed box's")                       \
     X(uint32_t, serials, "the box list's order; 0 for a free place")                           \
     X(uint32_t, chain, "the next place of its hash chain, or missing_place")                   \
-    X(uint32_t, idle, "the idle count, or while resting the step it runs from")                \
+    X(uint8_t, idle, "the idle count, or while resting the step it runs from, modulo 256")    \
     X(uint8_t, link_bits, "TouchBits reachable through the links")                             \
     X(uint8_t, touched, "TouchBits of cells")                                                  \
     X(uint8_t, touched_previous, "TouchBits of previous")                                      \
@@ -302,12 +302,12 @@ inline void mark_neighbourhood(BoxArrays& a, uint32_t p) { mark_change(a, p, 0xF
 
 // The idle count of the box in place p.
 inline uint32_t idle_now(const BoxArrays& a, uint32_t p) {
-    return (a.marks[p] & place_resting) ? a.steps - a.idle[p] : a.idle[p];
+    return (a.marks[p] & place_resting) ? static_cast<uint8_t>(a.steps - a.idle[p]) : a.idle[p];
 }
 
 // Sets it, the box no longer resting.
 inline void set_idle(BoxArrays& a, uint32_t p, uint32_t idle) {
-    a.idle[p] = idle;
+    a.idle[p] = static_cast<uint8_t>(idle);
     a.marks[p] &= static_cast<uint8_t>(~place_resting);
 }
 

@@ -410,7 +410,7 @@ uint32_t run_kernel_on_last_block(const Neighbourhoods& block, BoxArrays& a, uin
                                   const RuleForm& rule, uint32_t lifetime, uint32_t* differing) {
     BoxCells next[kernel_lanes] = {};
     uint8_t touched[kernel_lanes];
-    uint32_t idle[kernel_lanes] = {};
+    uint8_t idle[kernel_lanes] = {};
     const uint32_t count = end - first;
     const uint32_t lanes = (1u << count) - 1;
     std::copy(&a.idle[first], &a.idle[first] + count, idle);
@@ -516,7 +516,7 @@ void step_every_box(BoxArrays& a, const RuleForm& rule, const Books& books) {
 // An empty box that may rest from the step `stamp` on with idle count
 // `idle`: it waits on the wheel for the step at which it is to be freed.
 void rest_empty(BoxArrays& a, uint32_t e, uint32_t stamp, uint32_t idle, uint32_t lifetime) {
-    a.idle[e] = stamp - idle;
+    a.idle[e] = static_cast<uint8_t>(stamp - idle);
     a.marks[e] |= place_resting;
     a.resting = true;
     const uint32_t doom = stamp + lifetime + 1 - idle;
@@ -578,7 +578,7 @@ void count_idle_steps_of_resting_boxes(BoxArrays& a, uint32_t step, uint32_t lif
     std::vector<uint64_t>& due = a.doom_wheel[step & (a.doom_wheel.size() - 1)];
     for (uint64_t waiting : due) {
         const uint32_t e = static_cast<uint32_t>(waiting), rested = static_cast<uint32_t>(waiting >> 32);
-        if (!(a.marks[e] & place_resting) || a.idle[e] != rested || !a.holds_box(e) || (a.marks[e] & place_worked))
+        if (!(a.marks[e] & place_resting) || a.idle[e] != static_cast<uint8_t>(rested) || !a.holds_box(e) || (a.marks[e] & place_worked))
             continue;
         set_idle(a, e, 0);
         scratch.doomed.push_back(e);
@@ -637,8 +637,8 @@ void step_listed_boxes(BoxArrays& a, const RuleForm& rule, const Books& books) {
             gather_lane(block, static_cast<int>(k), cells, links, k < count ? entries[k] : missing_place);
         BoxCells next[kernel_lanes];
         uint8_t touched[kernel_lanes];
-        uint32_t idle[kernel_lanes] = {};
-        for (uint32_t k = 0; k < count; k++) idle[k] = idle_now(a, entries[k]);
+        uint8_t idle[kernel_lanes] = {};
+        for (uint32_t k = 0; k < count; k++) idle[k] = static_cast<uint8_t>(idle_now(a, entries[k]));
         const uint32_t doomed = run_kernel(block, {next, touched, idle, books.lifetime}, rule) & ((1u << count) - 1);
         for (uint32_t k = 0; k < count; k++) {
             const uint32_t e = entries[k];
@@ -730,7 +730,7 @@ void plan_next_step(BoxArrays& a) {
 // cells and of TouchBits change places, the places left as they were
 // holding the cells of two steps back.
 void step_boxes(const RuleForm& rule) {
-    const Books books{show_change_count != 0, show_cell_count != 0 || period_length != 0, universe.box_lifetime};
+    const Books books{show_change_count != 0, show_cell_count != 0 || period_length != 0, std::min(universe.box_lifetime, most_box_lifetime)};
     BoxArrays& a = *universe.arrays;
     const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
     scratch.doomed.clear();

@@ -98,16 +98,20 @@ KernelVariant active_kernel();
 // Forces a variant, which must be available.
 void use_kernel(KernelVariant variant);
 
+// The most empty steps a box may survive: idle counts are bytes, and one
+// past this still fits.
+constexpr uint32_t most_box_lifetime = 200;
+
 // Where the kernel leaves what it works out for the kernel_lanes boxes of a
 // block, lane k at index k: the new cells, the neighbours they touch
 // (TouchBits), and the idle counts, which it reads and writes: 0 for a box
 // with live cells, one more for an empty one, and 0 again once past
-// `lifetime`, when the box is to be freed. Unless `differing` is null, bit k
+// `lifetime` (at most most_box_lifetime), when the box is to be freed. Unless `differing` is null, bit k
 // of it tells whether lane k's new cells differ from what `next` held.
 struct KernelOutput {
     BoxCells* next;
     uint8_t* touched;
-    uint32_t* idle;
+    uint8_t* idle;
     uint32_t lifetime;
     uint32_t* differing = nullptr;
 };

@@ -18,20 +18,24 @@ void touched_by_rows(Lanes cells, uint8_t* touched) {
     const uint64_t bytes = touched_from_rows(~empty, west, east);
     std::memcpy(touched, &bytes, 4);
 }
-// The idle counts of four boxes: the empty lanes' compare, narrowed to the
-// counts' width, keeps the counts it adds one to; the compare against the
-// lifetime is unsigned through the sign bit.
-uint32_t idle_by_compares(Lanes cells, uint32_t* idle, uint32_t lifetime) {
+// The idle counts of four boxes, a byte each: one is added to the bytes of
+// the empty lanes (spread from the compare's sign bits), and the compare
+// against the lifetime is unsigned through the sign bit.
+uint32_t idle_by_compares(Lanes cells, uint8_t* idle, uint32_t lifetime) {
     const __m256i empty = _mm256_cmpeq_epi64(reinterpret_cast<__m256i>(cells), _mm256_setzero_si256());
-    const __m128i empty_counts =
-        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(empty, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(idle));
-    const __m128i counted = _mm_and_si128(_mm_add_epi32(before, _mm_set1_epi32(1)), empty_counts);
-    const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
-    const __m128i past = _mm_cmpgt_epi32(_mm_xor_si128(counted, sign),
-                                         _mm_xor_si128(_mm_set1_epi32(static_cast<int>(lifetime)), sign));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(idle), _mm_andnot_si128(past, counted));
-    return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(past)));
+    const uint32_t empty_lanes = static_cast<uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(empty)));
+    // Bit k of the mask to bit 0 of byte k; the shifted copies never meet.
+    const uint32_t ones = (empty_lanes * 0x00204081u) & 0x01010101u;
+    uint32_t before;
+    std::memcpy(&before, idle, sizeof before);
+    // No byte carries: a count is at most most_box_lifetime + 1 before.
+    const uint32_t counted = (before + ones) & (ones * 0xFFu);
+    const __m128i sign = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i past = _mm_cmpgt_epi8(_mm_xor_si128(_mm_cvtsi32_si128(static_cast<int>(counted)), sign),
+                                        _mm_xor_si128(_mm_set1_epi8(static_cast<char>(lifetime)), sign));
+    const uint32_t kept = counted & ~static_cast<uint32_t>(_mm_cvtsi128_si32(past));
+    std::memcpy(idle, &kept, sizeof kept);
+    return static_cast<uint32_t>(_mm_movemask_epi8(past)) & 0xFu;
 }
 // The lanes in which two words of four boxes differ: the sign bits of the
 // equal lanes' compare, turned round.

@@ -17,16 +17,16 @@ void touched_by_rows(Lanes cells, uint8_t* touched) {
     const uint64_t bytes = touched_from_rows(rows, west, east);
     std::memcpy(touched, &bytes, sizeof bytes);
 }
-// The idle counts of eight boxes, with a mask of the empty ones and one of
-// those past the lifetime.
-uint32_t idle_by_masks(Lanes cells, uint32_t* idle, uint32_t lifetime) {
+// The idle counts of eight boxes, a byte each, with a mask of the empty ones
+// and one of those past the lifetime.
+uint32_t idle_by_masks(Lanes cells, uint8_t* idle, uint32_t lifetime) {
     const __m512i c = reinterpret_cast<__m512i>(cells);
     const __mmask8 empty = _mm512_testn_epi64_mask(c, c);
-    const __m256i counted = _mm256_maskz_add_epi32(empty, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(idle)),
-                                                   _mm256_set1_epi32(1));
-    const __mmask8 doomed = _mm256_cmpgt_epu32_mask(counted, _mm256_set1_epi32(static_cast<int>(lifetime)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(idle), _mm256_maskz_mov_epi32(static_cast<__mmask8>(~doomed), counted));
-    return doomed;
+    const __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(idle));
+    const __m128i counted = _mm_maskz_add_epi8(static_cast<__mmask16>(empty), before, _mm_set1_epi8(1));
+    const __mmask16 doomed = _mm_cmpgt_epu8_mask(counted, _mm_set1_epi8(static_cast<char>(lifetime)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(idle), _mm_maskz_mov_epi8(static_cast<__mmask16>(~doomed), counted));
+    return doomed & 0xFFu;
 }
 // The lanes in which two words of eight boxes differ.
 uint32_t differing_by_compare(Lanes a, Lanes b) {

@@ -157,14 +157,14 @@ inline void touched_of_lanes(W cells, uint8_t* touched) {
 // The idle counts of the `lanes` boxes of a word (see KernelOutput), and the
 // mask of those past the lifetime.
 template <typename W, int lanes>
-inline uint32_t idle_of_lanes(W cells, uint32_t* idle, uint32_t lifetime) {
+inline uint32_t idle_of_lanes(W cells, uint8_t* idle, uint32_t lifetime) {
     uint64_t each[lanes];
     std::memcpy(each, &cells, sizeof cells);
     uint32_t doomed = 0;
     for (int k = 0; k < lanes; k++) {
         const uint32_t counted = each[k] != 0 ? 0 : idle[k] + 1;
         doomed |= static_cast<uint32_t>(counted > lifetime) << k;
-        idle[k] = counted > lifetime ? 0 : counted;
+        idle[k] = static_cast<uint8_t>(counted > lifetime ? 0 : counted);
     }
     return doomed;
 }
@@ -185,7 +185,7 @@ inline uint32_t differing_lanes(W a, W b) {
 // (touched_of_lanes, idle_of_lanes and differing_lanes, or what the
 // instruction set does faster).
 template <typename W, int lanes, void (*touches)(W, uint8_t*) = touched_of_lanes<W, lanes>,
-          uint32_t (*count_idle)(W, uint32_t*, uint32_t) = idle_of_lanes<W, lanes>,
+          uint32_t (*count_idle)(W, uint8_t*, uint32_t) = idle_of_lanes<W, lanes>,
           uint32_t (*differ)(W, W) = differing_lanes<W, lanes>>
 inline uint32_t kernel_on_lanes(const Neighbourhoods& in, const KernelOutput& out, const RuleForm& rule) {
     static_assert(kernel_lanes % lanes == 0 && kernel_lanes <= 32, "whole words per call, a bit per lane");

@@ -47,7 +47,7 @@ struct Universe {
     uint32_t generation;      // generation counter ("Generations")
     uint32_t cell_count;      // live cells after the last step, when counted
     uint32_t change_count;    // cells changed by the last step, when counted
-    uint32_t box_lifetime;    // empty steps a box survives; start_box_lifetime
+    uint32_t box_lifetime;    // empty steps a box survives, start_box_lifetime; the step takes at most most_box_lifetime
 };
 
 constexpr uint32_t start_box_lifetime = 10;

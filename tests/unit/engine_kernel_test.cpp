@@ -102,19 +102,19 @@ TEST_P(Kernel, NewCellsTouchedBitsAndIdleCountsMatchTheModel) {
     constexpr int densities[] = {0, 2, 4, 16, 64};
     for (const Rule& rule : rules) {
         const RuleForm form = compile_rule_form(rule.survival_mask, rule.birth_mask);
-        for (uint32_t lifetime : {0u, 3u, 10u}) {
+        for (uint32_t lifetime : {0u, 3u, 10u, most_box_lifetime}) {
             for (int round = 0; round < 40; round++) {
                 Neighbourhoods in;
                 Lane lanes[kernel_lanes];
                 BoxCells* fields[9] = {in.centre,  in.up,       in.down,      in.left,      in.right,
                                        in.up_left, in.up_right, in.down_left, in.down_right};
-                uint32_t idle[kernel_lanes], idle_before[kernel_lanes];
+                uint8_t idle[kernel_lanes], idle_before[kernel_lanes];
                 for (int k = 0; k < kernel_lanes; k++) {
                     for (int b = 0; b < 9; b++) {
                         lanes[k].box[b] = random_cells(random, densities[random() % 5]);
                         fields[b][k] = lanes[k].box[b];
                     }
-                    idle[k] = idle_before[k] = static_cast<uint32_t>(random() % (lifetime + 2));
+                    idle[k] = idle_before[k] = static_cast<uint8_t>(random() % (lifetime + 2));
                 }
                 // What `next` held before: the new cells themselves in every
                 // other lane, so that the kernel tells differing lanes from
