@@ -305,6 +305,8 @@ void link_neighbours() {
     // link, and the scan gives up a quarter of the way through.
     std::vector<uint32_t>& noted = scratch.noted;
     noted.clear();
+    // Room asked for is not resident until written: no copy while it grows.
+    noted.reserve(most_noted + 8);
     uint32_t p = 1;
     for (; p + 7 <= n && noted.size() <= most_noted; p += 8) {
         // Byte k of `lacked`: the links box p + k lacks.
