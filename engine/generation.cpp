@@ -289,31 +289,37 @@ inline void note_place(BoxArrays& a, uint32_t p, std::vector<Lacking>& lacking) 
 
 // Notes the boxes lacking links among every place, eight at a time (an edit
 // gives the box it changes its TouchBits), until more than `most` lack one;
-// false then. The previous cells are looked at only when the coming step
-// may leave boxes as they are.
-bool note_lacking_in_every_place(BoxArrays& a, size_t most, std::vector<Lacking>& lacking) {
+// false then.
+bool note_lacking_in_every_place(const BoxArrays& a, size_t most, std::vector<Lacking>& lacking) {
     const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
-    const bool later = a.full_steps == 0;
-    a.lacking_links.clear();
     uint32_t p = 1;
     for (; p + 7 <= n && lacking.size() <= most; p += 8) {
-        const uint64_t links = eight_bytes(&a.link_bits[p]);
         // Byte k of `lacked`: the links box p + k lacks.
-        for (uint64_t lacked = eight_bytes(&a.touched[p]) & ~links; lacked != 0;) {
+        for (uint64_t lacked = eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p]); lacked != 0;) {
             const int k = __builtin_ctzll(lacked) / 8;
             const uint32_t q = p + static_cast<uint32_t>(k);
             lacking.push_back({0, 0, 0, q, a.touched[q], static_cast<uint8_t>(lacked >> 8 * k)});
             lacked &= ~(uint64_t{0xFF} << 8 * k);
         }
-        if (!later) continue;
-        for (uint64_t lacked = eight_bytes(&a.touched_previous[p]) & ~links; lacked != 0;) {
+    }
+    for (; p <= n && lacking.size() <= most; p++)
+        if (lacks_links(a, p, a.touched[p]))
+            lacking.push_back({0, 0, 0, p, a.touched[p], static_cast<uint8_t>(a.touched[p] & ~a.link_bits[p])});
+    return lacking.size() <= most;
+}
+
+// Lists every place whose previous cells lack a link, eight at a time.
+void list_every_place_lacking_for_previous(BoxArrays& a) {
+    const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
+    a.lacking_links.clear();
+    uint32_t p = 1;
+    for (; p + 7 <= n; p += 8)
+        for (uint64_t lacked = eight_bytes(&a.touched_previous[p]) & ~eight_bytes(&a.link_bits[p]); lacked != 0;) {
             const int k = __builtin_ctzll(lacked) / 8;
             a.lacking_links.push_back(p + static_cast<uint32_t>(k));
             lacked &= ~(uint64_t{0xFF} << 8 * k);
         }
-    }
-    for (; p <= n && lacking.size() <= most; p++) note_place(a, p, lacking);
-    return lacking.size() <= most;
+    for (; p <= n; p++) keep_if_previous_lacks(a, p);
 }
 
 // Notes the boxes lacking links among the places of the set's list and the
@@ -368,6 +374,15 @@ void link_neighbours() {
     a.lacking_unknown = false;
     const bool noted = listed ? note_lacking_in_lists(a, most_noted, lacking)
                               : note_lacking_in_every_place(a, most_noted, lacking);
+    // Only a step that may leave boxes as they are gives any their previous
+    // cells back; after one that works out every place, every place is
+    // looked at again.
+    if (noted && !listed) {
+        if (a.full_steps == 0)
+            list_every_place_lacking_for_previous(a);
+        else
+            a.lacking_links.clear();
+    }
     if (!noted) {
         link_every_box_in_list_order();
         // Its room, a sixteenth of a large set, goes back: it is seldom
