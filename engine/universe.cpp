@@ -286,8 +286,9 @@ void put_box_cells(Box box, uint64_t cells) {
     a.cells[p] = cells;
     a.touched[p] = static_cast<uint8_t>(neighbours_touched(cells));
     mark_neighbourhood(a, p);
-    // The next two steps work out every place anyway.
-    if (a.full_steps < 2 && !(a.marks[p] & place_edited)) {
+    // Not needed when the next two steps work out every place and the next
+    // first pass looks at every place anyway.
+    if (!(a.full_steps >= 2 && a.lacking_unknown) && !(a.marks[p] & place_edited)) {
         a.marks[p] |= place_edited;
         a.edited.push_back(p);
     }
@@ -483,6 +484,7 @@ void squeeze(const Placing& placing) {
     move_list(a.worklist, moved_to);
     move_list(a.edited, moved_to);
     move_list(a.watched, moved_to);
+    move_list(a.lacking_links, moved_to);
     for (std::vector<uint64_t>& slot : a.doom_wheel) {
         size_t kept = 0;
         for (uint64_t waiting : slot)
