@@ -472,6 +472,7 @@ TEST_P(AgainstReference, WholeBoxEditsAndForgottenStatesMatch) {
                 if (edit == Forget) side.forget(x, y);
             });
         }
+        if (g % 5 == 0) expect_both_same("edits before generation " + std::to_string(g));
         // Now and then a resting box's previous cells forgotten, nothing else.
         if (g % 7 == 3) {
             const WorldCoord x = fx + 8 * (random() % 40), y = fy + 8 * (random() % 32);
