@@ -13,12 +13,11 @@
 // the same order, with their cells, previous cells and idle counts, and the
 // counters; then the engine's store is emptied.
 inline void move_into_reference(reference::Store& store) {
-    std::vector<const Box*> oldest_first;
-    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) oldest_first.push_back(b);
+    std::vector<Box> oldest_first = box_list();
     std::reverse(oldest_first.begin(), oldest_first.end());
     reference::clear(store);
-    for (const Box* b : oldest_first) {
-        reference::Box* r = reference::find_or_create_box(store, b->x, b->y);
+    for (const Box b : oldest_first) {
+        reference::Box* r = reference::find_or_create_box(store, box_x(b), box_y(b));
         const uint64_t cells = box_cells(b), previous = box_previous_cells(b);
         r->live_lo = static_cast<uint32_t>(cells);
         r->live_hi = static_cast<uint32_t>(cells >> 32);

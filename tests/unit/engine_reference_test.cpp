@@ -56,24 +56,34 @@ struct ListPositions {
     }
 };
 
+// The same for the engine's boxes, which are handles: by place.
+struct PlacePositions {
+    std::unordered_map<uint32_t, int> at;
+    explicit PlacePositions(const std::vector<Box>& list) {
+        for (size_t i = 0; i < list.size(); i++) at[list[i].place] = static_cast<int>(i);
+    }
+    int operator()(Box b) const {
+        if (!b) return -1;
+        const auto it = at.find(b.place);
+        return it == at.end() ? -2 : it->second;
+    }
+};
+
 // The one reader of the engine's store: the active set through the list
 // walk, each box's origin, box_cells, box_previous_cells,
 // box_idle_generations and links.
 Snapshot production_snapshot() {
-    sync_box_records();  // the links are read from the records
-    std::vector<const Box*> list;
-    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) list.push_back(b);
-    const ListPositions<Box> index(list);
+    const std::vector<Box> list = box_list();
+    const PlacePositions index(list);
     Snapshot s;
-    for (const Box* b : list)
-        s.boxes.push_back({b->x, b->y, box_cells(b), box_previous_cells(b), box_idle_generations(b),
-                           index(linked_box(b->up)), index(linked_box(b->down)), index(linked_box(b->left)),
-                           index(linked_box(b->right))});
+    for (const Box b : list)
+        s.boxes.push_back({box_x(b), box_y(b), box_cells(b), box_previous_cells(b), box_idle_generations(b),
+                           index(box_up(b)), index(box_down(b)), index(box_left(b)), index(box_right(b))});
     s.box_count = universe.box_count;
     s.generation = universe.generation;
     s.cell_count = universe.cell_count;
     s.change_count = universe.change_count;
-    s.places_worked = universe.arrays.places_worked;
+    s.places_worked = universe.arrays->places_worked;
     return s;
 }
 
@@ -117,10 +127,10 @@ struct ProductionSide {
     void add_box(WorldCoord x, WorldCoord y, uint64_t cells) { add_box_cells(x, y, cells); }
     void set_box(WorldCoord x, WorldCoord y, uint64_t cells) { set_box_cells(x, y, cells); }
     void put_box(WorldCoord x, WorldCoord y, uint64_t cells) {
-        if (Box* b = find_box(x, y)) put_box_cells(b, cells);
+        if (const Box b = find_box(x, y)) put_box_cells(b, cells);
     }
     void forget(WorldCoord x, WorldCoord y) {
-        if (Box* b = find_box(x, y)) forget_previous_state(b);
+        if (const Box b = find_box(x, y)) forget_previous_state(b);
     }
     void enter_pattern(bool fresh) { enter_pattern_set(fresh); }
     void leave_pattern() { leave_pattern_set(); }
