@@ -78,12 +78,10 @@ void place_soup_of_density(uint32_t side, uint32_t percent) {
 
 // The 2048 x 2048 soup of soup2048 at generation 15000, when nearly all of it
 // has settled into still lifes and blinkers; reached with the production
-// step, untimed, and written into the records, which the reference step
-// reads.
+// step, untimed.
 void place_settled_soup() {
     place_engine_soup(2048);
     for (int g = 0; g < 15000; g++) next_generation();
-    sync_box_records();
 }
 
 // About 50 000 objects, each at a random place of a million x a million
@@ -126,8 +124,7 @@ void place_puffer_train() {
 
 uint32_t population() {
     uint32_t n = 0;
-    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
-        n += __builtin_popcountll(box_cells(b));
+    for_each_box([&n](Box b) { n += __builtin_popcountll(box_cells(b)); });
     return n;
 }
 
@@ -184,14 +181,12 @@ void run_case(benchmark::State& state, const Case& c) {
     Figures f;
     double fastest = 0;
     uint64_t box_generations = 0;
-    uint32_t heap_boxes = 0;
     for (auto _ : state) {
         init_universe();
         init_rules();
         init_counting_settings();
         reset_period_trace(0);
         p.setup();
-        const uint32_t boxes_before = boxes_allocated();
         uint64_t sum = 0;
         uint32_t peak = universe.box_count;
         const auto start = std::chrono::steady_clock::now();
@@ -205,7 +200,6 @@ void run_case(benchmark::State& state, const Case& c) {
         if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();
         box_generations = sum;
         f.peak_boxes = peak;
-        heap_boxes = boxes_allocated() - boxes_before;
         if (p.expected_population != 0 && population() != p.expected_population) {
             state.SkipWithError(("population " + std::to_string(population()) + ", expected " +
                                  std::to_string(p.expected_population))
@@ -223,8 +217,6 @@ void run_case(benchmark::State& state, const Case& c) {
     state.counters["box_gens_per_s"] = f.box_gens_per_s;
     state.counters["ns_per_box_gen"] = f.ns_per_box_gen;
     state.counters["peak_boxes"] = f.peak_boxes;
-    // Boxes the steps took from the heap: only growth beyond the free list.
-    state.counters["heap_boxes"] = heap_boxes;
     state.counters["peak_rss_mb"] = f.peak_rss_mb;
     state.counters["bytes_per_box"] = f.bytes_per_box;
     record(c.name, f);
@@ -375,7 +367,6 @@ struct Activity {
 
 inline uint64_t origin_key(WorldCoord x, WorldCoord y) { return static_cast<uint64_t>(x) << 32 | y; }
 
-inline uint64_t cells_of(const Box* b) { return box_cells(b); }
 
 Activity measure_activity(const Pattern& c) {
     init_universe();
@@ -387,30 +378,29 @@ Activity measure_activity(const Pattern& c) {
         uint64_t one_back = 0, two_back = 0;
     };
     std::unordered_map<uint64_t, Past> past;  // by box origin; a missing box held no cells
-    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
-        past[origin_key(b->x, b->y)] = {cells_of(b), 0};
+    for_each_box([&past](Box b) { past[origin_key(box_x(b), box_y(b))] = {box_cells(b), 0}; });
     uint64_t box_generations = 0, changed = 0, differs = 0, near = 0;
     std::unordered_set<uint64_t> differing;
     for (uint32_t g = 0; g < c.generations; g++) {
         reference::next_generation();
         std::unordered_map<uint64_t, Past> now;
         differing.clear();
-        for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) {
-            const uint64_t key = origin_key(b->x, b->y);
+        for_each_box([&](Box b) {
+            const uint64_t key = origin_key(box_x(b), box_y(b));
             const auto it = past.find(key);
             const Past before = it != past.end() ? it->second : Past{};
-            const uint64_t cells = cells_of(b);
+            const uint64_t cells = box_cells(b);
             changed += cells != before.one_back;
             if (cells != before.two_back) differing.insert(key);
             now[key] = {cells, before.one_back};
-        }
-        for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) {
+        });
+        for_each_box([&](Box b) {
             bool touched = false;
             for (int dy = -8; dy <= 8 && !touched; dy += 8)
                 for (int dx = -8; dx <= 8 && !touched; dx += 8)
-                    touched = differing.count(origin_key(b->x + dx, b->y + dy)) != 0;
+                    touched = differing.count(origin_key(box_x(b) + dx, box_y(b) + dy)) != 0;
             near += touched;
-        }
+        });
         box_generations += universe.box_count;
         differs += differing.size();
         past.swap(now);
