@@ -63,6 +63,10 @@ inline WorldCoord origin_y(Origin o) { return static_cast<WorldCoord>(o >> 32); 
 // The place that stands for every missing box.
 constexpr uint32_t missing_place = 0;
 
+// The chain heads of a fresh set; they double whenever the set holds more
+// than three places a head.
+constexpr uint32_t start_chain_heads = 4096;
+
 // The neighbour links of a place: the places of the adjacent boxes, or
 // missing_place.
 struct PlaceLinks {

@@ -57,32 +57,30 @@ namespace {
 
 // The box `dx`, `dy` boxes from the box in `entry` (one step up, down, left
 // or right) found through the links of the boxes beside both, or
-// missing_entry: the box above is the right neighbour of the box above the
+// missing_place: the box above is the right neighbour of the box above the
 // left neighbour, and so on.
-uint32_t entry_around(const EntryLinks* links, uint32_t entry, int dx, int dy) {
-    const EntryLinks& p = links[entry];
-    uint32_t found = missing_entry;
+uint32_t entry_around(const PlaceLinks* links, uint32_t entry, int dx, int dy) {
+    const PlaceLinks& p = links[entry];
+    uint32_t found = missing_place;
     if (dy < 0) {
         found = links[links[p.left].up].right;
-        if (found == missing_entry) found = links[links[p.right].up].left;
+        if (found == missing_place) found = links[links[p.right].up].left;
     } else if (dy > 0) {
         found = links[links[p.left].down].right;
-        if (found == missing_entry) found = links[links[p.right].down].left;
+        if (found == missing_place) found = links[links[p.right].down].left;
     } else if (dx < 0) {
         found = links[links[p.up].left].down;
-        if (found == missing_entry) found = links[links[p.down].left].up;
+        if (found == missing_place) found = links[links[p.down].left].up;
     } else {
         found = links[links[p.up].right].down;
-        if (found == missing_entry) found = links[links[p.down].right].up;
+        if (found == missing_place) found = links[links[p.down].right].up;
     }
     return found;
 }
 
-// A box's origin, x | y << 32, and the origin of the box `dx`, `dy` boxes
-// from it. The first pass carries the origins of the boxes it serves: read
-// from the arrays, they would cost a cache line for every creation.
-using Origin = uint64_t;
-
+// The origin of the box `dx`, `dy` boxes from one. The first pass carries
+// the origins of the boxes it serves: read from the columns, they would cost
+// a cache line for every creation.
 inline Origin origin_beside(Origin origin, int dx, int dy) {
     const WorldCoord x = static_cast<WorldCoord>(origin) + static_cast<WorldCoord>(8 * dx);
     const WorldCoord y = static_cast<WorldCoord>(origin >> 32) + static_cast<WorldCoord>(8 * dy);
@@ -94,10 +92,10 @@ inline Origin origin_beside(Origin origin, int dx, int dy) {
 // around when they lead there, else through the hash table: the same box
 // either way, since one origin has one box.
 uint32_t neighbour_entry(uint32_t entry, Origin origin, int dx, int dy) {
-    const uint32_t around = entry_around(universe.arrays.links.data(), entry, dx, dy);
-    if (around != missing_entry) return around;
+    const uint32_t around = entry_around(universe.arrays->links.data(), entry, dx, dy);
+    if (around != missing_place) return around;
     const Origin there = origin_beside(origin, dx, dy);
-    return find_or_create_box(static_cast<WorldCoord>(there), static_cast<WorldCoord>(there >> 32))->entry;
+    return find_or_create_box(origin_x(there), origin_y(there)).place;
 }
 
 // One of the four ways a link goes.
@@ -113,7 +111,7 @@ constexpr Direction right_side{1, 0};
 // `d`, which is looked up or created, both ways.
 void link_towards(uint32_t p, Origin origin, const Direction& d) {
     const uint32_t n = neighbour_entry(p, origin, d.dx, d.dy);
-    link_entries(universe.arrays, p, n, d.dx, d.dy);  // creation may have moved its vectors
+    link_entries(*universe.arrays, p, n, d.dx, d.dy);  // creation may have moved its vectors
 }
 
 constexpr BoxCells top_left = 1ull;
@@ -127,22 +125,22 @@ constexpr BoxCells bottom_right = 1ull << 63;
 // of the box list. Links come in pairs, so a link that is set already has
 // its partner; what is missing is created or looked up.
 [[gnu::noinline]] void ensure_neighbours(uint32_t p, Origin origin, BoxCells cells) {
-    const PlaceColumn<EntryLinks>& links = universe.arrays.links;
-    if ((cells & 0xFF) != 0 && links[p].up == missing_entry) link_towards(p, origin, up_side);
-    if ((cells >> 56) != 0 && links[p].down == missing_entry) link_towards(p, origin, down_side);
+    const PlaceColumn<PlaceLinks>& links = universe.arrays->links;
+    if ((cells & 0xFF) != 0 && links[p].up == missing_place) link_towards(p, origin, up_side);
+    if ((cells >> 56) != 0 && links[p].down == missing_place) link_towards(p, origin, down_side);
     if ((cells & column_0) != 0) {
-        if (links[p].left == missing_entry) link_towards(p, origin, left_side);
+        if (links[p].left == missing_place) link_towards(p, origin, left_side);
         const uint32_t l = links[p].left;
         const Origin left_origin = origin_beside(origin, -1, 0);
-        if ((cells & top_left) && links[l].up == missing_entry) link_towards(l, left_origin, up_side);
-        if ((cells & bottom_left) && links[l].down == missing_entry) link_towards(l, left_origin, down_side);
+        if ((cells & top_left) && links[l].up == missing_place) link_towards(l, left_origin, up_side);
+        if ((cells & bottom_left) && links[l].down == missing_place) link_towards(l, left_origin, down_side);
     }
     if ((cells & column_7) != 0) {
-        if (links[p].right == missing_entry) link_towards(p, origin, right_side);
+        if (links[p].right == missing_place) link_towards(p, origin, right_side);
         const uint32_t r = links[p].right;
         const Origin right_origin = origin_beside(origin, 1, 0);
-        if ((cells & top_right) && links[r].up == missing_entry) link_towards(r, right_origin, up_side);
-        if ((cells & bottom_right) && links[r].down == missing_entry) link_towards(r, right_origin, down_side);
+        if ((cells & top_right) && links[r].up == missing_place) link_towards(r, right_origin, up_side);
+        if ((cells & bottom_right) && links[r].down == missing_place) link_towards(r, right_origin, down_side);
     }
 }
 
@@ -182,8 +180,7 @@ struct StepScratch {
     std::vector<uint64_t> serving_order;
     std::vector<uint64_t> sorting_room;
     std::vector<Lacking> serving;  // the noted boxes in serving order
-    std::vector<BoxLink> doomed_ids;  // boxes to free once every box is worked out
-    std::vector<Box*> doomed_boxes;
+    std::vector<uint32_t> doomed;  // places of the boxes to free once every box is worked out
     // Places whose new cells differ from those of two steps back, with the
     // TouchBits of the cells that differ: the next step works out the boxes
     // that see them.
@@ -247,7 +244,7 @@ constexpr Offset touched_offsets[8] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1
 // and link bits and the chains of the boxes it lacks links to (see
 // prefetch_chain).
 void prefetch_links_of(const Lacking& box, int stage) {
-    const BoxArrays& a = universe.arrays;
+    const BoxArrays& a = *universe.arrays;
     if (stage == 0) {
         __builtin_prefetch(&a.links[box.entry]);
         __builtin_prefetch(&a.link_bits[box.entry]);
@@ -259,15 +256,15 @@ void prefetch_links_of(const Lacking& box, int stage) {
     }
 }
 
-// Serves the boxes that lack a link in list order, newest first, through
-// their records: after an edit or a load, when most of them do. Boxes
-// created meanwhile go before the head the walk starts from.
+// Serves the boxes that lack a link in list order, newest first: after an
+// edit or a load, when most of them do. Boxes created meanwhile are newer
+// than those the walk started from, and are not visited.
 void link_every_box_in_list_order() {
-    for (const Box* box = universe.live_boxes; box != nullptr; box = box->list_next) {
-        const uint32_t p = box->entry;
-        // Vectors move when boxes are created.
-        if (lacks_links(universe.arrays, p, universe.arrays.touched[p]))
-            ensure_neighbours(p, box->x | static_cast<Origin>(box->y) << 32, universe.arrays.cells[p]);
+    for (const Box box : box_list()) {
+        const uint32_t p = box.place;
+        // Columns move when boxes are created.
+        if (lacks_links(*universe.arrays, p, universe.arrays->touched[p]))
+            ensure_neighbours(p, universe.arrays->origins[p], universe.arrays->cells[p]);
     }
 }
 
@@ -281,7 +278,7 @@ void link_every_box_in_list_order() {
 // at the start may have what it needs by its turn, and no other box comes
 // to lack one.
 void link_neighbours() {
-    BoxArrays& a = universe.arrays;
+    BoxArrays& a = *universe.arrays;
     const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
     // More than this many (after an edit or a load, when most boxes lack a
     // link) are served through the list instead of being noted and sorted;
@@ -346,7 +343,7 @@ void link_neighbours() {
         if (fetch_ahead && k + boxes_ahead < count) prefetch_links_of(serving[k + boxes_ahead], 1);
         const Lacking& box = serving[k];
         // Vectors move when boxes are created.
-        if (lacks_links(universe.arrays, box.entry, box.touched)) ensure_neighbours(box.entry, box.origin, box.cells);
+        if (lacks_links(*universe.arrays, box.entry, box.touched)) ensure_neighbours(box.entry, box.origin, box.cells);
     }
 }
 
@@ -361,7 +358,7 @@ constexpr uint32_t gather_ahead = 2 * kernel_lanes;
 
 // Counts the cells and changes of boxes `first` .. `end` - 1 when asked
 // for, the kernel having put their new cells into `previous`; notes the
-// boxes to be freed (`doomed`, bit k for box first + k) in doomed_ids,
+// boxes to be freed (`doomed`, bit k for box first + k) in scratch.doomed,
 // since their links still serve the boxes after them, and those whose new
 // cells differ from those of two steps back (`differing`, likewise).
 void keep_books_of_block(const BoxArrays& a, uint32_t first, uint32_t end, uint32_t doomed, uint32_t differing,
@@ -382,7 +379,7 @@ void keep_books_of_block(const BoxArrays& a, uint32_t first, uint32_t end, uint3
     for (; doomed != 0; doomed &= doomed - 1) {
         const uint32_t i = first + static_cast<uint32_t>(__builtin_ctz(doomed));
         // A freed place counts up too, but has nothing to free.
-        if (a.ids[i] != no_link) scratch.doomed_ids.push_back(a.ids[i]);
+        if (a.holds_box(i)) scratch.doomed.push_back(i);
     }
 }
 
@@ -406,34 +403,38 @@ uint32_t run_kernel_on_last_block(const Neighbourhoods& block, BoxArrays& a, uin
     return doomed;
 }
 
-// Frees the boxes of doomed_ids (the order they go on free_boxes in is
-// nobody's concern). The records are fetched ahead: the step has not
-// touched them.
+// Frees the boxes of scratch.doomed. What freeing a box writes lies
+// anywhere in the columns of a large set: its links and those of its
+// partners are fetched ahead.
 void free_doomed_boxes() {
-    std::vector<Box*>& doomed = scratch.doomed_boxes;
-    doomed.clear();
-    for (BoxLink id : scratch.doomed_ids) doomed.push_back(linked_box(id));
-    // A set this small has its records in the nearest caches.
-    constexpr size_t boxes_fetched_ahead = 2048;
-    if (universe.box_count < boxes_fetched_ahead) {
-        for (Box* box : doomed) free_box(box);
-        return;
-    }
-    constexpr size_t records_ahead = 16, neighbourhoods_ahead = 8;
-    for (size_t k = 0; k < doomed.size() && k < records_ahead; k++) prefetch_record(doomed[k]);
-    for (size_t k = 0; k < doomed.size() && k < neighbourhoods_ahead; k++) prefetch_for_free(doomed[k]);
+    BoxArrays& a = *universe.arrays;
+    const std::vector<uint32_t>& doomed = scratch.doomed;
+    const bool fetch_ahead = a.place_count() >= boxes_in_cache;
+    constexpr size_t places_ahead = 16, partners_ahead = 8;
     for (size_t k = 0; k < doomed.size(); k++) {
-        if (k + records_ahead < doomed.size()) prefetch_record(doomed[k + records_ahead]);
-        if (k + neighbourhoods_ahead < doomed.size()) prefetch_for_free(doomed[k + neighbourhoods_ahead]);
-        free_box(doomed[k]);
+        if (fetch_ahead && k + places_ahead < doomed.size()) {
+            const uint32_t p = doomed[k + places_ahead];
+            __builtin_prefetch(&a.links[p]);
+            __builtin_prefetch(&a.cells[p], 1);
+            __builtin_prefetch(&a.previous[p], 1);
+            __builtin_prefetch(&a.serials[p], 1);
+        }
+        if (fetch_ahead && k + partners_ahead < doomed.size()) {
+            const PlaceLinks& l = a.links[doomed[k + partners_ahead]];
+            for (uint32_t partner : {l.up, l.down, l.left, l.right}) {
+                __builtin_prefetch(&a.links[partner], 1);
+                __builtin_prefetch(&a.link_bits[partner], 1);
+            }
+        }
+        free_box(Box{&a, doomed[k]});
     }
 }
 
 // The cells around the box in place i, into lane k of the block.
-inline void gather_lane(Neighbourhoods& block, int k, const BoxCells* cells, const EntryLinks* links, uint32_t i) {
-    const EntryLinks& l = links[i];
-    const EntryLinks& above = links[l.up];
-    const EntryLinks& below = links[l.down];
+inline void gather_lane(Neighbourhoods& block, int k, const BoxCells* cells, const PlaceLinks* links, uint32_t i) {
+    const PlaceLinks& l = links[i];
+    const PlaceLinks& above = links[l.up];
+    const PlaceLinks& below = links[l.down];
     block.centre[k] = cells[i];
     block.up[k] = cells[l.up];
     block.down[k] = cells[l.down];
@@ -449,17 +450,17 @@ inline void gather_lane(Neighbourhoods& block, int k, const BoxCells* cells, con
 // box past entry n), through the links. The rows above and below lie far
 // away in the arrays of a wide universe: they are fetched two blocks ahead.
 // A small set's lie in the nearest cache already, where the hints only cost.
-void gather_block(Neighbourhoods& block, const BoxCells* cells, const EntryLinks* links, uint32_t first, uint32_t n) {
+void gather_block(Neighbourhoods& block, const BoxCells* cells, const PlaceLinks* links, uint32_t first, uint32_t n) {
     for (uint32_t j = first + gather_ahead; n >= boxes_in_cache && j < first + gather_ahead + kernel_lanes && j <= n;
          j++) {
-        const EntryLinks& l = links[j];
+        const PlaceLinks& l = links[j];
         __builtin_prefetch(&links[l.up]);
         __builtin_prefetch(&links[l.down]);
         __builtin_prefetch(&cells[l.up]);
         __builtin_prefetch(&cells[l.down]);
     }
     for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++)
-        gather_lane(block, static_cast<int>(k), cells, links, first + k <= n ? first + k : missing_entry);
+        gather_lane(block, static_cast<int>(k), cells, links, first + k <= n ? first + k : missing_place);
 }
 
 // Every place worked out, kernel_lanes boxes at a time. After the first
@@ -470,12 +471,12 @@ void gather_block(Neighbourhoods& block, const BoxCells* cells, const EntryLinks
 void step_every_box(BoxArrays& a, const RuleForm& rule, const Books& books) {
     const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
     const BoxCells* cells = a.cells.data();
-    const EntryLinks* links = a.links.data();
+    const PlaceLinks* links = a.links.data();
     Neighbourhoods block;
     for (uint32_t first = 1; first <= n; first += kernel_lanes) {
-        // keep_books_of_block reads the ids of the boxes that die, and
+        // keep_books_of_block reads the serials of the boxes that die, and
         // nothing else in the pass reads them to bring their lines in.
-        if (n >= boxes_in_cache && first + gather_ahead <= n) __builtin_prefetch(&a.ids[first + gather_ahead]);
+        if (n >= boxes_in_cache && first + gather_ahead <= n) __builtin_prefetch(&a.serials[first + gather_ahead]);
         gather_block(block, cells, links, first, n);
         const uint32_t end = first + kernel_lanes <= n + 1 ? first + kernel_lanes : n + 1;
         uint32_t differing = 0;
@@ -495,11 +496,11 @@ void step_every_box(BoxArrays& a, const RuleForm& rule, const Books& books) {
 // An empty box that may rest from the step `stamp` on with idle count
 // `idle`: it waits on the wheel for the step at which it is to be freed.
 void rest_empty(BoxArrays& a, uint32_t e, uint32_t stamp, uint32_t idle, uint32_t lifetime) {
-    a.idle[e] = idle;
-    a.rest_since[e] = stamp;
+    a.idle[e] = stamp - idle;
+    a.marks[e] |= place_resting;
     a.resting = true;
     const uint32_t doom = stamp + lifetime + 1 - idle;
-    a.doom_wheel[doom & (a.doom_wheel.size() - 1)].push_back(static_cast<uint64_t>(stamp) << 32 | e);
+    a.doom_wheel[doom & (a.doom_wheel.size() - 1)].push_back(static_cast<uint64_t>(a.idle[e]) << 32 | e);
 }
 
 // The wheel holds every step from one to its end, at least sixteen.
@@ -516,8 +517,8 @@ void size_doom_wheel(BoxArrays& a, uint32_t lifetime) {
 void stop_resting(BoxArrays& a) {
     a.watch_complete = false;
     if (!a.resting) return;
-    for (uint32_t e = 1; e < a.ids.size(); e++)
-        if (a.rest_since[e] != 0) set_idle(a, e, idle_now(a, e));
+    for (uint32_t e = 1; e < a.place_count(); e++)
+        if (a.marks[e] & place_resting) set_idle(a, e, idle_now(a, e));
     for (std::vector<uint64_t>& slot : a.doom_wheel) slot.clear();
     a.resting = false;
 }
@@ -527,11 +528,11 @@ void stop_resting(BoxArrays& a) {
 void watch_every_empty_place(BoxArrays& a, uint32_t lifetime) {
     for (uint32_t e : a.watched) a.marks[e] &= static_cast<uint8_t>(~place_watched);
     a.watched.clear();
-    for (uint32_t e = 1; e < a.ids.size(); e++) {
-        if (a.ids[e] == no_link) continue;
+    for (uint32_t e = 1; e < a.place_count(); e++) {
+        if (!a.holds_box(e)) continue;
         const bool empty_now = a.cells[e] == 0, empty_before = a.previous[e] == 0;
         if (empty_now && empty_before)
-            rest_empty(a, e, a.steps, a.idle[e], lifetime);
+            rest_empty(a, e, a.steps, idle_now(a, e), lifetime);
         else if (empty_now || empty_before)
             watch_place(a, e);
     }
@@ -541,7 +542,7 @@ void watch_every_empty_place(BoxArrays& a, uint32_t lifetime) {
 // The live cells, previous cells and changes of every place.
 void count_every_place(BoxArrays& a) {
     a.live_total = a.previous_total = a.change_total = 0;
-    for (uint32_t e = 1; e < a.ids.size(); e++) {
+    for (uint32_t e = 1; e < a.place_count(); e++) {
         a.live_total += cells_in(a.cells[e]);
         a.previous_total += cells_in(a.previous[e]);
         a.change_total += cells_in(a.cells[e] ^ a.previous[e]);
@@ -556,10 +557,11 @@ void count_every_place(BoxArrays& a) {
 void count_idle_steps_of_resting_boxes(BoxArrays& a, uint32_t step, uint32_t lifetime) {
     std::vector<uint64_t>& due = a.doom_wheel[step & (a.doom_wheel.size() - 1)];
     for (uint64_t waiting : due) {
-        const uint32_t e = static_cast<uint32_t>(waiting), stamp = static_cast<uint32_t>(waiting >> 32);
-        if (a.rest_since[e] != stamp || a.ids[e] == no_link || (a.marks[e] & place_worked)) continue;
+        const uint32_t e = static_cast<uint32_t>(waiting), rested = static_cast<uint32_t>(waiting >> 32);
+        if (!(a.marks[e] & place_resting) || a.idle[e] != rested || !a.holds_box(e) || (a.marks[e] & place_worked))
+            continue;
         set_idle(a, e, 0);
-        scratch.doomed_ids.push_back(a.ids[e]);
+        scratch.doomed.push_back(e);
     }
     due.clear();
     size_t kept = 0;
@@ -570,7 +572,7 @@ void count_idle_steps_of_resting_boxes(BoxArrays& a, uint32_t step, uint32_t lif
         }
         const BoxCells next = a.previous[e];
         // A box with both phases empty rests on the wheel.
-        if (a.ids[e] == no_link || (next != 0 && a.cells[e] != 0) || a.rest_since[e] != 0) {
+        if (!a.holds_box(e) || (next != 0 && a.cells[e] != 0) || (a.marks[e] & place_resting)) {
             a.marks[e] &= static_cast<uint8_t>(~place_watched);
             continue;
         }
@@ -579,7 +581,7 @@ void count_idle_steps_of_resting_boxes(BoxArrays& a, uint32_t step, uint32_t lif
             a.idle[e] = 0;
         } else if (++a.idle[e] > lifetime) {
             a.idle[e] = 0;
-            scratch.doomed_ids.push_back(a.ids[e]);
+            scratch.doomed.push_back(e);
         }
     }
     a.watched.resize(kept);
@@ -600,19 +602,19 @@ void step_listed_boxes(BoxArrays& a, const RuleForm& rule, const Books& books) {
     listed.clear();
     for (uint32_t e : a.worklist) {
         a.marks[e] &= static_cast<uint8_t>(~place_worked);
-        if (a.ids[e] != no_link) listed.push_back(e);
+        if (a.holds_box(e)) listed.push_back(e);
     }
     a.worklist.clear();
     a.places_worked = static_cast<uint32_t>(listed.size());
     const BoxCells* cells = a.cells.data();
-    const EntryLinks* links = a.links.data();
+    const PlaceLinks* links = a.links.data();
     int64_t live_change = 0, changes_change = 0;
     Neighbourhoods block;
     for (size_t first = 0; first < listed.size(); first += kernel_lanes) {
         const uint32_t count = static_cast<uint32_t>(std::min<size_t>(kernel_lanes, listed.size() - first));
         const uint32_t* entries = &listed[first];
         for (uint32_t k = 0; k < static_cast<uint32_t>(kernel_lanes); k++)
-            gather_lane(block, static_cast<int>(k), cells, links, k < count ? entries[k] : missing_entry);
+            gather_lane(block, static_cast<int>(k), cells, links, k < count ? entries[k] : missing_place);
         BoxCells next[kernel_lanes];
         uint8_t touched[kernel_lanes];
         uint32_t idle[kernel_lanes] = {};
@@ -630,7 +632,7 @@ void step_listed_boxes(BoxArrays& a, const RuleForm& rule, const Books& books) {
             a.touched_previous[e] = touched[k];
             if (doomed >> k & 1) {
                 set_idle(a, e, 0);
-                scratch.doomed_ids.push_back(a.ids[e]);
+                scratch.doomed.push_back(e);
             } else if (next[k] == 0 && now == 0) {
                 rest_empty(a, e, step, idle[k], books.lifetime);
             } else {
@@ -682,7 +684,7 @@ void plan_next_step(BoxArrays& a) {
     const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
     for (uint32_t e : a.edited) {
         a.marks[e] &= static_cast<uint8_t>(~place_edited);
-        if (a.ids[e] != no_link) mark_place(a, e);
+        if (a.holds_box(e)) mark_place(a, e);
     }
     a.edited.clear();
     // Going from one way to the other costs a walk over every place (the
@@ -693,11 +695,11 @@ void plan_next_step(BoxArrays& a) {
         a.full_steps = steps_between_looks;
     if (a.full_steps == 0) {
         for (const Change& c : scratch.differing)
-            if (a.ids[c.entry] != no_link) mark_change(a, c.entry, c.seen);
+            if (a.holds_box(c.entry)) mark_change(a, c.entry, c.seen);
         for (size_t b = 0; b < scratch.differing_blocks.size(); b++)
             for (uint32_t bits = scratch.differing_blocks[b]; bits != 0; bits &= bits - 1) {
                 const uint32_t e = static_cast<uint32_t>(b * kernel_lanes + 1) + static_cast<uint32_t>(__builtin_ctz(bits));
-                if (a.ids[e] != no_link) mark_neighbourhood(a, e);
+                if (a.holds_box(e)) mark_neighbourhood(a, e);
             }
     }
     scratch.differing.clear();
@@ -709,9 +711,9 @@ void plan_next_step(BoxArrays& a) {
 // holding the cells of two steps back.
 void step_boxes(const RuleForm& rule) {
     const Books books{show_change_count != 0, show_cell_count != 0 || period_length != 0, universe.box_lifetime};
-    BoxArrays& a = universe.arrays;
+    BoxArrays& a = *universe.arrays;
     const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
-    scratch.doomed_ids.clear();
+    scratch.doomed.clear();
     if (a.full_steps > 0 || most_places(a.worklist.size(), n)) {
         if (a.full_steps > 0) a.full_steps--;
         for (uint32_t e : a.worklist) a.marks[e] &= static_cast<uint8_t>(~place_worked);
@@ -724,7 +726,6 @@ void step_boxes(const RuleForm& rule) {
     }
     std::swap(a.previous, a.cells);
     std::swap(a.touched_previous, a.touched);
-    a.records_behind = true;
     // Before the count wraps round to 0 (no rest), a step with nobody
     // resting.
     if (++a.steps == UINT32_MAX) a.full_steps = std::max(a.full_steps, 1u);
@@ -759,9 +760,7 @@ void next_generation() {
     universe.cell_count = 0;
     universe.change_count = 0;
     universe.generation++;
-    BoxArrays& a = universe.arrays;
-    // From here on the step keeps the arrays only.
-    a.records_behind = true;
+    BoxArrays& a = *universe.arrays;
     if (a.stepped_survival != survival_mask || a.stepped_birth != birth_mask) {
         a.stepped_survival = survival_mask;
         a.stepped_birth = birth_mask;

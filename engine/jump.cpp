@@ -58,10 +58,10 @@ NodeId build_node(int level, const PlacedLeaf* first, const PlacedLeaf* last) {
 NodeId read_world() {
     std::vector<PlacedLeaf> leaves;
     leaves.reserve(universe.box_count);
-    for (const Box* box = universe.live_boxes; box != nullptr; box = box->list_next) {
+    for_each_box([&leaves](Box box) {
         const uint64_t cells = box_cells(box);
-        if (cells != 0) leaves.push_back({spread_bits(box->x >> 3) | spread_bits(box->y >> 3) << 1, cells});
-    }
+        if (cells != 0) leaves.push_back({spread_bits(box_x(box) >> 3) | spread_bits(box_y(box) >> 3) << 1, cells});
+    });
     std::sort(leaves.begin(), leaves.end(), [](const PlacedLeaf& a, const PlacedLeaf& b) { return a.key < b.key; });
     return build_node(world_level, leaves.data(), leaves.data() + leaves.size());
 }

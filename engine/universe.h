@@ -90,6 +90,10 @@ inline bool pattern_loaded() { return loaded_pattern.box_count != 0; }
 // start-up and by tests.
 void init_universe();
 
+// The places both sets hold besides place 0, those of boxes and free ones:
+// never fewer than box_count.
+uint32_t boxes_allocated();
+
 // The box holding cell (x, y) in the active set, or the null Box.
 Box find_box(WorldCoord x, WorldCoord y);
 
@@ -114,6 +118,15 @@ std::vector<Box> pattern_box_list();
 template <typename F>
 void for_each_box(F f) {
     BoxArrays& a = *universe.arrays;
+    for (uint32_t p = 1; p < a.place_count(); p++)
+        if (a.holds_box(p)) f(Box{&a, p});
+}
+
+// Every box of the loaded pattern in the order of its places, while the
+// universe is the active set: f(Box).
+template <typename F>
+void for_each_pattern_box(F f) {
+    BoxArrays& a = *universe.spare_arrays;
     for (uint32_t p = 1; p < a.place_count(); p++)
         if (a.holds_box(p)) f(Box{&a, p});
 }
@@ -230,6 +243,11 @@ constexpr uint32_t boxes_in_cache = 32768;
 // laying the places out by origin as well when a quarter of them are out of
 // order.
 void compact_and_lay_out();
+
+// Starts fetching what find_or_create_box at cell (x, y) reads first: the
+// head of its chain (stage 0); then, once that has come, the place the head
+// names (stage 1). A hint only.
+void prefetch_chain(WorldCoord x, WorldCoord y, int stage);
 
 // Empties the active set (box_count 0); the other counters and the inactive
 // set stay.
