@@ -157,9 +157,9 @@ Census take_census() {
 }
 
 bool pattern_has_cells() {
-    for (const Box box : pattern_box_list())
-        if (box_cells(box) != 0) return true;
-    return false;
+    bool any = false;
+    for_each_pattern_box([&any](Box box) { any = any || box_cells(box) != 0; });
+    return any;
 }
 
 }  // namespace

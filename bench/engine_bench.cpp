@@ -181,12 +181,14 @@ void run_case(benchmark::State& state, const Case& c) {
     Figures f;
     double fastest = 0;
     uint64_t box_generations = 0;
+    int64_t heap_boxes = 0;
     for (auto _ : state) {
         init_universe();
         init_rules();
         init_counting_settings();
         reset_period_trace(0);
         p.setup();
+        const uint32_t boxes_before = boxes_allocated();
         uint64_t sum = 0;
         uint32_t peak = universe.box_count;
         const auto start = std::chrono::steady_clock::now();
@@ -200,6 +202,7 @@ void run_case(benchmark::State& state, const Case& c) {
         if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();
         box_generations = sum;
         f.peak_boxes = peak;
+        heap_boxes = int64_t{boxes_allocated()} - boxes_before;
         if (p.expected_population != 0 && population() != p.expected_population) {
             state.SkipWithError(("population " + std::to_string(population()) + ", expected " +
                                  std::to_string(p.expected_population))
@@ -217,6 +220,9 @@ void run_case(benchmark::State& state, const Case& c) {
     state.counters["box_gens_per_s"] = f.box_gens_per_s;
     state.counters["ns_per_box_gen"] = f.ns_per_box_gen;
     state.counters["peak_boxes"] = f.peak_boxes;
+    // Places the steps left the store holding beyond those of the start
+    // (boxes and free places; fewer when a squeeze gave places back).
+    state.counters["heap_boxes"] = static_cast<double>(heap_boxes);
     state.counters["peak_rss_mb"] = f.peak_rss_mb;
     state.counters["bytes_per_box"] = f.bytes_per_box;
     record(c.name, f);

@@ -725,14 +725,14 @@ void paint_changes() {
         else
             paint_changed_boxes(range, [mode](const ChangedBox& c) { paint_zoomed_box(c, mode); });
     }
-    for (const Box b : pattern_box_list()) {
+    for_each_pattern_box([&](Box b) {
         uint32_t u = box_x(b) - world_centre, v = box_y(b) - world_centre;
-        if (!inside(range, place_x(u, v), place_y(u, v))) continue;
+        if (!inside(range, place_x(u, v), place_y(u, v))) return;
         if (viewport.scale < 0 && mode != Paint::ChangesOnly)
             draw_folded_pattern_box(b);
         else
             draw_pattern_box(b, mode);
-    }
+    });
 }
 
 // Changes not yet sent (or not yet painted) because the server was still
@@ -880,7 +880,7 @@ void redraw_screen() {
     mark_image_changed(0, 0, life_image.width, life_image.height);
     if (show_grid) draw_grid();
     for_each_box(forget_previous_state);
-    for (const Box b : pattern_box_list()) forget_previous_state(b);
+    for_each_pattern_box(forget_previous_state);
     painted.valid = false;
     draw_boxes();
 }

@@ -120,18 +120,20 @@ TEST_F(LoadModeOps, DiscardReturnsThePatternsBoxesAndLeavesTheUniverse) {
     set_cell(ax, ay);
     float_pattern({{0, 0}, {20, 0}, {0, 20}}, ax, ay);  // three boxes
     ASSERT_EQ(loaded_pattern.box_count, 3u);
+    const uint32_t allocated_before = boxes_allocated();
 
     undo_and_clear();
 
     EXPECT_FALSE(load_mode_on());
     EXPECT_EQ(loaded_pattern.box_count, 0u);
     EXPECT_TRUE(pattern_box_list().empty());
+    EXPECT_EQ(boxes_allocated(), allocated_before - 3);  // given back, not kept
     EXPECT_EQ(live_cells(), cells_at(ax, ay, {{0, 0}}));
     EXPECT_EQ(script_length(), 0);
     // No chain of the pattern's table still leads to a released box.
     enter_pattern_set(false);
-    EXPECT_EQ(find_box(world_centre, world_centre), nullptr);
-    EXPECT_EQ(find_box(world_centre + 20, world_centre), nullptr);
+    EXPECT_FALSE(find_box(world_centre, world_centre));
+    EXPECT_FALSE(find_box(world_centre + 20, world_centre));
     leave_pattern_set();
 }
 
