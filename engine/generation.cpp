@@ -731,11 +731,9 @@ void step_boxes(const RuleForm& rule) {
     if (++a.steps == UINT32_MAX) a.full_steps = std::max(a.full_steps, 1u);
     if (a.steps == 0) a.steps = 1;
     plan_next_step(a);
-    // Before this step's frees, so that the places of boxes the next step
-    // makes again (beside a still life, every eleventh step) are taken back
-    // rather than squeezed out.
-    compact_and_lay_out();
+    // The doomed boxes are named by their places, which a squeeze moves.
     free_doomed_boxes();
+    compact_and_lay_out();
 }
 
 // The rule's form, compiled again whenever the masks change.

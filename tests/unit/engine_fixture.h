@@ -35,10 +35,10 @@ protected:
 // Every live cell of the active set, sorted.
 inline Cells live_cells() {
     Cells cells;
-    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
+    for (const Box b : box_list())
         for (int dy = 0; dy < 8; dy++)
             for (int dx = 0; dx < 8; dx++)
-                if (box_cell(b, dx, dy)) cells.emplace_back(b->x + dx, b->y + dy);
+                if (box_cell(b, dx, dy)) cells.emplace_back(box_x(b) + dx, box_y(b) + dy);
     std::sort(cells.begin(), cells.end());
     return cells;
 }
@@ -56,12 +56,8 @@ inline void place(const Cells& cells) {
 
 inline std::vector<Cell> box_origins() {
     std::vector<Cell> origins;
-    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) origins.emplace_back(b->x, b->y);
+    for (const Box b : box_list()) origins.emplace_back(box_x(b), box_y(b));
     return origins;
 }
 
-inline int list_length(const Box* b) {
-    int n = 0;
-    for (; b != nullptr; b = b->list_next) n++;
-    return n;
-}
+inline int list_length() { return static_cast<int>(box_list().size()); }

@@ -15,11 +15,6 @@ Cells neighbours_of(WorldCoord x, WorldCoord y) {
     return cells;
 }
 
-void expect_counts_zero() {
-    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
-        for (uint32_t word : b->count) ASSERT_EQ(word, 0u) << std::hex << b->x << "," << b->y;
-}
-
 TEST_F(GenerationStep, AnEmptyUniverseOnlyCountsTheGeneration) {
     universe.cell_count = 3;
     universe.change_count = 4;
@@ -47,9 +42,8 @@ TEST_F(GenerationStep, ALoneCellReachesItsEightNeighboursFromEveryOffset) {
                 set_cell(x, y);
                 next_generation();
                 ASSERT_EQ(live_cells(), neighbours_of(x, y)) << std::hex << x << "," << y;
-                expect_counts_zero();
-                const Box* home = find_box(x, y);
-                ASSERT_NE(home, nullptr);
+                const Box home = find_box(x, y);
+                ASSERT_TRUE(home);
                 EXPECT_EQ(box_cell(home, dx, dy), 0u);
                 EXPECT_EQ(box_previous_cells(home), 1ull << (8 * dy + dx));
             }
@@ -88,23 +82,21 @@ TEST_F(GenerationStep, NeighbourBoxesAreCreatedInTheOrderUpDownLeftRightWithThei
 TEST_F(GenerationStep, TheFirstPassLinksNeighboursInPairs) {
     place({{0x100, 0x100}, {0x107, 0x107}});
     next_generation();
-    sync_box_records();  // the links as the records hold them
-    const Box* home = find_box(0x100, 0x100);
-    auto box_of = [](BoxLink link) { return linked_box(link); };
-    EXPECT_EQ(box_of(home->up), find_box(0x100, 0xF8));
-    EXPECT_EQ(box_of(home->down), find_box(0x100, 0x108));
-    EXPECT_EQ(box_of(home->left), find_box(0xF8, 0x100));
-    EXPECT_EQ(box_of(home->right), find_box(0x108, 0x100));
-    EXPECT_EQ(box_of(box_of(home->up)->down), home);
-    EXPECT_EQ(box_of(box_of(home->down)->up), home);
-    EXPECT_EQ(box_of(box_of(home->left)->right), home);
-    EXPECT_EQ(box_of(box_of(home->right)->left), home);
-    const Box* left = box_of(home->left);
-    const Box* right = box_of(home->right);
-    EXPECT_EQ(box_of(left->up), find_box(0xF8, 0xF8));
-    EXPECT_EQ(box_of(box_of(left->up)->down), left);
-    EXPECT_EQ(box_of(right->down), find_box(0x108, 0x108));
-    EXPECT_EQ(box_of(box_of(right->down)->up), right);
+    const Box home = find_box(0x100, 0x100);
+    EXPECT_EQ(box_up(home), find_box(0x100, 0xF8));
+    EXPECT_EQ(box_down(home), find_box(0x100, 0x108));
+    EXPECT_EQ(box_left(home), find_box(0xF8, 0x100));
+    EXPECT_EQ(box_right(home), find_box(0x108, 0x100));
+    EXPECT_EQ(box_down(box_up(home)), home);
+    EXPECT_EQ(box_up(box_down(home)), home);
+    EXPECT_EQ(box_right(box_left(home)), home);
+    EXPECT_EQ(box_left(box_right(home)), home);
+    const Box left = box_left(home);
+    const Box right = box_right(home);
+    EXPECT_EQ(box_up(left), find_box(0xF8, 0xF8));
+    EXPECT_EQ(box_down(box_up(left)), left);
+    EXPECT_EQ(box_down(right), find_box(0x108, 0x108));
+    EXPECT_EQ(box_up(box_down(right)), right);
 }
 
 TEST_F(GenerationStep, AnEmptyBoxIsFreedByTheEleventhEmptyStep) {
@@ -123,21 +115,22 @@ TEST_F(GenerationStep, AnEmptyBoxIsFreedByTheEleventhEmptyStep) {
         for (uint32_t step = 1; step <= 10; step++) {
             next_generation();
             ASSERT_EQ(universe.box_count, c.boxes) << c.name << " step " << step;
-            for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
-                EXPECT_EQ(box_idle_generations(b), step) << c.name;
+            for (const Box b : box_list()) EXPECT_EQ(box_idle_generations(b), step) << c.name;
         }
         next_generation();
         EXPECT_EQ(universe.box_count, 0u) << c.name;
-        EXPECT_EQ(universe.live_boxes, nullptr) << c.name;
-        EXPECT_EQ(static_cast<uint32_t>(list_length(universe.free_boxes)), c.boxes) << c.name;
-        for (const Box* head : universe.hash_table) ASSERT_EQ(head, nullptr);
+        EXPECT_TRUE(box_list().empty()) << c.name;
+        EXPECT_EQ(universe.arrays->free_places, c.boxes) << c.name;
+        for (WorldCoord dy : {0xFFFFFFF8u, 0u, 8u})
+            for (WorldCoord dx : {0xFFFFFFF8u, 0u, 8u})
+                EXPECT_FALSE(find_box(c.cell.first + dx, c.cell.second + dy)) << c.name;
     }
 }
 
-TEST_F(GenerationStep, ATravellingGliderRunsOnRecycledBoxes) {
+TEST_F(GenerationStep, ATravellingGliderRunsOnRecycledPlaces) {
     place({{0x101, 0x100}, {0x102, 0x101}, {0x100, 0x102}, {0x101, 0x102}, {0x102, 0x102}});
     for (int i = 0; i < 200; i++) next_generation();
-    ASSERT_NE(universe.free_boxes, nullptr);
+    ASSERT_NE(universe.arrays->free_places, 0u);
     const uint32_t allocated = boxes_allocated();
     for (int i = 0; i < 4000; i++) {
         next_generation();
@@ -152,7 +145,7 @@ TEST_F(GenerationStep, SetCellKeepsAnIdleBoxAlive) {
     set_cell(0x203, 0x205);
     next_generation();
     ASSERT_EQ(universe.box_count, 1u);
-    EXPECT_EQ(box_idle_generations(universe.live_boxes), 1u);
+    EXPECT_EQ(box_idle_generations(box_list().front()), 1u);
     for (int i = 0; i < 10; i++) next_generation();
     EXPECT_EQ(universe.box_count, 0u);
 }

@@ -179,7 +179,7 @@ TEST_F(Jump, LeavesBoxesAsAFreshlyLoadedUniverseHasThem) {
     ASSERT_EQ(result.outcome, JumpOutcome::Done);
     uint32_t boxes = 0;
     uint64_t cells = 0;
-    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) {
+    for (const Box b : box_list()) {
         boxes++;
         EXPECT_NE(box_cells(b), 0u);
         EXPECT_EQ(box_previous_cells(b), 0u);

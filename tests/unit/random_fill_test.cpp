@@ -16,7 +16,7 @@ protected:
     }
     static uint32_t live_count() {
         uint32_t n = 0;
-        for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
+        for (const Box b : box_list())
             n += __builtin_popcountll(box_cells(b));
         return n;
     }
@@ -72,12 +72,12 @@ TEST_F(RandomFill, PlacementsFollowTheScale) {
         if (c.placements > 0) {
             EXPECT_GT(live_count(), 0u);
         }
-        for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
+        for (const Box b : box_list())
             for (int dy = 0; dy < 8; dy++)
                 for (int dx = 0; dx < 8; dx++)
                     if (box_cell(b, dx, dy)) {
-                        EXPECT_LT(b->x + dx - 0x80000000u, c.w);
-                        EXPECT_LT(b->y + dy - 0x80000000u, c.h);
+                        EXPECT_LT(box_x(b) + dx - 0x80000000u, c.w);
+                        EXPECT_LT(box_y(b) + dy - 0x80000000u, c.h);
                     }
     }
 }
