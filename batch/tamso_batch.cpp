@@ -141,25 +141,25 @@ inline uint32_t columns_of(uint64_t cells) {
 // first and last live row and column.
 Census take_census() {
     Census c;
-    for (const Box* box = universe.live_boxes; box; box = box->list_next) {
+    for_each_box([&c](Box box) {
         const uint64_t cells = box_cells(box);
-        if (cells == 0) continue;
+        if (cells == 0) return;
         c.population += static_cast<uint64_t>(__builtin_popcountll(cells));
         const uint32_t columns = columns_of(cells);
-        const int32_t x = static_cast<int32_t>(box->x - world_centre);
-        const int32_t y = static_cast<int32_t>(box->y - world_centre);
+        const int32_t x = static_cast<int32_t>(box_x(box) - world_centre);
+        const int32_t y = static_cast<int32_t>(box_y(box) - world_centre);
         c.x1 = std::min(c.x1, x + __builtin_ctz(columns));
         c.x2 = std::max(c.x2, x + 31 - __builtin_clz(columns));
         c.y1 = std::min(c.y1, y + __builtin_ctzll(cells) / 8);
         c.y2 = std::max(c.y2, y + (63 - __builtin_clzll(cells)) / 8);
-    }
+    });
     return c;
 }
 
 bool pattern_has_cells() {
-    for (const Box* box = loaded_pattern.live_boxes; box; box = box->list_next)
-        if (box_cells(box) != 0) return true;
-    return false;
+    bool any = false;
+    for_each_pattern_box([&any](Box box) { any = any || box_cells(box) != 0; });
+    return any;
 }
 
 }  // namespace

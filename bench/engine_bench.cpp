@@ -125,8 +125,7 @@ void place_puffer_train() {
 
 uint32_t population() {
     uint32_t n = 0;
-    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
-        n += __builtin_popcountll(box_cells(b));
+    for_each_box([&n](Box b) { n += __builtin_popcountll(box_cells(b)); });
     return n;
 }
 
@@ -193,7 +192,7 @@ void run_case(benchmark::State& state, const Case& c) {
     Figures f;
     double fastest = 0;
     uint64_t box_generations = 0;
-    uint32_t heap_boxes = 0;
+    int64_t heap_boxes = 0;
     for (auto _ : state) {
         init_universe();
         init_rules();
@@ -219,7 +218,7 @@ void run_case(benchmark::State& state, const Case& c) {
         if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();
         box_generations = sum;
         f.peak_boxes = peak;
-        heap_boxes = boxes_allocated() - boxes_before;
+        heap_boxes = int64_t{boxes_allocated()} - boxes_before;
         const uint32_t live = c.reference ? reference_population() : population();
         if (p.expected_population != 0 && live != p.expected_population) {
             state.SkipWithError(
@@ -237,8 +236,9 @@ void run_case(benchmark::State& state, const Case& c) {
     state.counters["box_gens_per_s"] = f.box_gens_per_s;
     state.counters["ns_per_box_gen"] = f.ns_per_box_gen;
     state.counters["peak_boxes"] = f.peak_boxes;
-    // Boxes the steps took from the heap: only growth beyond the free list.
-    state.counters["heap_boxes"] = heap_boxes;
+    // Places the steps left the store holding beyond those of the start
+    // (boxes and free places; fewer when a squeeze gave places back).
+    state.counters["heap_boxes"] = static_cast<double>(heap_boxes);
     state.counters["peak_rss_mb"] = f.peak_rss_mb;
     state.counters["bytes_per_box"] = f.bytes_per_box;
     record(c.name, f);

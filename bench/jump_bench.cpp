@@ -42,7 +42,7 @@ void place_soup1024() { place_engine_soup(1024); }
 
 uint64_t population() {
     uint64_t n = 0;
-    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) n += cells_in(box_cells(b));
+    for_each_box([&n](Box b) { n += cells_in(box_cells(b)); });
     return n;
 }
 

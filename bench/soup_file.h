@@ -21,14 +21,15 @@
 inline void soup_top_left(int32_t* x, int32_t* y) {
     *x = INT32_MAX;
     *y = INT32_MAX;
-    for (const Box* box = universe.live_boxes; box != nullptr; box = box->list_next)
+    for_each_box([x, y](Box box) {
         for (uint64_t cells = box_cells(box); cells != 0; cells &= cells - 1) {
             const int bit = __builtin_ctzll(cells);
-            const int32_t cx = static_cast<int32_t>(box->x + (bit & 7) - world_centre);
-            const int32_t cy = static_cast<int32_t>(box->y + (bit >> 3) - world_centre);
+            const int32_t cx = static_cast<int32_t>(box_x(box) + (bit & 7) - world_centre);
+            const int32_t cy = static_cast<int32_t>(box_y(box) + (bit >> 3) - world_centre);
             if (cx < *x) *x = cx;
             if (cy < *y) *y = cy;
         }
+    });
 }
 
 // Places the soup of `side` in the universe (cleared first) and writes it to

@@ -24,9 +24,6 @@ namespace {
 // 2^scale - 1 so that a one-pixel gap separates neighbours.
 int cell_side(int scale) { return scale == 1 ? 2 : (1 << scale) - 1; }
 
-uint64_t live_cells(const Box* box) { return box_cells(box); }
-uint64_t previous_cells(const Box* box) { return box_previous_cells(box); }
-
 // The world cell of a pattern cell at local offset (u, v) from the pattern's
 // centre, through the PlacementTransform; all modulo 2^32.
 WorldCoord place_x(uint32_t u, uint32_t v) {
@@ -36,10 +33,6 @@ WorldCoord place_x(uint32_t u, uint32_t v) {
 WorldCoord place_y(uint32_t u, uint32_t v) {
     const PlacementTransform& t = loaded_pattern.placement;
     return t.anchor_y + static_cast<uint32_t>(t.yx) * u + static_cast<uint32_t>(t.yy) * v;
-}
-
-void forget_all(Box* list) {
-    for (Box* b = list; b; b = b->list_next) forget_previous_state(b);
 }
 
 // Columns of cells from the window's origin to a cell, as a signed number:
@@ -81,8 +74,8 @@ bool inside(const VisibleRange& r, WorldCoord x, WorldCoord y) {
 
 bool box_visible(WorldCoord x, WorldCoord y) { return inside(visible_range(), x, y); }
 
-uint8_t box_row(const Box* box, int row, bool live) {
-    return static_cast<uint8_t>((live ? live_cells(box) : previous_cells(box)) >> (8 * row));
+uint8_t box_row(Box box, int row, bool live) {
+    return static_cast<uint8_t>((live ? box_cells(box) : box_previous_cells(box)) >> (8 * row));
 }
 
 namespace {
@@ -265,8 +258,8 @@ __attribute__((noinline)) void paint_large_cells(uint64_t shown, uint64_t change
     } while (changed);
 }
 
-// A box whose cells changed, as the step's arrays have it: its origin and
-// cells now and before the step.
+// A box whose cells changed: its origin and cells now and before (the
+// step, or the picture).
 struct ChangedBox {
     WorldCoord x, y;
     uint64_t live, previous;
@@ -420,32 +413,23 @@ struct MarkArea {
 };
 MarkArea mark_area;
 
-// Every visible box whose cells changed in the last step, in the order of
-// the step's arrays (the list order does not matter to the picture), found
-// in the arrays alone: a box's record is not read for it. For the trace and
-// the changes-only representations, which show steps, not states.
+// Every visible box whose cells changed in the last step, in the store's
+// order of places (the list order does not matter to the picture). For the
+// trace and the changes-only representations, which show steps, not states.
 template <typename PaintBox>
 void paint_changed_boxes(const VisibleRange& range, PaintBox paint_box) {
-    const BoxArrays& a = universe.arrays;
-    const uint64_t* cells = a.cells.data();
-    const uint64_t* previous = a.previous.data();
-    const uint64_t* origins = a.origins.data();
-    const size_t count = a.cells.size();
-    for (size_t e = 1; e < count; ++e) {
-        if (cells[e] == previous[e]) continue;  // unchanged, or a freed place
-        const ChangedBox c{static_cast<WorldCoord>(origins[e]), static_cast<WorldCoord>(origins[e] >> 32),
-                           cells[e], previous[e]};
-        if (inside(range, c.x, c.y)) paint_box(c);
-    }
+    for_each_changed_box([&](WorldCoord x, WorldCoord y, uint64_t cells, uint64_t previous) {
+        if (inside(range, x, y)) paint_box(ChangedBox{x, y, cells, previous});
+    });
 }
 
 // What the picture shows of the universe in the normal representation, place
-// by place of the step's arrays: the origin and the cells of the box it was
+// by place of the active set: the origin and the cells of the box it was
 // painted from (no cells: nothing of it is shown). A picture then paints
 // only the boxes whose cells differ from what it shows, however many steps
 // went by since the last one, and darkens what boxes freed since then left.
 struct PaintedBox {
-    uint64_t origin;  // x | y << 32, as in the arrays
+    Origin origin;
     uint64_t cells;
 };
 
@@ -478,7 +462,7 @@ bool painted_state_current() { return painted.valid && painted.view == view_now(
 // picture as it stands.
 void reset_painted_state() {
     PaintedState& p = painted;
-    p.boxes.assign(universe.arrays.cells.size(), PaintedBox{0, 0});
+    p.boxes.assign(active_place_count(), PaintedBox{0, 0});
     p.valid = true;
     p.view = view_now();
     if (viewport.scale < 0) pixel_counts.assign(static_cast<size_t>(life_image.width) * life_image.height, 0);
@@ -489,14 +473,15 @@ void reset_painted_state() {
 // painted where they were.
 template <typename PaintBox>
 void erase_vanished_boxes(PaintBox paint_box) {
-    const BoxArrays& a = universe.arrays;
-    const size_t count = a.cells.size();
-    for (size_t e = 1; e < painted.boxes.size(); ++e) {
-        PaintedBox& shown = painted.boxes[e];
+    const uint32_t count = active_place_count();
+    for (uint32_t p = 1; p < painted.boxes.size(); ++p) {
+        PaintedBox& shown = painted.boxes[p];
         if (shown.cells == 0) continue;
-        if (e < count && a.ids[e] != no_link && a.origins[e] == shown.origin) continue;
-        paint_box(ChangedBox{static_cast<WorldCoord>(shown.origin), static_cast<WorldCoord>(shown.origin >> 32), 0,
-                             shown.cells});
+        if (p < count) {
+            const PlaceView now = active_place(p);
+            if (now.holds_box && origin_of(now.x, now.y) == shown.origin) continue;
+        }
+        paint_box(ChangedBox{origin_x(shown.origin), origin_y(shown.origin), 0, shown.cells});
         shown.cells = 0;
     }
     painted.boxes.resize(std::max<size_t>(count, 1), PaintedBox{0, 0});
@@ -506,17 +491,14 @@ void erase_vanished_boxes(PaintBox paint_box) {
 // painted from that (`previous`) to its cells now.
 template <typename PaintBox>
 void repaint_boxes(const VisibleRange& range, PaintBox paint_box) {
-    const BoxArrays& a = universe.arrays;
-    const uint64_t* cells = a.cells.data();
-    const uint64_t* origins = a.origins.data();
     PaintedBox* shown = painted.boxes.data();
-    const size_t count = a.cells.size();
-    for (size_t e = 1; e < count; ++e) {
-        if (cells[e] == shown[e].cells) continue;  // unchanged, or nothing there and nothing shown
-        const ChangedBox c{static_cast<WorldCoord>(origins[e]), static_cast<WorldCoord>(origins[e] >> 32),
-                           cells[e], shown[e].cells};
-        if (!inside(range, c.x, c.y)) continue;
-        shown[e] = {origins[e], cells[e]};
+    const uint32_t count = active_place_count();
+    for (uint32_t p = 1; p < count; ++p) {
+        const PlaceView now = active_place(p);
+        if (now.cells == shown[p].cells) continue;  // unchanged, or nothing there and nothing shown
+        if (!inside(range, now.x, now.y)) continue;
+        const ChangedBox c{now.x, now.y, now.cells, shown[p].cells};
+        shown[p] = {origin_of(now.x, now.y), now.cells};
         paint_box(c);
     }
 }
@@ -628,20 +610,20 @@ void paint_aligned_boxes(const VisibleRange& range) {
 // Below scale 0 a pattern box turned through the placement covers an 8 x 8
 // square of world cells as well: its cells are turned into that square's
 // word and folded into the pixels there, which they light.
-void draw_folded_pattern_box(const Box* box) {
+void draw_folded_pattern_box(Box box) {
     const PlacementTransform& t = loaded_pattern.placement;
     // The turned box's corner: where the placement takes the least column
     // and the least row.
     const int corner_x = 7 * (std::min(t.xx, 0) + std::min(t.xy, 0));
     const int corner_y = 7 * (std::min(t.yx, 0) + std::min(t.yy, 0));
     uint64_t turned = 0;
-    for (uint64_t live = live_cells(box); live; live &= live - 1) {
+    for (uint64_t live = box_cells(box); live; live &= live - 1) {
         const int bit = __builtin_ctzll(live), i = bit & 7, j = bit >> 3;
         const int x = t.xx * i + t.xy * j - corner_x, y = t.yx * i + t.yy * j - corner_y;
         turned |= uint64_t{1} << (8 * y + x);
     }
     if (!turned) return;
-    const uint32_t u = box->x - world_centre, v = box->y - world_centre;
+    const uint32_t u = box_x(box) - world_centre, v = box_y(box) - world_centre;
     const int32_t dx = cells_right(place_x(u, v) + static_cast<uint32_t>(corner_x));
     const int32_t dy = cells_down(place_y(u, v) + static_cast<uint32_t>(corner_y));
     const int k = -viewport.scale;
@@ -655,12 +637,12 @@ void draw_folded_pattern_box(const Box* box) {
 
 // Pattern cells go one by one through the placement; every live one lights
 // its pixel (its previous state is zero after a redraw).
-void draw_pattern_box(const Box* box, Paint mode) {
-    uint64_t live = live_cells(box);
-    uint64_t changed = live ^ previous_cells(box);
+void draw_pattern_box(Box box, Paint mode) {
+    uint64_t live = box_cells(box);
+    uint64_t changed = live ^ box_previous_cells(box);
     if (mode == Paint::Trace || viewport.scale < 0) changed &= live;
-    uint32_t u = box->x - world_centre;
-    uint32_t v = box->y - world_centre;
+    uint32_t u = box_x(box) - world_centre;
+    uint32_t v = box_y(box) - world_centre;
     while (changed) {
         int bit = __builtin_ctzll(changed);
         changed &= changed - 1;
@@ -743,14 +725,14 @@ void paint_changes() {
         else
             paint_changed_boxes(range, [mode](const ChangedBox& c) { paint_zoomed_box(c, mode); });
     }
-    for (const Box* b = loaded_pattern.live_boxes; b; b = b->list_next) {
-        uint32_t u = b->x - world_centre, v = b->y - world_centre;
-        if (!inside(range, place_x(u, v), place_y(u, v))) continue;
+    for_each_pattern_box([&](Box b) {
+        uint32_t u = box_x(b) - world_centre, v = box_y(b) - world_centre;
+        if (!inside(range, place_x(u, v), place_y(u, v))) return;
         if (viewport.scale < 0 && mode != Paint::ChangesOnly)
             draw_folded_pattern_box(b);
         else
             draw_pattern_box(b, mode);
-    }
+    });
 }
 
 // Changes not yet sent (or not yet painted) because the server was still
@@ -897,8 +879,8 @@ void redraw_screen() {
     // the window since. Callers that want a clean window clear it first.
     mark_image_changed(0, 0, life_image.width, life_image.height);
     if (show_grid) draw_grid();
-    forget_all(universe.live_boxes);
-    forget_all(loaded_pattern.live_boxes);
+    for_each_box(forget_previous_state);
+    for_each_pattern_box(forget_previous_state);
     painted.valid = false;
     draw_boxes();
 }
@@ -908,7 +890,7 @@ void clear_and_redraw() {
     redraw_screen();
 }
 
-bool load_mode_on() { return loaded_pattern.live_boxes != nullptr; }
+bool load_mode_on() { return pattern_loaded(); }
 
 
 void draw_life_text(int x, int y, const char* text) { draw_life_text(x, y, text, strlen(text)); }

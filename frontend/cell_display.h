@@ -18,7 +18,7 @@ bool box_visible(WorldCoord x, WorldCoord y);
 
 // Row `row` of the box as a byte (bit i = column i); `live` selects the live
 // or the previous words.
-uint8_t box_row(const Box* box, int row, bool live);
+uint8_t box_row(Box box, int row, bool live);
 
 // Status line, then the changed cells of the universe and of the pattern
 // into the picture (in the normal representation every box that differs

@@ -387,9 +387,10 @@ bool select_box() {
 bool move_box_contents() {
     bool written = write_box_file(box_file_name, 'b');
     int error = errno;
-    // What the universe's boxes hold, to be put back should the load run out
-    // of memory (clearing frees no box, so they are all still there then).
-    std::vector<std::pair<Box*, uint64_t>> held;
+    // What the universe's boxes hold, by origin, to be put back should the
+    // load run out of memory (clearing frees no box, so they are all still
+    // there then).
+    std::vector<std::pair<Origin, uint64_t>> held;
     if (written) {
         try {
             held.reserve(universe.box_count);
@@ -398,8 +399,7 @@ bool move_box_contents() {
             show_message(insufficient_memory);
             return true;
         }
-        for (Box* box = universe.live_boxes; box != nullptr; box = box->list_next)
-            held.push_back({box, box_cells(box)});
+        for_each_box([&held](Box box) { held.push_back({origin_of(box_x(box), box_y(box)), box_cells(box)}); });
         clear_box_cells();
     }
     clear_and_redraw();
@@ -410,8 +410,10 @@ bool move_box_contents() {
     CellPosition centre{box_centre_x(), box_centre_y()};
     load_pattern(box_load_name, &centre);
     if (load_ran_out_of_memory()) {
-        for (auto [box, cells] : held)
-            if (box_cells(box) != cells) put_box_cells(box, cells);
+        for (auto [origin, cells] : held) {
+            const Box box = find_box(origin_x(origin), origin_y(origin));
+            if (box && box_cells(box) != cells) put_box_cells(box, cells);
+        }
         clear_and_redraw();
         show_message(insufficient_memory);
     } else if (load_mode_on()) {

@@ -28,19 +28,19 @@ uint64_t mixed(uint64_t v) {
 // as unlikely as a 64-bit collision.
 uint64_t universe_fingerprint() {
     uint64_t sum = mixed((uint64_t{survival_mask} << 16) | birth_mask);
-    for (const Box* box = universe.live_boxes; box; box = box->list_next) {
-        if (box_idle_generations(box) != 0) continue;
+    for_each_box([&sum](Box box) {
+        if (box_idle_generations(box) != 0) return;
         uint64_t cells = box_cells(box);
-        if (cells == 0) continue;
-        sum += mixed(mixed(cells) ^ ((uint64_t{box->x} << 32) | box->y));
-    }
+        if (cells == 0) return;
+        sum += mixed(mixed(cells) ^ ((uint64_t{box_x(box)} << 32) | box_y(box)));
+    });
     return sum;
 }
 
 bool holds_cells() {
-    for (const Box* box = universe.live_boxes; box; box = box->list_next)
-        if (box_idle_generations(box) == 0 && box_cells(box) != 0) return true;
-    return false;
+    bool any = false;
+    for_each_box([&any](Box box) { any = any || (box_idle_generations(box) == 0 && box_cells(box) != 0); });
+    return any;
 }
 
 }  // namespace

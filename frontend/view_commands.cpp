@@ -89,15 +89,17 @@ void center_on_average() {
     const CellBounds bounds = live_cell_bounds(0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
     const WorldCoord base_x = bounds.cells ? middle_of(bounds.xmin, bounds.xmax) : coord_origin_x;
     const WorldCoord base_y = bounds.cells ? middle_of(bounds.ymin, bounds.ymax) : coord_origin_y;
-    double sum_x = 0, sum_y = 0;
+    // Summed as whole numbers, so that the order of the boxes cannot change
+    // the sums.
+    int64_t sum_x = 0, sum_y = 0;
     uint32_t n = 0;
-    for (const Box* b = universe.live_boxes; b; b = b->list_next) {
-        if (box_idle_generations(b) != 0) continue;
-        sum_x += static_cast<int32_t>(b->x - base_x);
-        sum_y += static_cast<int32_t>(b->y - base_y);
+    for_each_box([&](Box b) {
+        if (box_idle_generations(b) != 0) return;
+        sum_x += static_cast<int32_t>(box_x(b) - base_x);
+        sum_y += static_cast<int32_t>(box_y(b) - base_y);
         ++n;
-    }
-    const double target_x = n ? sum_x / n : 0, target_y = n ? sum_y / n : 0;
+    });
+    const double target_x = n ? static_cast<double>(sum_x) / n : 0, target_y = n ? static_cast<double>(sum_y) / n : 0;
     viewport.origin_x = base_x + low_bits(std::floor(target_x - cells_spanned(viewport.width / 2)));
     viewport.origin_y = base_y + low_bits(std::floor(target_y - cells_spanned(viewport.height / 2)));
     redraw_screen();
@@ -111,11 +113,11 @@ void center_on_median() {
     } catch (const std::bad_alloc&) {
         return;
     }
-    for (const Box* b = universe.live_boxes; b; b = b->list_next) {
-        if (box_idle_generations(b) != 0 || box_cells(b) == 0) continue;
-        xs.push_back(b->x);
-        ys.push_back(b->y);
-    }
+    for_each_box([&](Box b) {
+        if (box_idle_generations(b) != 0 || box_cells(b) == 0) return;
+        xs.push_back(box_x(b));
+        ys.push_back(box_y(b));
+    });
     clear_life_window();
     size_t n = xs.size();
     if (n > 0) {

@@ -132,14 +132,14 @@ BoxPlacing box_placing(const PlacementTransform& p) {
     return b;
 }
 
-// Sets the live cells of one pattern box in the universe, as set_cell of
-// each in turn (rows from the top, each from the left) would: the world
-// boxes they fall into are found or created in the order of their first
-// cell.
-void place_box(const BoxPlacing& b, const Box* box, BoxWord cells) {
+// Sets the live cells of the pattern box at (pattern_x, pattern_y) in the
+// universe, as set_cell of each in turn (rows from the top, each from the
+// left) would: the world boxes they fall into are found or created in the
+// order of their first cell.
+void place_box(const BoxPlacing& b, WorldCoord pattern_x, WorldCoord pattern_y, BoxWord cells) {
     const PlacementTransform& p = b.placement;
-    const WorldCoord x = transform_x(p, box->x, box->y) + static_cast<uint32_t>(b.corner_x);
-    const WorldCoord y = transform_y(p, box->x, box->y) + static_cast<uint32_t>(b.corner_y);
+    const WorldCoord x = transform_x(p, pattern_x, pattern_y) + static_cast<uint32_t>(b.corner_x);
+    const WorldCoord y = transform_y(p, pattern_x, pattern_y) + static_cast<uint32_t>(b.corner_y);
     const WorldCoord left = x & ~7u, top = y & ~7u;
     if (b.shift_x == 0 && b.shift_y == 0) {
         add_box_cells(left, top, turned(b, cells));
@@ -181,8 +181,8 @@ bool place_pattern_cells(const PlacementTransform& placement) {
         return false;
     }
     drain_pattern_boxes(
-        [](const Box* box, uint64_t cells, void* context) {
-            if (cells != 0) place_box(*static_cast<const BoxPlacing*>(context), box, cells);
+        [](WorldCoord x, WorldCoord y, uint64_t cells, void* context) {
+            if (cells != 0) place_box(*static_cast<const BoxPlacing*>(context), x, y, cells);
         },
         const_cast<BoxPlacing*>(&placing));
     return true;
@@ -223,7 +223,7 @@ void advance_pattern(int32_t count) {
 }
 
 void restart_name_if_universe_empty() {
-    for (const Box* box = universe.live_boxes; box; box = box->list_next)
-        if (box_cells(box) != 0) return;
-    pattern_name[0] = '\0';
+    bool empty = true;
+    for_each_box([&empty](Box box) { empty = empty && box_cells(box) == 0; });
+    if (empty) pattern_name[0] = '\0';
 }

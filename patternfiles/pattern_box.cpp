@@ -50,11 +50,11 @@ bool box_needs_wait_message() {
 void clear_box_cells() {
     // Visiting the boxes instead of every position keeps a huge selection
     // (such as the bounding box of a far-flung pattern) cheap.
-    for (Box* box = universe.live_boxes; box != nullptr; box = box->list_next)
+    for_each_box([](Box box) {
         for (int j = 0; j < 8; j++)
             for (int i = 0; i < 8; i++)
-                if (box_cell_in_rect(box, i, j, box_x1, box_y1, box_x2, box_y2))
-                    box_put_cell(box, i, j, 0);
+                if (box_cell_in_rect(box, i, j, box_x1, box_y1, box_x2, box_y2)) box_put_cell(box, i, j, 0);
+    });
 }
 
 bool write_box_file(const char* name, char format) {

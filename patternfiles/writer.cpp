@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,9 +34,9 @@ struct SavedArea {
     uint32_t cells;
 };
 
-bool holds_cells(const Box* box) { return box_idle_generations(box) == 0; }
+bool holds_cells(Box box) { return box_idle_generations(box) == 0; }
 
-uint32_t cell_of(const Box* box, int dx, int dy, const SavedArea& r) {
+uint32_t cell_of(Box box, int dx, int dy, const SavedArea& r) {
     return box_cell_in_rect(box, dx, dy, r.x1, r.y1, r.x2, r.y2);
 }
 
@@ -79,15 +80,24 @@ void write_rule(FILE* file) {
 }
 
 // Calls visit(x, y) for every live cell inside the region in the list
-// formats' order: boxes as listed, each column by column.
+// formats' order: boxes as the box list has them, newest first, each column
+// by column. False (ENOMEM) when the list could not be taken.
 template <typename Visit>
-void for_each_listed_cell(const SavedArea& r, Visit visit) {
-    for (const Box* box = universe.live_boxes; box; box = box->list_next) {
+bool for_each_listed_cell(const SavedArea& r, Visit visit) {
+    std::vector<Box> boxes;
+    try {
+        boxes = box_list();
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return false;
+    }
+    for (const Box box : boxes) {
         if (!holds_cells(box)) continue;
         for (int dx = 0; dx < 8; ++dx)
             for (int dy = 0; dy < 8; ++dy)
-                if (cell_of(box, dx, dy, r)) visit(box->x + dx, box->y + dy);
+                if (cell_of(box, dx, dy, r)) visit(box_x(box) + dx, box_y(box) + dy);
     }
+    return true;
 }
 
 // Occupied positions along one axis, eight at a time: the first position of
@@ -124,8 +134,8 @@ void shortest_arc(Occupied& occupied, WorldCoord* low, WorldCoord* high) {
 void find_bounds(SavedArea& r) {
     r.cells = 0;
     Occupied columns, rows;
-    for (const Box* box = universe.live_boxes; box; box = box->list_next) {
-        if (!holds_cells(box)) continue;
+    for_each_box([&](Box box) {
+        if (!holds_cells(box)) return;
         unsigned column_bits = 0, row_bits = 0;
         for (int dx = 0; dx < 8; ++dx)
             for (int dy = 0; dy < 8; ++dy)
@@ -134,10 +144,10 @@ void find_bounds(SavedArea& r) {
                     row_bits |= 1u << dy;
                     ++r.cells;
                 }
-        if (column_bits == 0) continue;
-        columns.push_back({box->x, column_bits});
-        rows.push_back({box->y, row_bits});
-    }
+        if (column_bits == 0) return;
+        columns.push_back({box_x(box), column_bits});
+        rows.push_back({box_y(box), row_bits});
+    });
     if (r.cells == 0) {
         r.xmin = r.ymin = 0xFFFFFFFFu;
         r.xmax = r.ymax = 0;
@@ -153,25 +163,25 @@ uint64_t height_of(const SavedArea& r) { return r.cells ? uint64_t{r.ymax - r.ym
 
 long as_signed(uint32_t v) { return static_cast<int32_t>(v); }
 
-void write_absolute(FILE* file, const SavedArea& r) {
+bool write_absolute(FILE* file, const SavedArea& r) {
     std::fputs("#A\n", file);
-    for_each_listed_cell(r, [file](WorldCoord x, WorldCoord y) {
+    return for_each_listed_cell(r, [file](WorldCoord x, WorldCoord y) {
         std::fprintf(file, "%ld %ld\n", as_signed(x - world_centre), as_signed(y - world_centre));
     });
 }
 
-void write_relative(FILE* file, const SavedArea& r) {
+bool write_relative(FILE* file, const SavedArea& r) {
     std::fprintf(file, "#R -%lld -%lld\n", static_cast<long long>(width_of(r) >> 1),
                  static_cast<long long>(height_of(r) >> 1));
-    for_each_listed_cell(r, [file, &r](WorldCoord x, WorldCoord y) {
+    return for_each_listed_cell(r, [file, &r](WorldCoord x, WorldCoord y) {
         std::fprintf(file, "%ld %ld\n", static_cast<long>(x - r.xmin), static_cast<long>(y - r.ymin));
     });
 }
 
-void write_delta(FILE* file, const SavedArea& r) {
+bool write_delta(FILE* file, const SavedArea& r) {
     std::fputs("#D\n", file);
     uint32_t px = 0, py = 0;
-    for_each_listed_cell(r, [file, &r, &px, &py](WorldCoord x, WorldCoord y) {
+    return for_each_listed_cell(r, [file, &r, &px, &py](WorldCoord x, WorldCoord y) {
         uint32_t u = x - r.xmin, v = y - r.ymin;
         std::fprintf(file, "%ld %ld\n", as_signed(u - px), as_signed(v - py));
         px = u;
@@ -206,7 +216,7 @@ void write_picture(FILE* file, const SavedArea& r, char format) {
     uint64_t w = width_of(r), h = height_of(r);
     for (uint64_t j = 0; j < h; ++j) {
         WorldCoord y = static_cast<WorldCoord>(r.ymin + j);
-        const Box* box = nullptr;
+        Box box;
         for (uint64_t i = 0; i < w; ++i) {
             WorldCoord x = static_cast<WorldCoord>(r.xmin + i);
             if (i == 0 || (x & 7) == 0) box = find_box(x, y);
@@ -287,35 +297,35 @@ struct RunWriter {
 // allocated.
 bool write_run_length_cells(RunWriter& out, const SavedArea& r) {
     size_t n = 0;
-    for (const Box* box = universe.live_boxes; box; box = box->list_next)
-        if (holds_cells(box) && box_cells(box) != 0) ++n;
-    // One entry per box with live cells plus the end mark.
-    const Box** boxes = static_cast<const Box**>(std::malloc((n + 1) * sizeof(Box*)));
-    if (!boxes) {
+    for_each_box([&n](Box box) { n += holds_cells(box) && box_cells(box) != 0; });
+    std::vector<Box> boxes;
+    try {
+        boxes.reserve(n);
+    } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         return false;
     }
-    size_t k = 0;
-    for (const Box* box = universe.live_boxes; box; box = box->list_next)
-        if (holds_cells(box) && box_cells(box) != 0) boxes[k++] = box;
-    boxes[n] = nullptr;
+    for_each_box([&boxes](Box box) {
+        if (holds_cells(box) && box_cells(box) != 0) boxes.push_back(box);
+    });
     // Rows and columns count from the bounds, which may lie across the
-    // world's edge; the boxes holding the top-left cell come first.
+    // world's edge; the boxes holding the top-left cell come first. No two
+    // boxes share an origin, so the order they came in does not matter.
     const WorldCoord left = r.xmin & ~7u, top = r.ymin & ~7u;
-    std::sort(boxes, boxes + n, [left, top](const Box* p, const Box* q) {
-        if (p->y != q->y) return p->y - top < q->y - top;
-        return p->x - left < q->x - left;
+    std::sort(boxes.begin(), boxes.end(), [left, top](Box p, Box q) {
+        if (box_y(p) != box_y(q)) return box_y(p) - top < box_y(q) - top;
+        return box_x(p) - left < box_x(q) - left;
     });
     for (size_t first = 0; first < n;) {
         size_t end = first;
-        while (end < n && boxes[end]->y == boxes[first]->y) ++end;
+        while (end < n && box_y(boxes[end]) == box_y(boxes[first])) ++end;
         for (int dy = 0; dy < 8; ++dy)
             for (size_t b = first; b < end; ++b)
                 for (int dx = 0; dx < 8; ++dx)
-                    if (cell_of(boxes[b], dx, dy, r)) out.cell(boxes[b]->x + dx - r.xmin, boxes[b]->y + dy - r.ymin);
+                    if (cell_of(boxes[b], dx, dy, r))
+                        out.cell(box_x(boxes[b]) + dx - r.xmin, box_y(boxes[b]) + dy - r.ymin);
         first = end;
     }
-    std::free(boxes);
     return true;
 }
 
@@ -369,7 +379,7 @@ bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1, WorldCo
     if (format != standard_run_length_format) write_rule(file);
     SavedArea r = {x1, y1, x2, y2, 0, 0, 0, 0, 0};
     if (format == 'A') {
-        write_absolute(file, r);
+        if (!write_absolute(file, r)) return false;
     } else {
         find_bounds(r);
         if (format == '\0') {
@@ -377,8 +387,12 @@ bool save_pattern(FILE* file, char format, WorldCoord x1, WorldCoord y1, WorldCo
             format = area > 6 * uint64_t{r.cells} ? 'D' : 'P';
         }
         switch (format) {
-        case 'R': write_relative(file, r); break;
-        case 'D': write_delta(file, r); break;
+        case 'R':
+            if (!write_relative(file, r)) return false;
+            break;
+        case 'D':
+            if (!write_delta(file, r)) return false;
+            break;
         case 'M':
             if (!write_run_length(file, r)) return false;
             break;

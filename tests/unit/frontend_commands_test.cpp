@@ -565,15 +565,18 @@ TEST_F(Commands, TabKeyRedrawsAllButATabCharacterOnlyTheChanges) {
     set_cell(centre + 3, centre + 3);
     set_cell(centre + 4, centre + 3);
     set_cell(centre + 5, centre + 3);
-    const Box* box = find_box(centre, centre);
-    ASSERT_NE(box, nullptr);
-    const uint64_t before = box_cells(box);
+    // A box is found again after every step, which may move it.
+    auto box = [] { return find_box(centre, centre); };
+    ASSERT_TRUE(box());
+    const uint64_t before = box_cells(box());
     press_text("\t");
-    EXPECT_EQ(box_previous_cells(box), before);
-    EXPECT_NE(box_cells(box), before);
+    ASSERT_TRUE(box());
+    EXPECT_EQ(box_previous_cells(box()), before);
+    EXPECT_NE(box_cells(box()), before);
     handle_keysym(XK_Tab);
-    EXPECT_EQ(box_cells(box), before);
-    EXPECT_EQ(box_previous_cells(box), 0u);
+    ASSERT_TRUE(box());
+    EXPECT_EQ(box_cells(box()), before);
+    EXPECT_EQ(box_previous_cells(box()), 0u);
 }
 
 TEST_F(Commands, SpeedKeysSetTheDelay) {
@@ -750,7 +753,7 @@ TEST_F(Commands, ClearEmptiesTheUniverseAndStops) {
     generations_to_run = 9;
     marker_x[1] = 1234;
     press_text("C");
-    EXPECT_EQ(universe.live_boxes, nullptr);
+    EXPECT_TRUE(box_list().empty());
     EXPECT_EQ(universe.box_count, 0u);
     EXPECT_EQ(universe.generation, 0u);
     EXPECT_EQ(run_state, Stopped);

@@ -459,10 +459,10 @@ TEST_F(DisplayTest, StatusLineFormats) {
 
 TEST_F(DisplayTest, RedrawForgetsPreviousStateOfEveryBox) {
     set_cell(world_centre + 3, world_centre + 4);
-    Box* b = find_box(world_centre, world_centre);
-    ASSERT_NE(b, nullptr);
     set_cell(world_centre + 5, world_centre + 6);
     next_generation();  // the previous state is the cells before it
+    const Box b = find_box(world_centre, world_centre);
+    ASSERT_TRUE(b);
     ASSERT_NE(box_previous_cells(b), 0u);
     clear_and_redraw();
     EXPECT_EQ(box_previous_cells(b), 0u);

@@ -16,10 +16,10 @@ protected:
     // Every live cell of the active set, sorted.
     static std::vector<Cell> live_cells() {
         std::vector<Cell> cells;
-        for (const Box* box = universe.live_boxes; box; box = box->list_next)
+        for (const Box box : box_list())
             for (int j = 0; j < 8; j++)
                 for (int i = 0; i < 8; i++)
-                    if (box_cell(box, i, j)) cells.push_back({box->x + i, box->y + j});
+                    if (box_cell(box, i, j)) cells.push_back({box_x(box) + i, box_y(box) + j});
         std::sort(cells.begin(), cells.end());
         return cells;
     }

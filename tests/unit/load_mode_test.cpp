@@ -120,19 +120,20 @@ TEST_F(LoadModeOps, DiscardReturnsThePatternsBoxesAndLeavesTheUniverse) {
     set_cell(ax, ay);
     float_pattern({{0, 0}, {20, 0}, {0, 20}}, ax, ay);  // three boxes
     ASSERT_EQ(loaded_pattern.box_count, 3u);
-    Box* free_before = universe.free_boxes;
+    const uint32_t allocated_before = boxes_allocated();
 
     undo_and_clear();
 
     EXPECT_FALSE(load_mode_on());
     EXPECT_EQ(loaded_pattern.box_count, 0u);
-    EXPECT_EQ(universe.free_boxes, free_before);  // to the heap, not the pool
+    EXPECT_TRUE(pattern_box_list().empty());
+    EXPECT_EQ(boxes_allocated(), allocated_before - 3);  // given back, not kept
     EXPECT_EQ(live_cells(), cells_at(ax, ay, {{0, 0}}));
     EXPECT_EQ(script_length(), 0);
     // No chain of the pattern's table still leads to a released box.
     enter_pattern_set(false);
-    EXPECT_EQ(find_box(world_centre, world_centre), nullptr);
-    EXPECT_EQ(find_box(world_centre + 20, world_centre), nullptr);
+    EXPECT_FALSE(find_box(world_centre, world_centre));
+    EXPECT_FALSE(find_box(world_centre + 20, world_centre));
     leave_pattern_set();
 }
 
@@ -203,8 +204,7 @@ struct StoreBox {
 
 std::vector<StoreBox> store_boxes() {
     std::vector<StoreBox> boxes;
-    for (const Box* b = universe.live_boxes; b; b = b->list_next)
-        boxes.push_back({b->x, b->y, box_cells(b), box_idle_generations(b)});
+    for (const Box b : box_list()) boxes.push_back({box_x(b), box_y(b), box_cells(b), box_idle_generations(b)});
     return boxes;
 }
 
@@ -218,12 +218,12 @@ std::ostream& operator<<(std::ostream& out, const StoreBox& b) {
 void incorporate_cell_by_cell() {
     const PlacementTransform p = loaded_pattern.placement;
     std::vector<std::pair<WorldCoord, WorldCoord>> targets;
-    for (const Box* b = loaded_pattern.live_boxes; b; b = b->list_next) {
+    for (const Box b : pattern_box_list()) {
         if (box_idle_generations(b) != 0) continue;
+        const WorldCoord x = box_x(b), y = box_y(b);
         for (int j = 0; j < 8; j++)
             for (int i = 0; i < 8; i++)
-                if (box_cell(b, i, j))
-                    targets.push_back({transform_x(p, b->x + i, b->y + j), transform_y(p, b->x + i, b->y + j)});
+                if (box_cell(b, i, j)) targets.push_back({transform_x(p, x + i, y + j), transform_y(p, x + i, y + j)});
     }
     release_pattern_boxes();
     for (auto [x, y] : targets) set_cell(x, y);

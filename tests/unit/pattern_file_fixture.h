@@ -16,21 +16,21 @@ protected:
     // A cell as an offset from the world centre.
     using Point = std::pair<int32_t, int32_t>;
 
-    static std::vector<Point> cells_of(const Box* boxes) {
+    static std::vector<Point> cells_of(const std::vector<Box>& boxes) {
         std::vector<Point> cells;
-        for (const Box* box = boxes; box; box = box->list_next)
+        for (const Box box : boxes)
             for (int j = 0; j < 8; j++)
                 for (int i = 0; i < 8; i++)
                     if (box_cell(box, i, j))
-                        cells.push_back({static_cast<int32_t>(box->x + i - world_centre),
-                                         static_cast<int32_t>(box->y + j - world_centre)});
+                        cells.push_back({static_cast<int32_t>(box_x(box) + i - world_centre),
+                                         static_cast<int32_t>(box_y(box) + j - world_centre)});
         std::sort(cells.begin(), cells.end());
         return cells;
     }
 
     // The floating pattern's cells in its own space, from its reference cell.
-    static std::vector<Point> pattern_cells() { return cells_of(loaded_pattern.live_boxes); }
-    static std::vector<Point> universe_cells() { return cells_of(universe.live_boxes); }
+    static std::vector<Point> pattern_cells() { return cells_of(pattern_box_list()); }
+    static std::vector<Point> universe_cells() { return cells_of(box_list()); }
 
     static std::vector<Point> sorted(std::vector<Point> cells) {
         std::sort(cells.begin(), cells.end());

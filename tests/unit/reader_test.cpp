@@ -80,7 +80,7 @@ TEST_F(ReaderTest, CellsAreCountedAndPlacedThroughTheRequest) {
     load("twice", 100, -7);
     EXPECT_EQ(pattern_cells(), (Points{{0, 0}, {5, 1}}));
     EXPECT_EQ(loaded_pattern.cell_count, 3u) << "a cell given twice counts twice";
-    EXPECT_EQ(universe.live_boxes, nullptr) << "the universe is untouched until incorporation";
+    EXPECT_TRUE(box_list().empty()) << "the universe is untouched until incorporation";
     ASSERT_TRUE(incorporate_pattern());
     EXPECT_EQ(universe_cells(), (Points{{100, -7}, {105, -6}}));
 }
@@ -225,7 +225,7 @@ TEST_F(ReaderTest, DriveLetterPathsAreNotBlockNames) {
 TEST_F(ReaderTest, MissingFilesAreReportedByTheirShortName) {
     load("nothing");
     EXPECT_STREQ(message, "Can't load nothing");
-    EXPECT_EQ(loaded_pattern.live_boxes, nullptr);
+    EXPECT_TRUE(pattern_box_list().empty());
 
     write_file("dir/top.life", "#P\n*\n#I gone 0 0\n#I first 0 0\n");
     load("dir/top");
@@ -248,7 +248,7 @@ TEST_F(ReaderTest, OnlyRegularFilesAreRead) {
         SCOPED_TRACE(name);
         load(name);
         EXPECT_EQ(message, "Can't load " + std::string(name));
-        EXPECT_EQ(loaded_pattern.live_boxes, nullptr);
+        EXPECT_TRUE(pattern_box_list().empty());
     }
     write_file("includer.life", "#P\n*\n#I pipe 5 0\n#I folder 9 0\n");
     load("includer");
@@ -445,8 +445,7 @@ std::ostream& operator<<(std::ostream& out, const PatternBox& b) {
 
 std::vector<PatternBox> pattern_boxes() {
     std::vector<PatternBox> boxes;
-    for (const Box* b = loaded_pattern.live_boxes; b; b = b->list_next)
-        boxes.push_back({b->x, b->y, box_cells(b), box_idle_generations(b)});
+    for (const Box b : pattern_box_list()) boxes.push_back({box_x(b), box_y(b), box_cells(b), box_idle_generations(b)});
     return boxes;
 }
 
