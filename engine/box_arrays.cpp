@@ -1,9 +1,31 @@
 #include "engine/box_arrays.h"
 
+namespace {
+
+void* reallocate_block(void* block, size_t, size_t new_bytes) { return std::realloc(block, new_bytes); }
+
+}  // namespace
+
+ColumnBlockSource column_block_source = reallocate_block;
+
 BoxArrays::BoxArrays() {
     // Place 0, the missing box: no cells, links to itself, no serial.
     for_each_column(*this, [](auto& column) { column.resize(1); });
     heads.resize(start_chain_heads);
+}
+
+void empty_set(BoxArrays& a) {
+    for_each_column(a, [](auto& column) {
+        column.resize(1);
+        column[0] = {};
+        column.trim();
+    });
+    a.heads.resize(start_chain_heads);
+    std::memset(a.heads.data(), 0, start_chain_heads * sizeof(uint32_t));
+    a.heads.trim();
+    BoxArrays fresh{BoxArrays::Bare{}};
+    swap_columns(fresh, a);
+    a = std::move(fresh);
 }
 
 namespace {

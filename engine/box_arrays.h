@@ -78,6 +78,12 @@ struct PlaceLinks {
 // command that made it to undo its work.
 [[noreturn]] void out_of_box_memory();
 
+// Where the columns' blocks come from: a block of `old_bytes` given
+// `new_bytes` (std::realloc's contract). A test may put a stand-in for an
+// exhausted heap here.
+using ColumnBlockSource = void* (*)(void* block, size_t old_bytes, size_t new_bytes);
+extern ColumnBlockSource column_block_source;
+
 // One column: elements that copy as bytes, in one block of the C heap.
 // Growing it reallocates the block, which for a large one moves its pages
 // rather than copying them, so that the old block and the new are not both
@@ -132,7 +138,7 @@ public:
 
 private:
     void reallocate(size_t n) {
-        void* block = std::realloc(static_cast<void*>(items), n * sizeof(T));
+        void* block = column_block_source(static_cast<void*>(items), room * sizeof(T), n * sizeof(T));
         if (block == nullptr) out_of_box_memory();
         items = static_cast<T*>(block);
         room = n;
@@ -240,7 +246,11 @@ struct BoxArrays {
     uint32_t stepped_survival = 0, stepped_birth = 0;
     uint32_t places_worked = 0;     // by the kernel in the last step
 
+    // Place 0 alone and the first chain heads.
     BoxArrays();
+    // No places at all, nothing asked of the heap: see empty_set.
+    struct Bare {};
+    explicit BoxArrays(Bare) {}
     uint32_t place_count() const { return static_cast<uint32_t>(serials.size()); }
     bool holds_box(uint32_t p) const { return serials[p] != 0; }
 };
@@ -253,6 +263,19 @@ void for_each_column(BoxArrays& a, F f) {
     BOX_ARRAY_COLUMNS(BOX_ARRAY_VISIT)
 #undef BOX_ARRAY_VISIT
 }
+
+// Exchanges the columns (and chain heads) of two sets.
+inline void swap_columns(BoxArrays& a, BoxArrays& b) {
+#define BOX_ARRAY_SWAP(type, name, what) a.name.swap(b.name);
+    BOX_ARRAY_COLUMNS(BOX_ARRAY_SWAP)
+#undef BOX_ARRAY_SWAP
+    a.heads.swap(b.heads);
+}
+
+// Makes the set hold no box, as a fresh one, without asking the heap for
+// memory (it may be emptied because the heap ran out): its blocks are cut
+// down to place 0 and the first chain heads.
+void empty_set(BoxArrays& a);
 
 inline Place take_place(const BoxArrays& a, uint32_t p) {
     Place place;

@@ -29,7 +29,6 @@ void out_of_box_memory() {
 
 namespace {
 
-void empty_set(BoxArrays& a) { a = BoxArrays(); }
 
 BoxArrays set_storage[2];
 
@@ -592,15 +591,18 @@ void release_pattern_boxes() {
 void drain_pattern_boxes(void (*take)(WorldCoord x, WorldCoord y, uint64_t cells, void* context), void* context) {
     BoxArrays& pattern = *universe.spare_arrays;
     const std::vector<uint32_t> order = places_newest_first(pattern);
-    // Only the cells, idle counts and origins are read from here on.
-    PlaceColumn<uint32_t>().swap(pattern.heads);
-    PlaceColumn<uint32_t>().swap(pattern.chain);
-    PlaceColumn<PlaceLinks>().swap(pattern.links);
-    PlaceColumn<BoxCells>().swap(pattern.previous);
-    PlaceColumn<uint32_t>().swap(pattern.serials);
-    PlaceColumn<uint8_t>().swap(pattern.link_bits);
-    PlaceColumn<uint8_t>().swap(pattern.touched);
-    PlaceColumn<uint8_t>().swap(pattern.touched_previous);
+    // Only the cells, idle counts, marks and origins are read from here on.
+    auto cut = [](auto& column) {
+        column.resize(1);
+        column.trim();
+    };
+    cut(pattern.chain);
+    cut(pattern.links);
+    cut(pattern.previous);
+    cut(pattern.serials);
+    cut(pattern.link_bits);
+    cut(pattern.touched);
+    cut(pattern.touched_previous);
     std::vector<uint32_t>().swap(pattern.worklist);
     std::vector<uint32_t>().swap(pattern.watched);
     // When the newest boxes hold the last places (boxes made one after the

@@ -1,8 +1,8 @@
 // Running out of memory in a load, an incorporation, a random fill or a box
 // move: the command stops with
 // "Insufficient memory", the universe as it was, and the program goes on.
-// The store takes its boxes from the heap in aligned blocks; this program's
-// own aligned allocation fails once a given number of blocks has been
+// The store's columns grow through column_block_source; this program's
+// stand-in refuses to grow them once a given number of bytes has been
 // handed out, as an exhausted heap would.
 
 #include "load_mode_fixture.h"
@@ -22,34 +22,29 @@
 
 namespace {
 
-// Aligned blocks still to be given; negative for no limit.
-long aligned_blocks_left = -1;
+// Bytes the columns may still grow by; negative for no limit.
+long long column_bytes_left = -1;
 
-void* aligned_block(std::size_t size, std::align_val_t alignment) noexcept {
-    if (aligned_blocks_left == 0) return nullptr;
-    if (aligned_blocks_left > 0) --aligned_blocks_left;
-    const std::size_t align = static_cast<std::size_t>(alignment);
-    return std::aligned_alloc(align, (size + align - 1) / align * align);
+void* bounded_block(void* block, size_t old_bytes, size_t new_bytes) {
+    if (column_bytes_left >= 0 && new_bytes > old_bytes) {
+        if (static_cast<long long>(new_bytes - old_bytes) > column_bytes_left) return nullptr;
+        column_bytes_left -= static_cast<long long>(new_bytes - old_bytes);
+    }
+    return std::realloc(block, new_bytes);
 }
 
 }  // namespace
-
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-    return aligned_block(size, alignment);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    if (void* block = aligned_block(size, alignment)) return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
 
 namespace {
 
 class OutOfMemory : public LoadModeTest {
 protected:
+    void SetUp() override {
+        LoadModeTest::SetUp();
+        column_block_source = bounded_block;
+    }
     void TearDown() override {
-        aligned_blocks_left = -1;
+        column_bytes_left = -1;
         LoadModeTest::TearDown();
     }
 
@@ -60,15 +55,15 @@ protected:
 };
 
 TEST_F(OutOfMemory, ALoadThatRunsOutDropsWhatItReadAndLeavesTheUniverse) {
-    // 12500 boxes in one row: about 25 blocks of boxes.
+    // 12500 boxes in one row: room for about a thousand.
     write_file("row.rle", "x = 0\n100000o!\n");
     place_universe();
     const std::vector<Cell> before = live_cells();
     const uint32_t boxes_before = universe.box_count;
 
-    aligned_blocks_left = 5;
+    column_bytes_left = 64 << 10;
     load_floating_pattern("row.rle", CellPosition{world_centre, world_centre});
-    aligned_blocks_left = -1;
+    column_bytes_left = -1;
 
     EXPECT_TRUE(load_ran_out_of_memory());
     EXPECT_STREQ(message, "Insufficient memory");
@@ -89,12 +84,12 @@ TEST_F(OutOfMemory, ARandomFillWithoutRoomChangesNothing) {
     place_universe();
     const std::vector<Cell> before = live_cells();
     const uint32_t boxes_before = universe.box_count;
-    aligned_blocks_left = 2;
+    column_bytes_left = 64 << 10;
     viewport.scale = 7;  // a cell for every position: a box wherever one fits
     EXPECT_FALSE(random_fill(world_centre, world_centre, 2000, 2000));
     viewport.scale = -3;  // the widest view: thousands of boxes
     randomize_view();
-    aligned_blocks_left = -1;
+    column_bytes_left = -1;
 
     EXPECT_STREQ(message, "Insufficient memory");
     EXPECT_EQ(live_cells(), before);
@@ -109,7 +104,7 @@ TEST_F(OutOfMemory, ARandomFillWithoutRoomChangesNothing) {
 // Moving a box reloads its cells as a floating pattern; should that load
 // run out of memory, the cells stay where they were.
 TEST_F(OutOfMemory, AMoveWhoseLoadRunsOutLeavesTheCells) {
-    // A cell in each of 900 boxes: the reload needs blocks of its own.
+    // A cell in each of 900 boxes: the reload needs room of its own.
     for (int i = 0; i < 30; i++)
         for (int j = 0; j < 30; j++) set_cell(world_centre + 8 * i, world_centre + 8 * j);
     const std::vector<Cell> before = live_cells();
@@ -118,9 +113,9 @@ TEST_F(OutOfMemory, AMoveWhoseLoadRunsOutLeavesTheCells) {
     box_x2 = world_centre + 250;
     box_y2 = world_centre + 250;
 
-    aligned_blocks_left = 0;
+    column_bytes_left = 0;
     EXPECT_TRUE(move_box_contents());
-    aligned_blocks_left = -1;
+    column_bytes_left = -1;
 
     EXPECT_STREQ(message, "Insufficient memory");
     EXPECT_FALSE(load_mode_on());
@@ -145,9 +140,9 @@ TEST_F(OutOfMemory, AnIncorporationWithoutRoomLeavesThePatternFloating) {
     const std::vector<Cell> floating = pattern_cells();
     const LoadScriptEntry* last_entry = load_script.last;
 
-    aligned_blocks_left = 2;
+    column_bytes_left = 64 << 10;
     EXPECT_FALSE(incorporate_pattern());
-    aligned_blocks_left = -1;
+    column_bytes_left = -1;
 
     EXPECT_STREQ(message, "Insufficient memory");
     EXPECT_TRUE(load_mode_on());
