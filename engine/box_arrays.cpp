@@ -1,5 +1,7 @@
 #include "engine/box_arrays.h"
 
+#include <algorithm>
+
 namespace {
 
 void* reallocate_block(void* block, size_t, size_t new_bytes) { return std::realloc(block, new_bytes); }
@@ -120,3 +122,178 @@ void unlink_place(BoxArrays& a, uint32_t p) {
     a.links[missing_place] = PlaceLinks{};
     a.link_bits[missing_place] = 0;
 }
+
+void unchain_place(BoxArrays& a, uint32_t p) {
+    uint32_t* link = &a.heads[chain_of(a.origins[p], a.heads.size())];
+    while (*link != p) link = &a.chain[*link];
+    *link = a.chain[p];
+}
+
+// The new heads are made before the old go, so running out of memory
+// leaves the set as it was.
+void rechain(BoxArrays& a, size_t heads) {
+    PlaceColumn<uint32_t> fresh;
+    fresh.resize(heads);
+    a.heads.swap(fresh);
+    for (uint32_t p = 1; p < a.place_count(); p++) chain_place(a, p);
+}
+
+namespace {
+
+// Where each place goes when the places are squeezed: the new place of each
+// box by its old one (missing_place for a free place), the boxes in the
+// order of their places or sorted by origin.
+struct Placing {
+    std::vector<uint32_t> moved_to;
+    uint32_t places;  // boxes kept
+};
+
+// Sorts places by origin. They mostly come nearly in order: a soup or a
+// file read row by row makes its boxes as their first cells come, so a box
+// whose top row is empty follows the rest of its row. The places that keep
+// the order of those before them are kept as they are; only the others are
+// sorted, then merged in.
+// The run in order is gathered at the front of `places` itself and the
+// merge fills them from the back, so that a large set needs no second copy.
+void sort_nearly_in_order(std::vector<uint32_t>& places, const Origin* origins) {
+    std::vector<uint32_t> others;
+    size_t run = 0;
+    for (uint32_t p : places) {
+        if (run == 0 || origins[places[run - 1]] < origins[p])
+            places[run++] = p;
+        else
+            others.push_back(p);
+    }
+    auto by_origin = [origins](uint32_t p, uint32_t q) { return origins[p] < origins[q]; };
+    std::sort(others.begin(), others.end(), by_origin);
+    size_t to = places.size(), k = others.size();
+    while (k > 0) {
+        if (run > 0 && origins[places[run - 1]] > origins[others[k - 1]])
+            places[--to] = places[--run];
+        else
+            places[--to] = others[--k];
+    }
+}
+
+Placing kept_places(const BoxArrays& a, bool by_origin) {
+    const uint32_t n = a.place_count();
+    Placing placing{std::vector<uint32_t>(n, missing_place), 0};
+    if (!by_origin) {
+        for (uint32_t p = 1; p < n; p++)
+            if (a.holds_box(p)) placing.moved_to[p] = ++placing.places;
+        return placing;
+    }
+    std::vector<uint32_t> kept;
+    kept.reserve(n);
+    for (uint32_t p = 1; p < n; p++)
+        if (a.holds_box(p)) kept.push_back(p);
+    sort_nearly_in_order(kept, a.origins.data());
+    for (uint32_t p : kept) placing.moved_to[p] = ++placing.places;
+    return placing;
+}
+
+// A list of places renumbered as the places move, those of free places left
+// out.
+void move_list(std::vector<uint32_t>& list, const std::vector<uint32_t>& moved_to) {
+    size_t kept = 0;
+    for (uint32_t p : list)
+        if (moved_to[p] != missing_place) list[kept++] = moved_to[p];
+    list.resize(kept);
+}
+
+// Notes in `rising` the kept places that move up; false when they are more
+// than a sixteenth of the places.
+bool few_rising_places(const Placing& placing, std::vector<uint32_t>& rising) {
+    const std::vector<uint32_t>& moved_to = placing.moved_to;
+    const size_t most = moved_to.size() / 16;
+    for (uint32_t p = 1; p < moved_to.size(); p++) {
+        if (moved_to[p] == missing_place || moved_to[p] <= p) continue;
+        if (rising.size() == most) return false;
+        rising.push_back(p);
+    }
+    return true;
+}
+
+// Moves every kept place p to moved_to[p], in place, `rename` mapping what
+// a place holds; no place receives two. When few places move up (none in a
+// squeeze that keeps the order, a few in one that also lays out the places
+// made since the last), one upward walk moves the others, since what stood
+// where each goes has been read by then, and those few wait aside until the
+// walk has read every place; else each chain of moves is followed from
+// where it starts.
+template <typename Rename>
+void move_places(BoxArrays& a, const Placing& placing, Rename rename) {
+    const std::vector<uint32_t>& moved_to = placing.moved_to;
+    const uint32_t n = static_cast<uint32_t>(moved_to.size());
+    std::vector<uint32_t> rising;
+    if (few_rising_places(placing, rising)) {
+        std::vector<Place> waiting;
+        waiting.reserve(rising.size());
+        for (uint32_t p = 1; p < n; p++) {
+            if (moved_to[p] == missing_place) continue;
+            if (moved_to[p] > p)
+                waiting.push_back(rename(take_place(a, p)));
+            else
+                put_place(a, moved_to[p], rename(take_place(a, p)));
+        }
+        for (size_t k = 0; k < rising.size(); k++) put_place(a, moved_to[rising[k]], waiting[k]);
+        return;
+    }
+    std::vector<bool> moved(n, false);
+    for (uint32_t start = 1; start < n; start++) {
+        if (moved[start] || moved_to[start] == missing_place) continue;
+        uint32_t from = start;
+        Place carried = rename(take_place(a, from));
+        moved[from] = true;
+        for (;;) {
+            const uint32_t to = moved_to[from];
+            if (to == from) {
+                put_place(a, to, carried);
+                break;
+            }
+            const Place displaced = take_place(a, to);
+            put_place(a, to, carried);
+            // What stood there is still to move unless it was free or has
+            // moved already (then it was read when its own chain passed).
+            if (moved_to[to] == missing_place || moved[to]) break;
+            carried = rename(displaced);
+            moved[to] = true;
+            from = to;
+        }
+    }
+}
+
+// Squeezes the free places out of the set, the boxes as `placing` orders
+// them; renumbers every link and list and chains the boxes again.
+void squeeze(BoxArrays& a, const Placing& placing) {
+    const std::vector<uint32_t>& moved_to = placing.moved_to;
+    move_places(a, placing, [&](Place place) {
+        const PlaceLinks& l = place.links;
+        place.links = {moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
+        return place;
+    });
+    const size_t places = placing.places + 1;
+    for_each_column(a, [places](auto& column) {
+        column.resize(places);
+        column.trim();
+    });
+    move_list(a.worklist, moved_to);
+    move_list(a.edited, moved_to);
+    move_list(a.watched, moved_to);
+    move_list(a.lacking_links, moved_to);
+    for (std::vector<uint64_t>& slot : a.doom_wheel) {
+        size_t kept = 0;
+        for (uint64_t waiting : slot)
+            if (moved_to[static_cast<uint32_t>(waiting)] != missing_place)
+                slot[kept++] = (waiting & ~uint64_t{0xFFFFFFFF}) | moved_to[static_cast<uint32_t>(waiting)];
+        slot.resize(kept);
+    }
+    std::vector<uint32_t>().swap(a.freed);
+    a.free_places = 0;
+    std::fill(a.heads.data(), a.heads.data() + a.heads.size(), missing_place);
+    for (uint32_t p = 1; p < a.place_count(); p++) chain_place(a, p);
+}
+
+}  // namespace
+
+void squeeze_places(BoxArrays& a, bool by_origin) { squeeze(a, kept_places(a, by_origin)); }

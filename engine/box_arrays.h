@@ -342,6 +342,39 @@ inline void set_idle(BoxArrays& a, uint32_t p, uint32_t idle) {
     a.marks[p] &= static_cast<uint8_t>(~place_resting);
 }
 
+// The chain of an origin in `heads` heads (a power of two): the box column
+// and row multiplied into 64 bits, the top bits taken.
+inline uint32_t chain_of(Origin origin, size_t heads) {
+    const uint64_t key = static_cast<uint64_t>(origin_x(origin) >> 3) << 32 | (origin_y(origin) >> 3);
+    const int shift = 64 - __builtin_ctzll(heads);
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+}
+
+// Puts place p, with its origin, at the head of its chain.
+inline void chain_place(BoxArrays& a, uint32_t p) {
+    uint32_t& head = a.heads[chain_of(a.origins[p], a.heads.size())];
+    a.chain[p] = head;
+    head = p;
+}
+
+// Takes place p off its chain.
+void unchain_place(BoxArrays& a, uint32_t p);
+
+// Every place chained again in `heads` heads.
+void rechain(BoxArrays& a, size_t heads);
+
+// The place of the box or freed box at `origin` (a box's), or missing_place.
+inline uint32_t find_place(const BoxArrays& a, Origin origin) {
+    uint32_t p = a.heads[chain_of(origin, a.heads.size())];
+    while (p != missing_place && a.origins[p] != origin) p = a.chain[p];
+    return p;
+}
+
+// Squeezes the free places out: the boxes keep the order of their places,
+// or with `by_origin` are laid out by origin, row by row; every link, list
+// and chain follows.
+void squeeze_places(BoxArrays& a, bool by_origin);
+
 // Links the boxes in places `from` and `to` both ways, `to` lying (dx, dy)
 // boxes from `from` (one step up, down, left or right), adds the link bits
 // the links give and the work a box gets from seeing new live cells.

@@ -68,42 +68,6 @@ void keep_large_blocks_apart() {
 
 inline bool beyond_cache(const BoxArrays& a) { return a.place_count() - 1 >= boxes_in_cache; }
 
-// The chain of an origin in `size` heads (a power of two): the box column
-// and row multiplied into 64 bits, the top bits taken.
-inline uint32_t chain_of(Origin origin, size_t size) {
-    const uint64_t key = static_cast<uint64_t>(origin_x(origin) >> 3) << 32 | (origin_y(origin) >> 3);
-    const int shift = 64 - __builtin_ctzll(size);
-    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
-}
-
-inline void push_on_chain(BoxArrays& a, uint32_t p) {
-    uint32_t& head = a.heads[chain_of(a.origins[p], a.heads.size())];
-    a.chain[p] = head;
-    head = p;
-}
-
-void take_off_chain(BoxArrays& a, uint32_t p) {
-    uint32_t* link = &a.heads[chain_of(a.origins[p], a.heads.size())];
-    while (*link != p) link = &a.chain[*link];
-    *link = a.chain[p];
-}
-
-// Every place chained again in `size` heads. The new heads are made before
-// the old go, so running out of memory leaves the set as it was.
-void rechain(BoxArrays& a, size_t size) {
-    PlaceColumn<uint32_t> heads;
-    heads.resize(size);
-    a.heads.swap(heads);
-    for (uint32_t p = 1; p < a.place_count(); p++) push_on_chain(a, p);
-}
-
-// The place of the box or freed box at `origin` (a box's), or missing_place.
-inline uint32_t find_place(const BoxArrays& a, Origin origin) {
-    uint32_t p = a.heads[chain_of(origin, a.heads.size())];
-    while (p != missing_place && a.origins[p] != origin) p = a.chain[p];
-    return p;
-}
-
 // Serials run out after 2^32 creations: the boxes of the set are numbered
 // again from 1 in their order.
 void renumber_serials(BoxArrays& a) {
@@ -133,7 +97,7 @@ uint32_t reusable_place(BoxArrays& a) {
 uint32_t new_place(BoxArrays& a, Origin origin) {
     uint32_t p = reusable_place(a);
     if (p != missing_place) {
-        take_off_chain(a, p);
+        unchain_place(a, p);
         a.free_places--;
         if (a.origins[p] != origin) a.out_of_order++;
     } else {
@@ -144,7 +108,7 @@ uint32_t new_place(BoxArrays& a, Origin origin) {
         for_each_column(a, [](auto& column) { column.push_back({}); });
     }
     a.origins[p] = origin;
-    push_on_chain(a, p);
+    chain_place(a, p);
     return p;
 }
 
@@ -342,161 +306,6 @@ void forget_previous_state(Box box) {
 
 namespace {
 
-// Where each place goes when the places are squeezed: the new place of each
-// box by its old one (missing_place for a free place), the boxes in the
-// order of their places or sorted by origin.
-struct Placing {
-    std::vector<uint32_t> moved_to;
-    uint32_t places;  // boxes kept
-};
-
-// Sorts places by origin. They mostly come nearly in order: a soup or a
-// file read row by row makes its boxes as their first cells come, so a box
-// whose top row is empty follows the rest of its row. The places that keep
-// the order of those before them are kept as they are; only the others are
-// sorted, then merged in.
-// The run in order is gathered at the front of `places` itself and the
-// merge fills them from the back, so that a large set needs no second copy.
-void sort_nearly_in_order(std::vector<uint32_t>& places, const Origin* origins) {
-    std::vector<uint32_t> others;
-    size_t run = 0;
-    for (uint32_t p : places) {
-        if (run == 0 || origins[places[run - 1]] < origins[p])
-            places[run++] = p;
-        else
-            others.push_back(p);
-    }
-    auto by_origin = [origins](uint32_t p, uint32_t q) { return origins[p] < origins[q]; };
-    std::sort(others.begin(), others.end(), by_origin);
-    size_t to = places.size(), k = others.size();
-    while (k > 0) {
-        if (run > 0 && origins[places[run - 1]] > origins[others[k - 1]])
-            places[--to] = places[--run];
-        else
-            places[--to] = others[--k];
-    }
-}
-
-Placing kept_places(const BoxArrays& a, bool by_origin) {
-    const uint32_t n = a.place_count();
-    Placing placing{std::vector<uint32_t>(n, missing_place), 0};
-    if (!by_origin) {
-        for (uint32_t p = 1; p < n; p++)
-            if (a.holds_box(p)) placing.moved_to[p] = ++placing.places;
-        return placing;
-    }
-    std::vector<uint32_t> kept;
-    kept.reserve(n);
-    for (uint32_t p = 1; p < n; p++)
-        if (a.holds_box(p)) kept.push_back(p);
-    sort_nearly_in_order(kept, a.origins.data());
-    for (uint32_t p : kept) placing.moved_to[p] = ++placing.places;
-    return placing;
-}
-
-// A list of places renumbered as the places move, those of free places left
-// out.
-void move_list(std::vector<uint32_t>& list, const std::vector<uint32_t>& moved_to) {
-    size_t kept = 0;
-    for (uint32_t p : list)
-        if (moved_to[p] != missing_place) list[kept++] = moved_to[p];
-    list.resize(kept);
-}
-
-// Notes in `rising` the kept places that move up; false when they are more
-// than a sixteenth of the places.
-bool few_rising_places(const Placing& placing, std::vector<uint32_t>& rising) {
-    const std::vector<uint32_t>& moved_to = placing.moved_to;
-    const size_t most = moved_to.size() / 16;
-    for (uint32_t p = 1; p < moved_to.size(); p++) {
-        if (moved_to[p] == missing_place || moved_to[p] <= p) continue;
-        if (rising.size() == most) return false;
-        rising.push_back(p);
-    }
-    return true;
-}
-
-// Moves every kept place p to moved_to[p], in place, `rename` mapping what
-// a place holds; no place receives two. When few places move up (none in a
-// squeeze that keeps the order, a few in one that also lays out the places
-// made since the last), one upward walk moves the others, since what stood
-// where each goes has been read by then, and those few wait aside until the
-// walk has read every place; else each chain of moves is followed from
-// where it starts.
-template <typename Rename>
-void move_places(BoxArrays& a, const Placing& placing, Rename rename) {
-    const std::vector<uint32_t>& moved_to = placing.moved_to;
-    const uint32_t n = static_cast<uint32_t>(moved_to.size());
-    std::vector<uint32_t> rising;
-    if (few_rising_places(placing, rising)) {
-        std::vector<Place> waiting;
-        waiting.reserve(rising.size());
-        for (uint32_t p = 1; p < n; p++) {
-            if (moved_to[p] == missing_place) continue;
-            if (moved_to[p] > p)
-                waiting.push_back(rename(take_place(a, p)));
-            else
-                put_place(a, moved_to[p], rename(take_place(a, p)));
-        }
-        for (size_t k = 0; k < rising.size(); k++) put_place(a, moved_to[rising[k]], waiting[k]);
-        return;
-    }
-    std::vector<bool> moved(n, false);
-    for (uint32_t start = 1; start < n; start++) {
-        if (moved[start] || moved_to[start] == missing_place) continue;
-        uint32_t from = start;
-        Place carried = rename(take_place(a, from));
-        moved[from] = true;
-        for (;;) {
-            const uint32_t to = moved_to[from];
-            if (to == from) {
-                put_place(a, to, carried);
-                break;
-            }
-            const Place displaced = take_place(a, to);
-            put_place(a, to, carried);
-            // What stood there is still to move unless it was free or has
-            // moved already (then it was read when its own chain passed).
-            if (moved_to[to] == missing_place || moved[to]) break;
-            carried = rename(displaced);
-            moved[to] = true;
-            from = to;
-        }
-    }
-}
-
-// Squeezes the free places out of the active set, the boxes as `placing`
-// orders them; renumbers every link and list and chains the boxes again.
-void squeeze(const Placing& placing) {
-    BoxArrays& a = *universe.arrays;
-    const std::vector<uint32_t>& moved_to = placing.moved_to;
-    move_places(a, placing, [&](Place place) {
-        const PlaceLinks& l = place.links;
-        place.links = {moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
-        return place;
-    });
-    const size_t places = placing.places + 1;
-    for_each_column(a, [places](auto& column) {
-        column.resize(places);
-        column.trim();
-    });
-    move_list(a.worklist, moved_to);
-    move_list(a.edited, moved_to);
-    move_list(a.watched, moved_to);
-    move_list(a.lacking_links, moved_to);
-    for (std::vector<uint64_t>& slot : a.doom_wheel) {
-        size_t kept = 0;
-        for (uint64_t waiting : slot)
-            if (moved_to[static_cast<uint32_t>(waiting)] != missing_place)
-                slot[kept++] = (waiting & ~uint64_t{0xFFFFFFFF}) | moved_to[static_cast<uint32_t>(waiting)];
-        slot.resize(kept);
-    }
-    std::vector<uint32_t>().swap(a.freed);
-    a.free_places = 0;
-    std::fill(a.heads.data(), a.heads.data() + a.heads.size(), missing_place);
-    for (uint32_t p = 1; p < a.place_count(); p++) push_on_chain(a, p);
-}
-
 // Free places are squeezed out once they are an eighth of the places, and
 // at least sixteen: a small set walks a few empty places for less than
 // squeezing them out every other step would cost. (A set that fits in the
@@ -515,11 +324,11 @@ void compact_and_lay_out() {
     // A smaller set keeps its columns in the cache whatever their order:
     // laying them out would cost more than it saves.
     if (places < boxes_in_cache) {
-        if (worth_squeezing(a)) squeeze(kept_places(a, false));
+        if (worth_squeezing(a)) squeeze_places(a, false);
         return;
     }
     if (worth_squeezing(a) || a.out_of_order > places / 4) {
-        squeeze(kept_places(a, true));
+        squeeze_places(a, true);
         a.out_of_order = 0;
     }
 }
