@@ -259,22 +259,102 @@ void prefetch_links_of(const Lacking& box, int stage) {
     }
 }
 
+// A place whose previous cells lack a link stays on the set's list: the
+// step after may leave the box as it is, giving it those cells back.
+inline void keep_if_previous_lacks(BoxArrays& a, uint32_t p) {
+    if ((a.touched_previous[p] & ~a.link_bits[p]) != 0) a.lacking_links.push_back(p);
+}
+
 // Serves the boxes that lack a link in list order, newest first, through
 // their records: after an edit or a load, when most of them do. Boxes
 // created meanwhile go before the head the walk starts from.
 void link_every_box_in_list_order() {
+    universe.arrays.lacking_links.clear();
     for (const Box* box = universe.live_boxes; box != nullptr; box = box->list_next) {
         const uint32_t p = box->entry;
         // Vectors move when boxes are created.
         if (lacks_links(universe.arrays, p, universe.arrays.touched[p]))
             ensure_neighbours(p, box->x | static_cast<Origin>(box->y) << 32, universe.arrays.cells[p]);
+        keep_if_previous_lacks(universe.arrays, p);
     }
 }
 
+// Notes the place in `lacking` when its cells lack a link, on the set's
+// list when its previous cells do.
+inline void note_place(BoxArrays& a, uint32_t p, std::vector<Lacking>& lacking) {
+    const uint8_t missing = static_cast<uint8_t>(a.touched[p] & ~a.link_bits[p]);
+    if (missing != 0) lacking.push_back({0, 0, 0, p, a.touched[p], missing});
+    keep_if_previous_lacks(a, p);
+}
+
+// Notes the boxes lacking links among every place, eight at a time (an edit
+// gives the box it changes its TouchBits), until more than `most` lack one;
+// false then.
+bool note_lacking_in_every_place(const BoxArrays& a, size_t most, std::vector<Lacking>& lacking) {
+    const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
+    uint32_t p = 1;
+    for (; p + 7 <= n && lacking.size() <= most; p += 8) {
+        // Byte k of `lacked`: the links box p + k lacks.
+        for (uint64_t lacked = eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p]); lacked != 0;) {
+            const int k = __builtin_ctzll(lacked) / 8;
+            const uint32_t q = p + static_cast<uint32_t>(k);
+            lacking.push_back({0, 0, 0, q, a.touched[q], static_cast<uint8_t>(lacked >> 8 * k)});
+            lacked &= ~(uint64_t{0xFF} << 8 * k);
+        }
+    }
+    for (; p <= n && lacking.size() <= most; p++)
+        if (lacks_links(a, p, a.touched[p]))
+            lacking.push_back({0, 0, 0, p, a.touched[p], static_cast<uint8_t>(a.touched[p] & ~a.link_bits[p])});
+    return lacking.size() <= most;
+}
+
+// Lists every place whose previous cells lack a link, eight at a time.
+void list_every_place_lacking_for_previous(BoxArrays& a) {
+    const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
+    a.lacking_links.clear();
+    uint32_t p = 1;
+    for (; p + 7 <= n; p += 8)
+        for (uint64_t lacked = eight_bytes(&a.touched_previous[p]) & ~eight_bytes(&a.link_bits[p]); lacked != 0;) {
+            const int k = __builtin_ctzll(lacked) / 8;
+            a.lacking_links.push_back(p + static_cast<uint32_t>(k));
+            lacked &= ~(uint64_t{0xFF} << 8 * k);
+        }
+    for (; p <= n; p++) keep_if_previous_lacks(a, p);
+}
+
+// Notes the boxes lacking links among the places of the set's list and the
+// boxes edited since the last step, which are all that may lack one (see
+// BoxArrays::lacking_links). False when they are more than `most`.
+bool note_lacking_in_lists(BoxArrays& a, size_t most, std::vector<Lacking>& lacking) {
+    std::vector<uint32_t>& listed = scratch.listed;
+    listed.swap(a.lacking_links);
+    a.lacking_links.clear();
+    const bool fetch_ahead = a.cells.size() > boxes_in_cache;
+    constexpr size_t places_ahead = 16;
+    for (size_t k = 0; k < listed.size() && lacking.size() <= most; k++) {
+        if (fetch_ahead && k + places_ahead < listed.size()) {
+            const uint32_t ahead = listed[k + places_ahead];
+            __builtin_prefetch(&a.ids[ahead]);
+            __builtin_prefetch(&a.touched[ahead]);
+            __builtin_prefetch(&a.touched_previous[ahead]);
+            __builtin_prefetch(&a.link_bits[ahead]);
+        }
+        if (a.ids[listed[k]] != no_link) note_place(a, listed[k], lacking);
+    }
+    for (size_t k = 0; k < a.edited.size() && lacking.size() <= most; k++)
+        if (a.ids[a.edited[k]] != no_link) note_place(a, a.edited[k], lacking);
+    return lacking.size() <= most;
+}
+
+// Fewer places than a set's `places` over this on its lists are looked at
+// one by one; more, and a walk over every place in order, which reads a
+// few bytes of each, costs less.
+constexpr size_t places_over_listed = 16;
+
 // The first pass. Nearly every box has the links it needs already, which
-// the step before found out with the new cells (`touched`): eight boxes are
-// tested at a time, in the order of the arrays (an edit gives the box it
-// changes its TouchBits). The few that lack a link are then served
+// the step before found out with the new cells (`touched`), and nearly
+// always the places that may not are listed: those are looked at, else
+// every place. The few that lack a link are then served
 // in list order, newest first, which decides the order of the boxes created.
 // Boxes created here get entries past these and are not visited (they hold
 // no cells); links made here only ever satisfy a box, so a box found lacking
@@ -290,20 +370,20 @@ void link_neighbours() {
     const size_t most_noted = n / 4 + 64;
     std::vector<Lacking>& lacking = scratch.lacking;
     lacking.clear();
-    uint32_t p = 1;
-    for (; p + 7 <= n && lacking.size() <= most_noted; p += 8) {
-        // Byte k of `lacked`: the links box p + k lacks.
-        for (uint64_t lacked = eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p]); lacked != 0;) {
-            const int k = __builtin_ctzll(lacked) / 8;
-            const uint32_t q = p + static_cast<uint32_t>(k);
-            lacking.push_back({0, 0, 0, q, a.touched[q], static_cast<uint8_t>(lacked >> 8 * k)});
-            lacked &= ~(uint64_t{0xFF} << 8 * k);
-        }
+    const bool listed = !a.lacking_unknown && a.lacking_links.size() + a.edited.size() <= n / places_over_listed;
+    a.lacking_unknown = false;
+    const bool noted = listed ? note_lacking_in_lists(a, most_noted, lacking)
+                              : note_lacking_in_every_place(a, most_noted, lacking);
+    // Only a step that may leave boxes as they are gives any their previous
+    // cells back; after one that works out every place, every place is
+    // looked at again.
+    if (noted && !listed) {
+        if (a.full_steps == 0)
+            list_every_place_lacking_for_previous(a);
+        else
+            a.lacking_links.clear();
     }
-    for (; p <= n && lacking.size() <= most_noted; p++)
-        if (lacks_links(a, p, a.touched[p]))
-            lacking.push_back({0, 0, 0, p, a.touched[p], static_cast<uint8_t>(a.touched[p] & ~a.link_bits[p])});
-    if (lacking.size() > most_noted) {
+    if (!noted) {
         link_every_box_in_list_order();
         // Its room, a sixteenth of a large set, goes back: it is seldom
         // needed again.
@@ -336,14 +416,20 @@ void link_neighbours() {
     // other.
     std::vector<Lacking>& serving = scratch.serving;
     serving.resize(count);
-    for (size_t k = 0; k < count; k++) serving[k] = lacking[static_cast<uint32_t>(serving_order[k])];
+    // A place listed twice comes twice, side by side (same serial): once.
+    size_t served = 0;
+    for (size_t k = 0; k < count; k++) {
+        const Lacking& box = lacking[static_cast<uint32_t>(serving_order[k])];
+        if (served == 0 || serving[served - 1].entry != box.entry) serving[served++] = box;
+    }
+    serving.resize(served);
     // What the lookups and links of a box read lies anywhere in the memory
     // of a large set: it is fetched a few boxes ahead, in two stages. A
     // small set's is in the cache already.
     constexpr size_t heads_ahead = 16, boxes_ahead = 8;
-    for (size_t k = 0; k < count; k++) {
-        if (fetch_ahead && k + heads_ahead < count) prefetch_links_of(serving[k + heads_ahead], 0);
-        if (fetch_ahead && k + boxes_ahead < count) prefetch_links_of(serving[k + boxes_ahead], 1);
+    for (size_t k = 0; k < served; k++) {
+        if (fetch_ahead && k + heads_ahead < served) prefetch_links_of(serving[k + heads_ahead], 0);
+        if (fetch_ahead && k + boxes_ahead < served) prefetch_links_of(serving[k + boxes_ahead], 1);
         const Lacking& box = serving[k];
         // Vectors move when boxes are created.
         if (lacks_links(universe.arrays, box.entry, box.touched)) ensure_neighbours(box.entry, box.origin, box.cells);
@@ -406,6 +492,22 @@ uint32_t run_kernel_on_last_block(const Neighbourhoods& block, BoxArrays& a, uin
     return doomed;
 }
 
+// Frees the box. The boxes that lose link bits with it, those it is linked
+// to and the ones beside its upper and lower partners (whose corner bits
+// follow those partners' links to it), go on the set's list of places that
+// may lack links.
+void free_and_list_partners(Box* box) {
+    BoxArrays& a = universe.arrays;
+    if (!a.lacking_unknown) {
+        const EntryLinks l = a.links[box->entry];
+        const EntryLinks& above = a.links[l.up];
+        const EntryLinks& below = a.links[l.down];
+        for (uint32_t partner : {l.up, l.down, l.left, l.right, above.left, above.right, below.left, below.right})
+            if (partner != missing_entry) a.lacking_links.push_back(partner);
+    }
+    free_box(box);
+}
+
 // Frees the boxes of doomed_ids (the order they go on free_boxes in is
 // nobody's concern). The records are fetched ahead: the step has not
 // touched them.
@@ -416,7 +518,7 @@ void free_doomed_boxes() {
     // A set this small has its records in the nearest caches.
     constexpr size_t boxes_fetched_ahead = 2048;
     if (universe.box_count < boxes_fetched_ahead) {
-        for (Box* box : doomed) free_box(box);
+        for (Box* box : doomed) free_and_list_partners(box);
         return;
     }
     constexpr size_t records_ahead = 16, neighbourhoods_ahead = 8;
@@ -425,7 +527,7 @@ void free_doomed_boxes() {
     for (size_t k = 0; k < doomed.size(); k++) {
         if (k + records_ahead < doomed.size()) prefetch_record(doomed[k + records_ahead]);
         if (k + neighbourhoods_ahead < doomed.size()) prefetch_for_free(doomed[k + neighbourhoods_ahead]);
-        free_box(doomed[k]);
+        free_and_list_partners(doomed[k]);
     }
 }
 
@@ -490,6 +592,8 @@ void step_every_box(BoxArrays& a, const RuleForm& rule, const Books& books) {
     // The places' lists are not kept up by this pass.
     a.watch_complete = false;
     a.totals_known = false;
+    a.lacking_unknown = true;
+    a.lacking_links.clear();
 }
 
 // An empty box that may rest from the step `stamp` on with idle count
@@ -627,6 +731,10 @@ void step_listed_boxes(BoxArrays& a, const RuleForm& rule, const Books& books) {
             }
             if (next[k] != before) scratch.differing.push_back({e, static_cast<uint32_t>(neighbours_touched(next[k] ^ before))});
             a.previous[e] = next[k];
+            // The box had the links its cells of two steps back need, or is
+            // listed already.
+            const uint8_t new_sight = static_cast<uint8_t>(touched[k] & ~a.touched_previous[e]);
+            if (new_sight != 0 && (new_sight & ~a.link_bits[e]) != 0) a.lacking_links.push_back(e);
             a.touched_previous[e] = touched[k];
             if (doomed >> k & 1) {
                 set_idle(a, e, 0);

@@ -543,6 +543,10 @@ TEST_P(AgainstReference, SkippedBoxesFollowTheReference) {
         // block's box and the boxes around it, and flies on.
         {"still life beside a glider",
          joined({picture_at(block, x + 12, y + 12), picture_at(glider, x, y + 6)}), 90, {}},
+        // A block in a box's corner: the three empty boxes its cells touch
+        // are freed after eleven steps while its own box rests, and made
+        // again by the step after.
+        {"still life whose empty neighbours come and go", picture_at(block, x + 6, y + 6), 40, {}},
         // The blinker's top cell reaches the box above in one phase only:
         // that box, empty, is freed after eleven steps and made again by the
         // phase after.
