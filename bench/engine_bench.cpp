@@ -35,6 +35,7 @@
 #include "patternfiles/load_mode.h"
 #include "patternfiles/reader.h"
 #include "reference_generation.h"
+#include "reference_start.h"
 
 namespace {
 
@@ -78,12 +79,10 @@ void place_soup_of_density(uint32_t side, uint32_t percent) {
 
 // The 2048 x 2048 soup of soup2048 at generation 15000, when nearly all of it
 // has settled into still lifes and blinkers; reached with the production
-// step, untimed, and written into the records, which the reference step
-// reads.
+// step, untimed.
 void place_settled_soup() {
     place_engine_soup(2048);
     for (int g = 0; g < 15000; g++) next_generation();
-    sync_box_records();
 }
 
 // About 50 000 objects, each at a random place of a million x a million
@@ -131,6 +130,16 @@ uint32_t population() {
     return n;
 }
 
+// The store the reference step runs on.
+reference::Store reference_store;
+
+uint32_t reference_population() {
+    uint32_t n = 0;
+    for (const reference::Box* b = reference_store.live_boxes; b != nullptr; b = b->list_next)
+        n += __builtin_popcountll(reference::box_cells(b));
+    return n;
+}
+
 struct Figures {
     double gens_per_s = 0;
     double box_gens_per_s = 0;
@@ -166,7 +175,7 @@ struct Pattern {
 struct Case {
     std::string name;
     const Pattern* pattern;
-    void (*step)();
+    bool reference;        // the reference step on its own store, else the production step
     KernelVariant kernel;  // the production step's
 };
 
@@ -191,14 +200,19 @@ void run_case(benchmark::State& state, const Case& c) {
         init_counting_settings();
         reset_period_trace(0);
         p.setup();
+        if (c.reference) move_into_reference(reference_store);
+        const uint32_t& box_count = c.reference ? reference_store.box_count : universe.box_count;
         const uint32_t boxes_before = boxes_allocated();
         uint64_t sum = 0;
-        uint32_t peak = universe.box_count;
+        uint32_t peak = box_count;
         const auto start = std::chrono::steady_clock::now();
         for (uint32_t g = 0; g < p.generations; g++) {
-            c.step();
-            sum += universe.box_count;
-            peak = std::max(peak, universe.box_count);
+            if (c.reference)
+                reference::next_generation(reference_store);
+            else
+                next_generation();
+            sum += box_count;
+            peak = std::max(peak, box_count);
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
@@ -206,10 +220,10 @@ void run_case(benchmark::State& state, const Case& c) {
         box_generations = sum;
         f.peak_boxes = peak;
         heap_boxes = boxes_allocated() - boxes_before;
-        if (p.expected_population != 0 && population() != p.expected_population) {
-            state.SkipWithError(("population " + std::to_string(population()) + ", expected " +
-                                 std::to_string(p.expected_population))
-                                    .c_str());
+        const uint32_t live = c.reference ? reference_population() : population();
+        if (p.expected_population != 0 && live != p.expected_population) {
+            state.SkipWithError(
+                ("population " + std::to_string(live) + ", expected " + std::to_string(p.expected_population)).c_str());
             break;
         }
     }
@@ -229,6 +243,7 @@ void run_case(benchmark::State& state, const Case& c) {
     state.counters["bytes_per_box"] = f.bytes_per_box;
     record(c.name, f);
     init_universe();
+    reference::clear(reference_store);
     use_kernel(kernel_before);
 }
 
@@ -350,13 +365,13 @@ std::vector<Case> make_cases() {
     std::vector<Case> cases;
     const KernelVariant chosen = active_kernel();
     for (const Pattern& p : patterns) {
-        cases.push_back({p.name, &p, next_generation, chosen});
+        cases.push_back({p.name, &p, false, chosen});
         for (KernelVariant v : kernel_variants)
             if (v != chosen && kernel_available(v))
-                cases.push_back({std::string(p.name) + "_" + kernel_name(v), &p, next_generation, v});
+                cases.push_back({std::string(p.name) + "_" + kernel_name(v), &p, false, v});
         // Right after the pattern's own runs, so that both see the machine
         // as it is in the same few seconds.
-        cases.push_back({std::string(p.name) + "_reference", &p, reference::next_generation, chosen});
+        cases.push_back({std::string(p.name) + "_reference", &p, true, chosen});
     }
     return cases;
 }
@@ -375,47 +390,46 @@ struct Activity {
 
 inline uint64_t origin_key(WorldCoord x, WorldCoord y) { return static_cast<uint64_t>(x) << 32 | y; }
 
-inline uint64_t cells_of(const Box* b) { return box_cells(b); }
-
 Activity measure_activity(const Pattern& c) {
     init_universe();
     init_rules();
     init_counting_settings();
     reset_period_trace(0);
     c.setup();
+    move_into_reference(reference_store);
     struct Past {
         uint64_t one_back = 0, two_back = 0;
     };
     std::unordered_map<uint64_t, Past> past;  // by box origin; a missing box held no cells
-    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next)
-        past[origin_key(b->x, b->y)] = {cells_of(b), 0};
+    for (const reference::Box* b = reference_store.live_boxes; b != nullptr; b = b->list_next)
+        past[origin_key(b->x, b->y)] = {reference::box_cells(b), 0};
     uint64_t box_generations = 0, changed = 0, differs = 0, near = 0;
     std::unordered_set<uint64_t> differing;
     for (uint32_t g = 0; g < c.generations; g++) {
-        reference::next_generation();
+        reference::next_generation(reference_store);
         std::unordered_map<uint64_t, Past> now;
         differing.clear();
-        for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) {
+        for (const reference::Box* b = reference_store.live_boxes; b != nullptr; b = b->list_next) {
             const uint64_t key = origin_key(b->x, b->y);
             const auto it = past.find(key);
             const Past before = it != past.end() ? it->second : Past{};
-            const uint64_t cells = cells_of(b);
+            const uint64_t cells = reference::box_cells(b);
             changed += cells != before.one_back;
             if (cells != before.two_back) differing.insert(key);
             now[key] = {cells, before.one_back};
         }
-        for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) {
+        for (const reference::Box* b = reference_store.live_boxes; b != nullptr; b = b->list_next) {
             bool touched = false;
             for (int dy = -8; dy <= 8 && !touched; dy += 8)
                 for (int dx = -8; dx <= 8 && !touched; dx += 8)
                     touched = differing.count(origin_key(b->x + dx, b->y + dy)) != 0;
             near += touched;
         }
-        box_generations += universe.box_count;
+        box_generations += reference_store.box_count;
         differs += differing.size();
         past.swap(now);
     }
-    init_universe();
+    reference::clear(reference_store);
     const double total = box_generations != 0 ? static_cast<double>(box_generations) : 1;
     return {changed / total, differs / total, near / total};
 }
@@ -485,7 +499,7 @@ int main(int argc, char** argv) {
     for (const Case& c : cases) {
         const Figures* f = figures_of(c.name);
         const Figures* reference = figures_of(std::string(c.pattern->name) + "_reference");
-        if (c.step != next_generation || f == nullptr || reference == nullptr || f->gens_per_s == 0) continue;
+        if (c.reference || f == nullptr || reference == nullptr || f->gens_per_s == 0) continue;
         std::printf("%s speedup_over_reference=%.2f\n", c.name.c_str(), f->gens_per_s / reference->gens_per_s);
     }
     // Cost per box-generation of the large, dying and sparse sets against

@@ -16,6 +16,7 @@
 #include "engine/universe.h"
 #include "engine_soups.h"
 #include "reference_generation.h"
+#include "reference_start.h"
 
 namespace {
 
@@ -32,7 +33,10 @@ struct Figures {
     double ns_per_box_gen;
 };
 
-Figures run(const Soup& soup, void (*step)()) {
+reference::Store reference_store;
+
+// The production step, or the reference step on its own store.
+Figures run(const Soup& soup, bool reference) {
     double fastest = 0;
     uint64_t box_generations = 0;
     for (int r = 0; r < 3; r++) {
@@ -41,17 +45,23 @@ Figures run(const Soup& soup, void (*step)()) {
         init_counting_settings();
         reset_period_trace(0);
         place_engine_soup(soup.side);
+        if (reference) move_into_reference(reference_store);
+        const uint32_t& box_count = reference ? reference_store.box_count : universe.box_count;
         uint64_t sum = 0;
         const auto start = std::chrono::steady_clock::now();
         for (uint32_t g = 0; g < soup.generations; g++) {
-            step();
-            sum += universe.box_count;
+            if (reference)
+                reference::next_generation(reference_store);
+            else
+                next_generation();
+            sum += box_count;
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();
         box_generations = sum;
     }
     init_universe();
+    reference::clear(reference_store);
     return {soup.generations / fastest, fastest * 1e9 / static_cast<double>(box_generations)};
 }
 
@@ -66,12 +76,12 @@ int main() {
     std::printf("kernel chosen: %s\n", kernel_name(chosen));
     for (const Soup& soup : soups) {
         const std::string name = std::string(soup.name) + "_windows";
-        const Figures reference = run(soup, reference::next_generation);
+        const Figures reference = run(soup, true);
         print(name + "_reference", reference);
         for (KernelVariant v : kernel_variants) {
             if (!kernel_available(v)) continue;
             use_kernel(v);
-            const Figures f = run(soup, next_generation);
+            const Figures f = run(soup, false);
             const std::string case_name = v == chosen ? name : name + "_" + kernel_name(v);
             print(case_name, f);
             std::printf("%s speedup_over_reference=%.2f\n", case_name.c_str(), f.gens_per_s / reference.gens_per_s);

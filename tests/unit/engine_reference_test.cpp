@@ -1,8 +1,9 @@
 // The production step against the plain transcription in
-// reference_generation.h: two universes built by the same operations, one
-// advanced by each, compared field by field after every generation.
-#include <map>
+// reference_generation.h: the same universe built by the same operations in
+// the engine's store and in the reference's own, each advanced by its own
+// step, compared after every generation.
 #include <random>
+#include <unordered_map>
 
 #include "engine_fixture.h"
 #include "known_patterns.h"
@@ -11,62 +12,83 @@
 
 namespace {
 
-// A box as seen from outside: its fields, with every link turned into the
-// position of the linked box in the box list (-1 null, -2 not on the list).
+// A box as seen from outside: its origin, cells, previous cells, idle count,
+// and every neighbour link turned into the position of the linked box in
+// the box list (-1 null, -2 not on the list). The order of the hash chains,
+// the length of the free list and the count words are each store's own
+// business and are not compared.
 struct BoxRecord {
     WorldCoord x, y;
-    uint32_t live_lo, live_hi, prev_lo, prev_hi, idle_generations;
-    uint32_t count[8];
-    int up, down, left, right, list_prev, hash_prev, hash_next;
+    uint64_t cells, previous;
+    uint32_t idle_generations;
+    int up, down, left, right;
 
     bool operator==(const BoxRecord& o) const {
-        return x == o.x && y == o.y && live_lo == o.live_lo && live_hi == o.live_hi && prev_lo == o.prev_lo &&
-               prev_hi == o.prev_hi && idle_generations == o.idle_generations &&
-               std::equal(count, count + 8, o.count) && up == o.up && down == o.down && left == o.left &&
-               right == o.right && list_prev == o.list_prev && hash_prev == o.hash_prev &&
-               hash_next == o.hash_next;
+        return x == o.x && y == o.y && cells == o.cells && previous == o.previous &&
+               idle_generations == o.idle_generations && up == o.up && down == o.down && left == o.left &&
+               right == o.right;
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const BoxRecord& b) {
-    out << std::hex << "(" << b.x << "," << b.y << ") live " << b.live_lo << "/" << b.live_hi << " prev "
-        << b.prev_lo << "/" << b.prev_hi << std::dec << " idle " << b.idle_generations << " links " << b.up
-        << " " << b.down << " " << b.left << " " << b.right << " list_prev " << b.list_prev << " hash "
-        << b.hash_prev << " " << b.hash_next;
+    out << std::hex << "(" << b.x << "," << b.y << ") cells " << b.cells << " previous " << b.previous << std::dec
+        << " idle " << b.idle_generations << " links " << b.up << " " << b.down << " " << b.left << " " << b.right;
     return out;
 }
 
 struct Snapshot {
-    std::vector<BoxRecord> boxes;     // in box-list order
-    std::vector<int> chain_heads;     // per hash slot
+    std::vector<BoxRecord> boxes;  // in box-list order
     uint32_t box_count, generation, cell_count, change_count;
-    int free_boxes;
+    uint32_t places_worked = 0;  // the production step's only: boxes its kernel worked out last
 };
 
-Snapshot snapshot(const Universe& u) {
-    std::map<const Box*, int> position;
-    int n = 0;
-    for (const Box* b = u.live_boxes; b != nullptr; b = b->list_next) position[b] = n++;
-    auto linked = [](BoxLink link) { return linked_box(link); };
-    auto index = [&](const Box* b) {
-        if (b == nullptr) return -1;
-        auto it = position.find(b);
-        return it == position.end() ? -2 : it->second;
-    };
-    Snapshot s;
-    for (const Box* b = u.live_boxes; b != nullptr; b = b->list_next) {
-        BoxRecord r{b->x, b->y, b->live_lo, b->live_hi, b->prev_lo, b->prev_hi, b->idle_generations, {},
-                    index(linked(b->up)), index(linked(b->down)), index(linked(b->left)), index(linked(b->right)), index(b->list_prev),
-                    index(b->hash_prev), index(b->hash_next)};
-        std::copy(b->count, b->count + 8, r.count);
-        s.boxes.push_back(r);
+// The positions of a box list's members, and of the boxes its links name.
+template <typename B>
+struct ListPositions {
+    std::unordered_map<const B*, int> at;
+    explicit ListPositions(const std::vector<const B*>& list) {
+        for (size_t i = 0; i < list.size(); i++) at[list[i]] = static_cast<int>(i);
     }
-    for (const Box* head : u.hash_table) s.chain_heads.push_back(index(head));
-    s.box_count = u.box_count;
-    s.generation = u.generation;
-    s.cell_count = u.cell_count;
-    s.change_count = u.change_count;
-    s.free_boxes = list_length(u.free_boxes);
+    int operator()(const B* b) const {
+        if (b == nullptr) return -1;
+        const auto it = at.find(b);
+        return it == at.end() ? -2 : it->second;
+    }
+};
+
+// The one reader of the engine's store: the active set through the list
+// walk, each box's origin, box_cells, box_previous_cells,
+// box_idle_generations and links.
+Snapshot production_snapshot() {
+    sync_box_records();  // the links are read from the records
+    std::vector<const Box*> list;
+    for (const Box* b = universe.live_boxes; b != nullptr; b = b->list_next) list.push_back(b);
+    const ListPositions<Box> index(list);
+    Snapshot s;
+    for (const Box* b : list)
+        s.boxes.push_back({b->x, b->y, box_cells(b), box_previous_cells(b), box_idle_generations(b),
+                           index(linked_box(b->up)), index(linked_box(b->down)), index(linked_box(b->left)),
+                           index(linked_box(b->right))});
+    s.box_count = universe.box_count;
+    s.generation = universe.generation;
+    s.cell_count = universe.cell_count;
+    s.change_count = universe.change_count;
+    s.places_worked = universe.arrays.places_worked;
+    return s;
+}
+
+Snapshot reference_snapshot(const reference::Store& store) {
+    std::vector<const reference::Box*> list;
+    for (const reference::Box* b = store.live_boxes; b != nullptr; b = b->list_next) list.push_back(b);
+    const ListPositions<reference::Box> index(list);
+    Snapshot s;
+    for (const reference::Box* b : list)
+        s.boxes.push_back({b->x, b->y, reference::box_cells(b), reference::box_previous_cells(b), b->idle_generations,
+                           index(b->up), index(b->down), index(b->left), index(b->right)});
+    s.box_count = store.box_count;
+    s.generation = store.generation;
+    s.cell_count = store.cell_count;
+    s.change_count = store.change_count;
     return s;
 }
 
@@ -78,51 +100,73 @@ void expect_same(const Snapshot& production, const Snapshot& reference, const st
                          production.boxes[i].right})
             ASSERT_NE(link, -2) << where << " box " << i << " links a box off the list";
     }
-    ASSERT_EQ(production.chain_heads, reference.chain_heads) << where;
     EXPECT_EQ(production.box_count, reference.box_count) << where;
     EXPECT_EQ(production.generation, reference.generation) << where;
     EXPECT_EQ(production.cell_count, reference.cell_count) << where;
     EXPECT_EQ(production.change_count, reference.change_count) << where;
-    EXPECT_EQ(production.free_boxes, reference.free_boxes) << where;
 }
 
-// The two universes, each with its own floating pattern; the active pair is
-// swapped in and out of `universe` and `loaded_pattern`.
-Universe production_world;
-Universe reference_world;
-LoadedPattern production_pattern;
-LoadedPattern reference_pattern;
+// The operations of the scenarios on the engine's store, the active set
+// (the universe, or the loaded pattern's boxes between enter_pattern and
+// leave_pattern), stepped by the production step.
+struct ProductionSide {
+    void set(const Cells& cells) { place(cells); }
+    void clear(const Cells& cells) {
+        for (const Cell& c : cells) clear_cell(c.first, c.second);
+    }
+    void add_box(WorldCoord x, WorldCoord y, uint64_t cells) { add_box_cells(x, y, cells); }
+    void set_box(WorldCoord x, WorldCoord y, uint64_t cells) { set_box_cells(x, y, cells); }
+    void put_box(WorldCoord x, WorldCoord y, uint64_t cells) {
+        if (Box* b = find_box(x, y)) put_box_cells(b, cells);
+    }
+    void forget(WorldCoord x, WorldCoord y) {
+        if (Box* b = find_box(x, y)) forget_previous_state(b);
+    }
+    void enter_pattern(bool fresh) { enter_pattern_set(fresh); }
+    void leave_pattern() { leave_pattern_set(); }
+    void step() { next_generation(); }
+    Snapshot snapshot() const { return production_snapshot(); }
+};
 
-template <typename Operation>
-void on_both(Operation operation, void (*step)(), void (*reference_step)()) {
-    universe = production_world;
-    loaded_pattern = production_pattern;
-    operation(step);
-    if (step) step();
-    sync_box_records();  // the snapshot reads the records
-    production_world = universe;
-    production_pattern = loaded_pattern;
-    universe = reference_world;
-    loaded_pattern = reference_pattern;
-    operation(reference_step);
-    if (reference_step) reference_step();
-    reference_world = universe;
-    reference_pattern = loaded_pattern;
-}
+// The same on the reference's store, cell by cell where the engine edits
+// whole boxes, and a store of its own for the loaded pattern.
+struct ReferenceSide {
+    reference::Store world, pattern;
+    reference::Store* active = &world;
 
-// Gives each world's boxes, and its pattern's, back through the store.
-void release_both_worlds() {
-    universe = reference_world;
-    loaded_pattern = reference_pattern;
-    init_universe();
-    reference_world = universe;
-    reference_pattern = loaded_pattern;
-    universe = production_world;
-    loaded_pattern = production_pattern;
-    init_universe();
-    production_world = universe;
-    production_pattern = loaded_pattern;
-}
+    void set(const Cells& cells) {
+        for (const Cell& c : cells) reference::set_cell(*active, c.first, c.second);
+    }
+    void clear(const Cells& cells) {
+        for (const Cell& c : cells) reference::clear_cell(*active, c.first, c.second);
+    }
+    void add_box(WorldCoord x, WorldCoord y, uint64_t cells) {
+        for (int i = 0; i < 64; i++)
+            if ((cells >> i) & 1) reference::set_cell(*active, x + i % 8, y + i / 8);
+    }
+    void set_box(WorldCoord x, WorldCoord y, uint64_t cells) {
+        reference::Box* b = reference::find_or_create_box(*active, x, y);
+        b->idle_generations = 0;
+        put_cells(b, cells);
+    }
+    void put_box(WorldCoord x, WorldCoord y, uint64_t cells) {
+        if (reference::Box* b = reference::find_box(*active, x, y)) put_cells(b, cells);
+    }
+    void forget(WorldCoord x, WorldCoord y) {
+        if (reference::Box* b = reference::find_box(*active, x, y)) reference::forget_previous_state(b);
+    }
+    void enter_pattern(bool fresh) {
+        if (fresh) reference::clear(pattern);
+        active = &pattern;
+    }
+    void leave_pattern() { active = &world; }
+    void step() { reference::next_generation(*active); }
+    Snapshot snapshot() const { return reference_snapshot(*active); }
+
+    static void put_cells(reference::Box* b, uint64_t cells) {
+        for (int i = 0; i < 64; i++) reference::box_put_cell(b, i % 8, i / 8, (cells >> i) & 1);
+    }
+};
 
 // Every case runs once per kernel variant of the step; those the processor
 // cannot run are skipped.
@@ -133,21 +177,35 @@ protected:
         kernel_before = active_kernel();
         use_kernel(GetParam());
         EngineTest::SetUp();
-        production_world = reference_world = universe;
-        production_pattern = reference_pattern = loaded_pattern;
     }
     void TearDown() override {
         if (IsSkipped()) return;
-        // Give each world's boxes back through the store itself.
-        universe = reference_world;
-        loaded_pattern = reference_pattern;
-        init_universe();
-        universe = production_world;
-        loaded_pattern = production_pattern;
         EngineTest::TearDown();
         use_kernel(kernel_before);
     }
+
+    // The operation done to each store, the engine's first.
+    template <typename Operation>
+    void on_both(Operation operation) {
+        operation(production);
+        operation(reference);
+    }
+    void step_both() {
+        on_both([](auto& side) { side.step(); });
+    }
+    void expect_both_same(const std::string& where) {
+        expect_same(production.snapshot(), reference.snapshot(), where);
+    }
+    // Both stores empty, the engine as at start-up, for the next scenario.
+    void restart() {
+        reset_engine();
+        reference::clear(reference.world);
+        reference::clear(reference.pattern);
+    }
+
     KernelVariant kernel_before = KernelVariant::Portable;
+    ProductionSide production;
+    ReferenceSide reference;
 };
 
 TEST_P(AgainstReference, EveryFieldMatchesAfterEveryGeneration) {
@@ -177,10 +235,8 @@ TEST_P(AgainstReference, EveryFieldMatchesAfterEveryGeneration) {
     };
     std::mt19937 random(2024);
     for (const Scenario& sc : scenarios) {
-        reset_engine();
+        restart();
         ASSERT_TRUE(set_rule(sc.rule));
-        production_world = universe;
-        reference_world = universe;
         const WorldCoord x0 = sc.centre.first - sc.span / 2;
         const WorldCoord y0 = sc.centre.second - sc.span / 2;
         Cells start;
@@ -193,7 +249,7 @@ TEST_P(AgainstReference, EveryFieldMatchesAfterEveryGeneration) {
                     if (!sc.edges_only || (on_edge && scattered)) start.emplace_back(cx, cy);
                 }
         if (sc.any_order) std::shuffle(start.begin(), start.end(), random);
-        on_both([&](auto) { place(start); }, nullptr, nullptr);
+        on_both([&](auto& side) { side.set(start); });
         for (int g = 1; g <= sc.generations; g++) {
             // Counting switched on and off, tracing now and then.
             show_cell_count = random() % 3 == 0;
@@ -205,43 +261,36 @@ TEST_P(AgainstReference, EveryFieldMatchesAfterEveryGeneration) {
                 const Cell c{x0 + random() % (2 * sc.span) - sc.span / 2, y0 + random() % (2 * sc.span) - sc.span / 2};
                 (random() % 3 == 0 ? cleared : set).push_back(c);
             }
-            on_both(
-                [&](auto) {
-                    place(set);
-                    for (const Cell& c : cleared) clear_cell(c.first, c.second);
-                },
-                next_generation, reference::next_generation);
-            expect_same(snapshot(production_world), snapshot(reference_world),
-                        std::string(sc.rule) + " generation " + std::to_string(g));
+            on_both([&](auto& side) {
+                side.set(set);
+                side.clear(cleared);
+                side.step();
+            });
+            expect_both_same(std::string(sc.rule) + " generation " + std::to_string(g));
             if (HasFatalFailure()) return;
         }
         period_length = 0;
-        // Release this scenario's boxes before the next one.
-        universe = reference_world;
-        init_universe();
-        reference_world = universe;
-        universe = production_world;
-        init_universe();
-        production_world = universe;
     }
 }
 
 // The retirement of every box of a dying pattern, and the reuse of the free
 // list afterwards, go the same way in both.
 TEST_P(AgainstReference, DeathAndRebirthReuseBoxesAlike) {
-    production_world = universe;
-    reference_world = universe;
     const Cells r_pentomino = {{0x101, 0x100}, {0x102, 0x100}, {0x100, 0x101}, {0x101, 0x101}, {0x101, 0x102}};
-    on_both([&](auto) { place(r_pentomino); }, nullptr, nullptr);
+    on_both([&](auto& side) { side.set(r_pentomino); });
     for (int g = 1; g <= 1200; g++) {
-        if (g == 300) on_both([](auto) { set_rule("/"); }, nullptr, nullptr);  // everything dies
-        if (g == 320) on_both([&](auto) { set_rule("23/3"); place(shifted(r_pentomino, 0x400, 0)); }, nullptr, nullptr);
+        if (g == 300) ASSERT_TRUE(set_rule("/"));  // everything dies
+        if (g == 320) {
+            // Every box has been freed by now.
+            ASSERT_EQ(production.snapshot().box_count, 0u);
+            ASSERT_TRUE(set_rule("23/3"));
+            on_both([&](auto& side) { side.set(shifted(r_pentomino, 0x400, 0)); });
+        }
         show_cell_count = g % 2;
-        on_both([](auto) {}, next_generation, reference::next_generation);
-        expect_same(snapshot(production_world), snapshot(reference_world), "generation " + std::to_string(g));
+        step_both();
+        expect_both_same("generation " + std::to_string(g));
         if (HasFatalFailure()) return;
     }
-    EXPECT_GT(snapshot(production_world).free_boxes, 0);
 }
 
 // Blocks inside the boxes of a large field need no links; then edge cells
@@ -256,7 +305,7 @@ TEST_P(AgainstReference, ManyBoxesLackingLinksAtOnceAreServedInListOrder) {
     for (uint32_t j = 0; j < side; j++)
         for (uint32_t i = 0; i < side; i++)
             for (int d = 0; d < 4; d++) blocks.emplace_back(x0 + 8 * i + 3 + d % 2, y0 + 8 * j + 3 + d / 2);
-    on_both([&](auto) { place(blocks); }, nullptr, nullptr);
+    on_both([&](auto& side) { side.set(blocks); });
     std::mt19937 random(5);
     for (int g = 1; g <= 8; g++) {
         Cells edges;
@@ -267,8 +316,11 @@ TEST_P(AgainstReference, ManyBoxesLackingLinksAtOnceAreServedInListOrder) {
                 edges.emplace_back(x + (side_of_box < 2 ? along : 7 * (side_of_box - 2)),
                                    y + (side_of_box < 2 ? 7 * side_of_box : along));
             }
-        on_both([&](auto) { place(edges); }, next_generation, reference::next_generation);
-        expect_same(snapshot(production_world), snapshot(reference_world), "generation " + std::to_string(g));
+        on_both([&](auto& side) {
+            side.set(edges);
+            side.step();
+        });
+        expect_both_same("generation " + std::to_string(g));
         if (HasFatalFailure()) return;
     }
 }
@@ -338,12 +390,10 @@ TEST_P(AgainstReference, SettledBoxesMatchThroughEditsSwapsAndRuleChanges) {
     };
     std::mt19937 random(77);
     for (const Scenario& sc : scenarios) {
-        reset_engine();
+        restart();
         ASSERT_TRUE(set_rule(sc.rule));
-        production_world = reference_world = universe;
-        production_pattern = reference_pattern = loaded_pattern;
         const Cells start = sc.start(random);
-        on_both([&](auto) { place(start); }, nullptr, nullptr);
+        on_both([&](auto& side) { side.set(start); });
         WorldCoord x_min = start.front().first, y_min = start.front().second;
         for (const Cell& c : start) {
             if (c.first - start.front().first < 0x80000000u) x_min = std::min(x_min, c.first);
@@ -353,7 +403,7 @@ TEST_P(AgainstReference, SettledBoxesMatchThroughEditsSwapsAndRuleChanges) {
         for (int g = 1; g <= sc.generations; g++) {
             const std::string where = std::string(sc.name) + " generation " + std::to_string(g);
             for (const RuleChange& change : sc.rule_changes)
-                if (change.generation == g) on_both([&](auto) { ASSERT_TRUE(set_rule(change.rule)); }, nullptr, nullptr);
+                if (change.generation == g) ASSERT_TRUE(set_rule(change.rule));
             show_cell_count = g & 1;
             show_change_count = (g >> 1) & 1;
             period_length = (g >> 2) & 1 ? 5 : 0;
@@ -366,27 +416,76 @@ TEST_P(AgainstReference, SettledBoxesMatchThroughEditsSwapsAndRuleChanges) {
             const bool step_pattern = sc.pattern_every != 0 && g % sc.pattern_every == 0;
             Snapshot pattern_after[2];
             int world = 0;
-            on_both(
-                [&](void (*step)()) {
-                    place(set);
-                    for (const Cell& c : cleared) clear_cell(c.first, c.second);
-                    if (!step_pattern) return;
-                    enter_pattern_set(!pattern_started);
-                    if (!pattern_started) place(picture_at(known_patterns::acorn, world_centre, world_centre));
-                    for (int k = 0; k < 3; k++) step();
-                    sync_box_records();
-                    pattern_after[world++] = snapshot(universe);
-                    leave_pattern_set();
-                },
-                next_generation, reference::next_generation);
+            on_both([&](auto& side) {
+                side.set(set);
+                side.clear(cleared);
+                if (step_pattern) {
+                    side.enter_pattern(!pattern_started);
+                    if (!pattern_started) side.set(picture_at(known_patterns::acorn, world_centre, world_centre));
+                    for (int k = 0; k < 3; k++) side.step();
+                    pattern_after[world++] = side.snapshot();
+                    side.leave_pattern();
+                }
+                side.step();
+            });
             pattern_started = pattern_started || step_pattern;
             if (step_pattern) expect_same(pattern_after[0], pattern_after[1], where + " (pattern)");
-            expect_same(snapshot(production_world), snapshot(reference_world), where);
+            expect_both_same(where);
             if (HasFatalFailure()) return;
         }
         period_length = 0;
-        release_both_worlds();
     }
+}
+
+// Whole boxes given new cells at once, as loads, the jump and the file
+// commands give them, and previous states forgotten, as the display asks:
+// into moving boxes, boxes at rest, empty boxes and absent ones.
+TEST_P(AgainstReference, WholeBoxEditsAndForgottenStatesMatch) {
+    const auto beehive = known_patterns::picture({".OO.", "O..O", ".OO."});
+    const WorldCoord x0 = 0x7FFFFF80, y0 = 0x80000040;  // box origins
+    std::mt19937 random(31);
+    const Cells start = soup(x0, y0, 40, 40, random);
+    on_both([&](auto& side) { side.set(start); });
+    // Beside the soup a field of beehives at rest, one in each box of a
+    // 40 x 32 square, enough for the step to leave most boxes as they are.
+    const WorldCoord fx = x0 + 96, fy = y0;
+    Cells field;
+    for (int j = 0; j < 32; j++)
+        for (int i = 0; i < 40; i++)
+            for (const Cell& c : picture_at(beehive, fx + 8 * i + 2, fy + 8 * j + 2)) field.push_back(c);
+    on_both([&](auto& side) { side.set(field); });
+    enum Edit { AddBox, SetBox, PutBox, Forget };
+    uint32_t fewest_worked = UINT32_MAX, most_boxes = 0;
+    for (int g = 1; g <= 300; g++) {
+        show_cell_count = show_change_count = 1;
+        for (int e = 0; g % 5 == 0 && e < 4; e++) {
+            const bool in_field = random() % 2 == 0;
+            const WorldCoord x = in_field ? fx + 8 * (random() % 40) : x0 - 8 + 8 * (random() % 8);
+            const WorldCoord y = in_field ? fy + 8 * (random() % 32) : y0 - 8 + 8 * (random() % 8);
+            const uint64_t some = (uint64_t{random()} << 32 | random()) & (uint64_t{random()} << 32 | random());
+            const uint64_t cells = random() % 4 == 0 ? 0 : some;
+            const Edit edit = static_cast<Edit>(random() % 4);
+            on_both([&](auto& side) {
+                if (edit == AddBox) side.add_box(x, y, cells);
+                if (edit == SetBox) side.set_box(x, y, cells);
+                if (edit == PutBox) side.put_box(x, y, cells);
+                if (edit == Forget) side.forget(x, y);
+            });
+        }
+        if (g % 5 == 0) expect_both_same("edits before generation " + std::to_string(g));
+        // Now and then a resting box's previous cells forgotten, nothing else.
+        if (g % 7 == 3) {
+            const WorldCoord x = fx + 8 * (random() % 40), y = fy + 8 * (random() % 32);
+            on_both([&](auto& side) { side.forget(x, y); });
+        }
+        step_both();
+        const Snapshot now = production.snapshot();
+        expect_same(now, reference.snapshot(), "generation " + std::to_string(g));
+        if (HasFatalFailure()) return;
+        fewest_worked = std::min(fewest_worked, now.places_worked);
+        most_boxes = std::max(most_boxes, now.box_count);
+    }
+    EXPECT_LE(4 * fewest_worked, most_boxes);
 }
 
 // What happens to a universe between two steps of a skipping scenario.
@@ -483,15 +582,11 @@ TEST_P(AgainstReference, SkippedBoxesFollowTheReference) {
           {41, Event::CountOn}}},
     };
     for (const Scenario& sc : scenarios) {
-        reset_engine();
-        production_world = reference_world = universe;
-        production_pattern = reference_pattern = loaded_pattern;
-        on_both(
-            [&](auto) {
-                place(sc.start);
-                place(field);
-            },
-            nullptr, nullptr);
+        restart();
+        on_both([&](auto& side) {
+            side.set(sc.start);
+            side.set(field);
+        });
         bool counting = true;
         uint32_t fewest_worked = UINT32_MAX, most_boxes = 0;
         for (int g = 1; g <= sc.generations; g++) {
@@ -499,27 +594,23 @@ TEST_P(AgainstReference, SkippedBoxesFollowTheReference) {
             for (const Event& e : sc.events) {
                 if (e.generation != g) continue;
                 if (e.kind == Event::CountOn || e.kind == Event::CountOff) counting = e.kind == Event::CountOn;
-                on_both(
-                    [&](auto) {
-                        if (e.kind == Event::Set) set_cell(e.cell.first, e.cell.second);
-                        if (e.kind == Event::Clear) clear_cell(e.cell.first, e.cell.second);
-                        if (e.kind == Event::Rule) {
-                            ASSERT_TRUE(set_rule(e.rule));
-                        }
-                    },
-                    nullptr, nullptr);
+                if (e.kind == Event::Rule) ASSERT_TRUE(set_rule(e.rule));
+                on_both([&](auto& side) {
+                    if (e.kind == Event::Set) side.set({e.cell});
+                    if (e.kind == Event::Clear) side.clear({e.cell});
+                });
             }
             show_cell_count = show_change_count = counting;
-            on_both([](auto) {}, next_generation, reference::next_generation);
-            expect_same(snapshot(production_world), snapshot(reference_world), where);
+            step_both();
+            const Snapshot now = production.snapshot();
+            expect_same(now, reference.snapshot(), where);
             if (HasFatalFailure()) return;
-            fewest_worked = std::min(fewest_worked, production_world.arrays.places_worked);
-            most_boxes = std::max(most_boxes, production_world.box_count);
+            fewest_worked = std::min(fewest_worked, now.places_worked);
+            most_boxes = std::max(most_boxes, now.box_count);
         }
         // The scenario did rest: some step worked out at most a quarter of
         // the boxes.
         EXPECT_LE(4 * fewest_worked, most_boxes) << sc.name;
-        release_both_worlds();
     }
 }
 
