@@ -280,7 +280,6 @@ void squeeze(BoxArrays& a, const Placing& placing) {
     move_list(a.worklist, moved_to);
     move_list(a.edited, moved_to);
     move_list(a.watched, moved_to);
-    move_list(a.lacking_links, moved_to);
     for (std::vector<uint64_t>& slot : a.doom_wheel) {
         size_t kept = 0;
         for (uint64_t waiting : slot)

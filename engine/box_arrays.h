@@ -216,14 +216,6 @@ struct BoxArrays {
     // Boxes edited since the last step: worked out by the next two steps,
     // since their cells are not what their neighbourhood made of them.
     std::vector<uint32_t> edited;
-    // Places whose TouchBits of `touched` or of `touched_previous` may go
-    // beyond their link bits (a box the kernel worked out, the neighbours
-    // of a freed box), which the first pass looks at together with
-    // `edited`; every other place has the links both sets of cells need.
-    // While `lacking_unknown` (a new set, a step that worked out every
-    // place) any place may lack links: the first pass looks at every one.
-    std::vector<uint32_t> lacking_links;
-    bool lacking_unknown = true;
     // Places whose cells or previous cells, but not both, are empty (each
     // marked place_watched): every step meets them, since a box left as it
     // is still counts its idle steps when its new cells are empty. Places

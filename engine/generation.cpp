@@ -257,12 +257,6 @@ void prefetch_links_of(const Lacking& box, int stage) {
     }
 }
 
-// A place whose previous cells lack a link stays on the set's list: the
-// step after may leave the box as it is, giving it those cells back.
-inline void keep_if_previous_lacks(BoxArrays& a, uint32_t p) {
-    if ((a.touched_previous[p] & ~a.link_bits[p]) != 0) a.lacking_links.push_back(p);
-}
-
 // Serves the boxes that lack a link in list order, newest first: after an
 // edit or a load, when most of them do. Boxes created meanwhile are newer
 // than those the walk started from, and are not served (they hold no cells,
@@ -270,12 +264,9 @@ inline void keep_if_previous_lacks(BoxArrays& a, uint32_t p) {
 // order (a load, a soup) are in list order already, backwards: they are
 // walked so, without a list of them.
 void link_every_box_in_list_order() {
-    universe.arrays->lacking_links.clear();
     auto serve = [](uint32_t p) {
-        BoxArrays& a = *universe.arrays;  // columns move when boxes are created
-        if (!a.holds_box(p)) return;
-        if (lacks_links(a, p, a.touched[p])) ensure_neighbours(p, a.origins[p], a.cells[p]);
-        keep_if_previous_lacks(*universe.arrays, p);
+        const BoxArrays& a = *universe.arrays;  // columns move when boxes are created
+        if (a.holds_box(p) && lacks_links(a, p, a.touched[p])) ensure_neighbours(p, a.origins[p], a.cells[p]);
     };
     const BoxArrays& a = *universe.arrays;
     const uint32_t n = a.place_count();
@@ -293,79 +284,10 @@ void link_every_box_in_list_order() {
     for (const uint32_t p : places_newest_first(a)) serve(p);
 }
 
-// Notes the place in `noted` when its cells lack a link, on the set's list
-// when its previous cells do.
-inline void note_place(BoxArrays& a, uint32_t p, std::vector<uint32_t>& noted) {
-    if (lacks_links(a, p, a.touched[p])) noted.push_back(p);
-    keep_if_previous_lacks(a, p);
-}
-
-// Notes the boxes lacking links among every place, eight at a time (an edit
-// gives the box it changes its TouchBits), until more than `most` lack one;
-// false then.
-bool note_lacking_in_every_place(const BoxArrays& a, size_t most, std::vector<uint32_t>& noted) {
-    const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
-    uint32_t p = 1;
-    for (; p + 7 <= n && noted.size() <= most; p += 8) {
-        // Byte k of `lacked`: the links box p + k lacks.
-        for (uint64_t lacked = eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p]); lacked != 0;) {
-            const int k = __builtin_ctzll(lacked) / 8;
-            noted.push_back(p + static_cast<uint32_t>(k));
-            lacked &= ~(uint64_t{0xFF} << 8 * k);
-        }
-    }
-    for (; p <= n && noted.size() <= most; p++)
-        if (lacks_links(a, p, a.touched[p])) noted.push_back(p);
-    return noted.size() <= most;
-}
-
-// Lists every place whose previous cells lack a link, eight at a time.
-void list_every_place_lacking_for_previous(BoxArrays& a) {
-    const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
-    a.lacking_links.clear();
-    uint32_t p = 1;
-    for (; p + 7 <= n; p += 8)
-        for (uint64_t lacked = eight_bytes(&a.touched_previous[p]) & ~eight_bytes(&a.link_bits[p]); lacked != 0;) {
-            const int k = __builtin_ctzll(lacked) / 8;
-            a.lacking_links.push_back(p + static_cast<uint32_t>(k));
-            lacked &= ~(uint64_t{0xFF} << 8 * k);
-        }
-    for (; p <= n; p++) keep_if_previous_lacks(a, p);
-}
-
-// Notes the boxes lacking links among the places of the set's list and the
-// boxes edited since the last step, which are all that may lack one (see
-// BoxArrays::lacking_links). False when they are more than `most`.
-bool note_lacking_in_lists(BoxArrays& a, size_t most, std::vector<uint32_t>& noted) {
-    std::vector<uint32_t>& listed = scratch.listed;
-    listed.swap(a.lacking_links);
-    a.lacking_links.clear();
-    const bool fetch_ahead = a.cells.size() > boxes_in_cache;
-    constexpr size_t places_ahead = 16;
-    for (size_t k = 0; k < listed.size() && noted.size() <= most; k++) {
-        if (fetch_ahead && k + places_ahead < listed.size()) {
-            const uint32_t ahead = listed[k + places_ahead];
-            __builtin_prefetch(&a.serials[ahead]);
-            __builtin_prefetch(&a.touched[ahead]);
-            __builtin_prefetch(&a.touched_previous[ahead]);
-            __builtin_prefetch(&a.link_bits[ahead]);
-        }
-        if (a.holds_box(listed[k])) note_place(a, listed[k], noted);
-    }
-    for (size_t k = 0; k < a.edited.size() && noted.size() <= most; k++)
-        if (a.holds_box(a.edited[k])) note_place(a, a.edited[k], noted);
-    return noted.size() <= most;
-}
-
-// Fewer places than a set's `places` over this on its lists are looked at
-// one by one; more, and a walk over every place in order, which reads a
-// few bytes of each, costs less.
-constexpr size_t places_over_listed = 16;
-
 // The first pass. Nearly every box has the links it needs already, which
-// the step before found out with the new cells (`touched`), and nearly
-// always the places that may not are listed: those are looked at, else
-// every place. The few that lack a link are then served
+// the step before found out with the new cells (`touched`): eight boxes are
+// tested at a time, in the order of the arrays (an edit gives the box it
+// changes its TouchBits). The few that lack a link are then served
 // in list order, newest first, which decides the order of the boxes created.
 // Boxes created here get entries past these and are not visited (they hold
 // no cells); links made here only ever satisfy a box, so a box found lacking
@@ -379,24 +301,24 @@ void link_neighbours() {
     // fewer are sorted, which costs less than a walk of every record in
     // list order (measured on scattered ash and on dying soups).
     const size_t most_noted = n / 4 + 64;
+    // Places first, four bytes each: after a load nearly every box lacks a
+    // link, and the scan gives up a quarter of the way through.
     std::vector<uint32_t>& noted = scratch.noted;
     noted.clear();
     // Room asked for is not resident until written: no copy while it grows.
     noted.reserve(most_noted + 8);
-    const bool listed = !a.lacking_unknown && a.lacking_links.size() + a.edited.size() <= n / places_over_listed;
-    a.lacking_unknown = false;
-    const bool few = listed ? note_lacking_in_lists(a, most_noted, noted)
-                            : note_lacking_in_every_place(a, most_noted, noted);
-    // Only a step that may leave boxes as they are gives any their previous
-    // cells back; after one that works out every place, every place is
-    // looked at again.
-    if (few && !listed) {
-        if (a.full_steps == 0)
-            list_every_place_lacking_for_previous(a);
-        else
-            a.lacking_links.clear();
+    uint32_t p = 1;
+    for (; p + 7 <= n && noted.size() <= most_noted; p += 8) {
+        // Byte k of `lacked`: the links box p + k lacks.
+        for (uint64_t lacked = eight_bytes(&a.touched[p]) & ~eight_bytes(&a.link_bits[p]); lacked != 0;) {
+            const int k = __builtin_ctzll(lacked) / 8;
+            noted.push_back(p + static_cast<uint32_t>(k));
+            lacked &= ~(uint64_t{0xFF} << 8 * k);
+        }
     }
-    if (!few) {
+    for (; p <= n && noted.size() <= most_noted; p++)
+        if (lacks_links(a, p, a.touched[p])) noted.push_back(p);
+    if (noted.size() > most_noted) {
         link_every_box_in_list_order();
         // Its room, a quarter of a large set, goes back: it is seldom
         // needed again.
@@ -433,20 +355,14 @@ void link_neighbours() {
     // other.
     std::vector<Lacking>& serving = scratch.serving;
     serving.resize(count);
-    // A place listed twice comes twice, side by side (same serial): once.
-    size_t served = 0;
-    for (size_t k = 0; k < count; k++) {
-        const Lacking& box = lacking[static_cast<uint32_t>(serving_order[k])];
-        if (served == 0 || serving[served - 1].entry != box.entry) serving[served++] = box;
-    }
-    serving.resize(served);
+    for (size_t k = 0; k < count; k++) serving[k] = lacking[static_cast<uint32_t>(serving_order[k])];
     // What the lookups and links of a box read lies anywhere in the memory
     // of a large set: it is fetched a few boxes ahead, in two stages. A
     // small set's is in the cache already.
     constexpr size_t heads_ahead = 16, boxes_ahead = 8;
-    for (size_t k = 0; k < served; k++) {
-        if (fetch_ahead && k + heads_ahead < served) prefetch_links_of(serving[k + heads_ahead], 0);
-        if (fetch_ahead && k + boxes_ahead < served) prefetch_links_of(serving[k + boxes_ahead], 1);
+    for (size_t k = 0; k < count; k++) {
+        if (fetch_ahead && k + heads_ahead < count) prefetch_links_of(serving[k + heads_ahead], 0);
+        if (fetch_ahead && k + boxes_ahead < count) prefetch_links_of(serving[k + boxes_ahead], 1);
         const Lacking& box = serving[k];
         // Vectors move when boxes are created.
         if (lacks_links(*universe.arrays, box.entry, box.touched)) ensure_neighbours(box.entry, box.origin, box.cells);
@@ -509,21 +425,6 @@ uint32_t run_kernel_on_last_block(const Neighbourhoods& block, BoxArrays& a, uin
     return doomed;
 }
 
-// Frees the box. The boxes that lose link bits with it, those it is linked
-// to and the ones beside its upper and lower partners (whose corner bits
-// follow those partners' links to it), go on the set's list of places that
-// may lack links.
-void free_and_list_partners(BoxArrays& a, uint32_t p) {
-    if (!a.lacking_unknown) {
-        const PlaceLinks l = a.links[p];
-        const PlaceLinks& above = a.links[l.up];
-        const PlaceLinks& below = a.links[l.down];
-        for (uint32_t partner : {l.up, l.down, l.left, l.right, above.left, above.right, below.left, below.right})
-            if (partner != missing_place) a.lacking_links.push_back(partner);
-    }
-    free_box(Box{&a, p});
-}
-
 // Frees the boxes of scratch.doomed. What freeing a box writes lies
 // anywhere in the columns of a large set: its links and those of its
 // partners are fetched ahead.
@@ -547,7 +448,7 @@ void free_doomed_boxes() {
                 __builtin_prefetch(&a.link_bits[partner], 1);
             }
         }
-        free_and_list_partners(a, doomed[k]);
+        free_box(Box{&a, doomed[k]});
     }
 }
 
@@ -612,8 +513,6 @@ void step_every_box(BoxArrays& a, const RuleForm& rule, const Books& books) {
     // The places' lists are not kept up by this pass.
     a.watch_complete = false;
     a.totals_known = false;
-    a.lacking_unknown = true;
-    a.lacking_links.clear();
 }
 
 // An empty box that may rest from the step `stamp` on with idle count
@@ -752,10 +651,6 @@ void step_listed_boxes(BoxArrays& a, const RuleForm& rule, const Books& books) {
             }
             if (next[k] != before) scratch.differing.push_back({e, static_cast<uint32_t>(neighbours_touched(next[k] ^ before))});
             a.previous[e] = next[k];
-            // The box had the links its cells of two steps back need, or is
-            // listed already.
-            const uint8_t new_sight = static_cast<uint8_t>(touched[k] & ~a.touched_previous[e]);
-            if (new_sight != 0 && (new_sight & ~a.link_bits[e]) != 0) a.lacking_links.push_back(e);
             a.touched_previous[e] = touched[k];
             if (doomed >> k & 1) {
                 set_idle(a, e, 0);

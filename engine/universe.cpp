@@ -249,9 +249,8 @@ void put_box_cells(Box box, uint64_t cells) {
     a.cells[p] = cells;
     a.touched[p] = static_cast<uint8_t>(neighbours_touched(cells));
     mark_neighbourhood(a, p);
-    // Not needed when the next two steps work out every place and the next
-    // first pass looks at every place anyway.
-    if (!(a.full_steps >= 2 && a.lacking_unknown) && !(a.marks[p] & place_edited)) {
+    // Not needed when the next two steps work out every place anyway.
+    if (a.full_steps < 2 && !(a.marks[p] & place_edited)) {
         a.marks[p] |= place_edited;
         a.edited.push_back(p);
     }

@@ -292,7 +292,7 @@ TEST_P(AgainstReference, DeathAndRebirthReuseBoxesAlike) {
         if (g == 300) ASSERT_TRUE(set_rule("/"));  // everything dies
         if (g == 320) {
             // Every box has been freed by now.
-            ASSERT_EQ(universe.box_count, 0u);
+            ASSERT_EQ(production.snapshot().box_count, 0u);
             ASSERT_TRUE(set_rule("23/3"));
             on_both([&](auto& side) { side.set(shifted(r_pentomino, 0x400, 0)); });
         }

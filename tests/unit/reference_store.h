@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -90,9 +89,7 @@ inline void double_hash_table(Store& s) {
 
 inline Box* new_record(Store& s) {
     if (s.slots_used == boxes_per_slab) {
-        void* slab = ::operator new(slab_bytes, std::align_val_t{alignof(Box)}, std::nothrow);
-        if (slab == nullptr) std::abort();
-        s.slabs.push_back(static_cast<Box*>(slab));
+        s.slabs.push_back(static_cast<Box*>(::operator new(slab_bytes, std::align_val_t{alignof(Box)})));
         s.slots_used = 0;
     }
     return s.slabs.back() + s.slots_used++;
