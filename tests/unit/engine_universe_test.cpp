@@ -52,8 +52,12 @@ void expect_store_consistent() {
             EXPECT_EQ(a.links[l.left].right, p);
             EXPECT_EQ(a.origins[l.left], origin_of(x - 8, y));
         }
-        if (l.down != missing_place) EXPECT_EQ(a.links[l.down].up, p);
-        if (l.right != missing_place) EXPECT_EQ(a.links[l.right].left, p);
+        if (l.down != missing_place) {
+            EXPECT_EQ(a.links[l.down].up, p);
+        }
+        if (l.right != missing_place) {
+            EXPECT_EQ(a.links[l.right].left, p);
+        }
         auto has = [](uint32_t q) { return q != missing_place; };
         const int bits = (has(l.up) ? touches_up : 0) | (has(l.down) ? touches_down : 0) |
                          (has(l.left) ? touches_left : 0) | (has(l.right) ? touches_right : 0) |
@@ -237,8 +241,11 @@ TEST_F(BoxStore, AFreedBoxMadeAgainTakesBackItsPlace) {
         free_box(victim);
         EXPECT_EQ(universe.box_count, 4u);
         EXPECT_FALSE(find_box(columns[which], 0x3000));
-        for (WorldCoord x : columns)
-            if (x != columns[which]) EXPECT_TRUE(find_box(x, 0x3000));
+        for (WorldCoord x : columns) {
+            if (x != columns[which]) {
+                EXPECT_TRUE(find_box(x, 0x3000));
+            }
+        }
         expect_store_consistent();
         const Box again = find_or_create_box(columns[which], 0x3000);
         EXPECT_EQ(again, victim);
