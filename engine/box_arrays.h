@@ -30,11 +30,12 @@
 //     holds the step from which its idle count runs, modulo 256: the count
 //     (at most most_box_lifetime + 1) is then steps - idle[p] (idle_now).
 //
-// Bytes a box, all told (the columns, 49; a chain head per three boxes at
-// the most, about 1.3 bytes on average): cells 8, previous 8, links 16,
+// Bytes a box, all told: the columns, 53 (cells 8, previous 8, links 16,
 // origins 8, serials 4, chain 4, idle 1, link_bits 1, touched 1,
-// touched_previous 1, marks 1. The columns grow by a quarter, so a large set
-// holds at most a quarter of room besides.
+// touched_previous 1, marks 1), and its share of the chain heads, one head
+// (4 bytes) for every one to three places: about 55. The columns grow by a
+// quarter; the room they have not filled is asked of the system but not
+// touched, so it is not resident.
 #pragma once
 
 #include <cstddef>
