@@ -699,6 +699,62 @@ size_t differing_in_blocks() {
     return count;
 }
 
+// The worklist being added to by mark_changes: room is made for every
+// place the changes may mark, so that each is written at the end whether it
+// is marked already or not, and kept by counting it.
+struct WorkMarking {
+    uint8_t* marks;
+    uint32_t* list;
+    size_t size;
+};
+
+inline void mark_work(WorkMarking& w, uint32_t e) {
+    w.list[w.size] = e;
+    w.size += (w.marks[e] & place_worked) == 0;
+    w.marks[e] |= place_worked;
+}
+
+// mark_change, into the marking.
+inline void mark_seen(WorkMarking& w, const PlaceLinks* links, uint32_t e, uint32_t seen) {
+    const PlaceLinks& l = links[e];
+    mark_work(w, e);
+    if (seen & touches_up) mark_work(w, l.up);
+    if (seen & touches_down) mark_work(w, l.down);
+    if (seen & (touches_left | touches_up_left | touches_down_left)) {
+        if (seen & touches_left) mark_work(w, l.left);
+        if (seen & touches_up_left) mark_work(w, links[l.left].up);
+        if (seen & touches_down_left) mark_work(w, links[l.left].down);
+    }
+    if (seen & (touches_right | touches_up_right | touches_down_right)) {
+        if (seen & touches_right) mark_work(w, l.right);
+        if (seen & touches_up_right) mark_work(w, links[l.right].up);
+        if (seen & touches_down_right) mark_work(w, links[l.right].down);
+    }
+}
+
+// The next step's work for the `changes` places whose cells differ from two
+// steps back, in the order mark_change would add it. The missing box counts
+// as marked meanwhile, so that the links to it are never listed.
+void mark_changes(BoxArrays& a, size_t changes) {
+    std::vector<uint32_t>& list = a.worklist;
+    const size_t listed = list.size();
+    // A change marks its box and at most the eight around it.
+    list.resize(listed + 9 * changes);
+    WorkMarking w{a.marks.data(), list.data(), listed};
+    const PlaceLinks* links = a.links.data();
+    const uint32_t* serials = a.serials.data();  // 0 for a free place
+    w.marks[missing_place] |= place_worked;
+    for (const Change& c : scratch.differing)
+        if (serials[c.entry] != 0) mark_seen(w, links, c.entry, c.seen);
+    for (size_t b = 0; b < scratch.differing_blocks.size(); b++)
+        for (uint32_t bits = scratch.differing_blocks[b]; bits != 0; bits &= bits - 1) {
+            const uint32_t e = static_cast<uint32_t>(b * kernel_lanes + 1) + static_cast<uint32_t>(__builtin_ctz(bits));
+            if (serials[e] != 0) mark_seen(w, links, e, 0xFF);
+        }
+    w.marks[missing_place] &= static_cast<uint8_t>(~place_worked);
+    list.resize(w.size);
+}
+
 // The next step's work: the boxes around those whose cells differ from two
 // steps back, and the boxes edited before this step once more; every place
 // when the differing ones are most of them.
@@ -713,17 +769,9 @@ void plan_next_step(BoxArrays& a) {
     // idle counts of the resting boxes written out, or the watched lists
     // made again): a universe that changes much works out every place for
     // a few steps before it looks again.
-    if (a.full_steps == 0 && (n < fewest_places_skipped || scratch.differing.size() + differing_in_blocks() > n / 12))
-        a.full_steps = steps_between_looks;
-    if (a.full_steps == 0) {
-        for (const Change& c : scratch.differing)
-            if (a.holds_box(c.entry)) mark_change(a, c.entry, c.seen);
-        for (size_t b = 0; b < scratch.differing_blocks.size(); b++)
-            for (uint32_t bits = scratch.differing_blocks[b]; bits != 0; bits &= bits - 1) {
-                const uint32_t e = static_cast<uint32_t>(b * kernel_lanes + 1) + static_cast<uint32_t>(__builtin_ctz(bits));
-                if (a.holds_box(e)) mark_neighbourhood(a, e);
-            }
-    }
+    const size_t changes = scratch.differing.size() + differing_in_blocks();
+    if (a.full_steps == 0 && (n < fewest_places_skipped || changes > n / 12)) a.full_steps = steps_between_looks;
+    if (a.full_steps == 0) mark_changes(a, changes);
     scratch.differing.clear();
     scratch.differing_blocks.clear();
 }
