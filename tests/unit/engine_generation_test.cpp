@@ -139,6 +139,35 @@ TEST_F(GenerationStep, ATravellingGliderRunsOnRecycledPlaces) {
     EXPECT_EQ(live_cells().size(), 5u);
 }
 
+// Long lifetimes beside a field of resting blocks, so that the empty box
+// rests and counts its idle steps by itself past 127 and 255 steps of the
+// set; a lifetime above the most the step takes is taken as that most.
+TEST_F(GenerationStep, ARestingEmptyBoxCountsLongLifetimesExactly) {
+    struct Case {
+        uint32_t lifetime, freed_after;
+    } cases[] = {{130, 131}, {most_box_lifetime, most_box_lifetime + 1}, {1000, most_box_lifetime + 1}};
+    for (const Case& c : cases) {
+        reset_engine();
+        for (WorldCoord i = 0; i < 40; i++)
+            for (WorldCoord j = 0; j < 30; j++) place({{8 * i + 3, 8 * j + 3}, {8 * i + 4, 8 * j + 3}, {8 * i + 3, 8 * j + 4}, {8 * i + 4, 8 * j + 4}});
+        universe.box_lifetime = c.lifetime;
+        // Over 256 steps before the lone cell: the step its count runs from
+        // no longer fits the byte it is kept in.
+        for (int g = 0; g < 300; g++) next_generation();
+        set_cell(0x40003, 0x40003);
+        for (uint32_t step = 1; step < c.freed_after; step++) {
+            next_generation();
+            const Box lone = find_box(0x40003, 0x40003);
+            ASSERT_TRUE(lone) << c.lifetime << " step " << step;
+            ASSERT_EQ(box_idle_generations(lone), step) << c.lifetime;
+        }
+        EXPECT_LT(universe.arrays->places_worked, universe.box_count / 4) << "the field rests";
+        next_generation();
+        EXPECT_FALSE(find_box(0x40003, 0x40003)) << c.lifetime;
+        EXPECT_EQ(universe.box_count, 1200u) << c.lifetime;
+    }
+}
+
 TEST_F(GenerationStep, SetCellKeepsAnIdleBoxAlive) {
     set_cell(0x203, 0x205);
     for (int i = 0; i < 10; i++) next_generation();
