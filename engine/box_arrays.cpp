@@ -123,6 +123,44 @@ void unlink_place(BoxArrays& a, uint32_t p) {
     a.link_bits[missing_place] = 0;
 }
 
+// Sorts the words by their high halves, rising: eleven bits at a time, from
+// the lowest bit of the high half up to the highest in which two of them
+// differ, each pass keeping the order of the one before. The serials of the
+// noted boxes span a small range, so two passes over a few thousand words
+// take the place of a comparison sort.
+void sort_by_high_half(std::vector<uint64_t>& words, std::vector<uint64_t>& room) {
+    // Below this the passes' tables of counts cost more than a comparison
+    // sort of the words.
+    constexpr size_t fewest_for_passes = 1024;
+    if (words.size() < fewest_for_passes) {
+        std::sort(words.begin(), words.end());
+        return;
+    }
+    uint64_t low = words[0], high = words[0];
+    for (uint64_t w : words) {
+        low = std::min(low, w);
+        high = std::max(high, w);
+    }
+    const uint64_t differing = (low ^ high) >> 32;
+    if (differing == 0) return;
+    constexpr int digit_bits = 11;
+    constexpr size_t digits = size_t{1} << digit_bits;
+    const int top = 32 + 64 - __builtin_clzll(differing);
+    room.resize(words.size());
+    for (int shift = 32; shift < top; shift += digit_bits) {
+        size_t starts[digits] = {};
+        for (uint64_t w : words) starts[(w >> shift) & (digits - 1)]++;
+        size_t at = 0;
+        for (size_t& start : starts) {
+            const size_t count = start;
+            start = at;
+            at += count;
+        }
+        for (uint64_t w : words) room[starts[(w >> shift) & (digits - 1)]++] = w;
+        words.swap(room);
+    }
+}
+
 void unchain_place(BoxArrays& a, uint32_t p) {
     uint32_t* link = &a.heads[chain_of(a.origins[p], a.heads.size())];
     while (*link != p) link = &a.chain[*link];
@@ -295,4 +333,8 @@ void squeeze(BoxArrays& a, const Placing& placing) {
 
 }  // namespace
 
-void squeeze_places(BoxArrays& a, bool by_origin) { squeeze(a, kept_places(a, by_origin)); }
+void squeeze_places(BoxArrays& a, bool by_origin, std::vector<uint32_t>& held) {
+    const Placing placing = kept_places(a, by_origin);
+    squeeze(a, placing);
+    move_list(held, placing.moved_to);
+}

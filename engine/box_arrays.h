@@ -365,8 +365,12 @@ inline uint32_t find_place(const BoxArrays& a, Origin origin) {
 
 // Squeezes the free places out: the boxes keep the order of their places,
 // or with `by_origin` are laid out by origin, row by row; every link, list
-// and chain follows.
-void squeeze_places(BoxArrays& a, bool by_origin);
+// and chain follows, and so do the places of boxes in `held`.
+void squeeze_places(BoxArrays& a, bool by_origin, std::vector<uint32_t>& held);
+
+// Sorts the words by their high halves, rising, keeping the order of words
+// whose high halves are equal; `room` is scratch of the same size.
+void sort_by_high_half(std::vector<uint64_t>& words, std::vector<uint64_t>& room);
 
 // Links the boxes in places `from` and `to` both ways, `to` lying (dx, dy)
 // boxes from `from` (one step up, down, left or right), adds the link bits

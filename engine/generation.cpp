@@ -196,44 +196,6 @@ StepScratch scratch;
 // The word of a noted box in serving_order.
 inline uint64_t serving_word(uint32_t serial, size_t index) { return static_cast<uint64_t>(~serial) << 32 | index; }
 
-// Sorts the words by their high halves, rising: eleven bits at a time, from
-// the lowest bit of the high half up to the highest in which two of them
-// differ, each pass keeping the order of the one before. The serials of the
-// noted boxes span a small range, so two passes over a few thousand words
-// take the place of a comparison sort.
-void sort_by_high_half(std::vector<uint64_t>& words, std::vector<uint64_t>& room) {
-    // Below this the passes' tables of counts cost more than a comparison
-    // sort of the words.
-    constexpr size_t fewest_for_passes = 1024;
-    if (words.size() < fewest_for_passes) {
-        std::sort(words.begin(), words.end());
-        return;
-    }
-    uint64_t low = words[0], high = words[0];
-    for (uint64_t w : words) {
-        low = std::min(low, w);
-        high = std::max(high, w);
-    }
-    const uint64_t differing = (low ^ high) >> 32;
-    if (differing == 0) return;
-    constexpr int digit_bits = 11;
-    constexpr size_t digits = size_t{1} << digit_bits;
-    const int top = 32 + 64 - __builtin_clzll(differing);
-    room.resize(words.size());
-    for (int shift = 32; shift < top; shift += digit_bits) {
-        size_t starts[digits] = {};
-        for (uint64_t w : words) starts[(w >> shift) & (digits - 1)]++;
-        size_t at = 0;
-        for (size_t& start : starts) {
-            const size_t count = start;
-            start = at;
-            at += count;
-        }
-        for (uint64_t w : words) room[starts[(w >> shift) & (digits - 1)]++] = w;
-        words.swap(room);
-    }
-}
-
 // The boxes a box lacking links may look up, as offsets in boxes, by
 // TouchBits bit.
 struct Offset {
@@ -809,9 +771,11 @@ void step_boxes(const RuleForm& rule) {
     if (++a.steps == UINT32_MAX) a.full_steps = std::max(a.full_steps, 1u);
     if (a.steps == 0) a.steps = 1;
     plan_next_step(a);
-    // The doomed boxes are named by their places, which a squeeze moves.
+    // Before this step's frees, so that the places of boxes the next step
+    // makes again (beside a still life, every eleventh step) are taken back
+    // rather than squeezed out; the doomed boxes' places follow the squeeze.
+    compact_and_lay_out(scratch.doomed);
     free_doomed_boxes();
-    compact_and_lay_out();
 }
 
 // The rule's form, compiled again whenever the masks change.

@@ -147,7 +147,10 @@ std::vector<uint32_t> places_newest_first(const BoxArrays& a) {
         std::reverse(places.begin(), places.end());
         return places;
     }
-    std::sort(places.begin(), places.end(), [&a](uint32_t p, uint32_t q) { return a.serials[p] > a.serials[q]; });
+    std::vector<uint64_t> words(places.size()), room;
+    for (size_t k = 0; k < places.size(); k++) words[k] = static_cast<uint64_t>(~a.serials[places[k]]) << 32 | places[k];
+    sort_by_high_half(words, room);
+    for (size_t k = 0; k < places.size(); k++) places[k] = static_cast<uint32_t>(words[k]);
     return places;
 }
 
@@ -317,17 +320,17 @@ bool worth_squeezing(const BoxArrays& a) {
 
 }  // namespace
 
-void compact_and_lay_out() {
+void compact_and_lay_out(std::vector<uint32_t>& held) {
     BoxArrays& a = *universe.arrays;
     const uint32_t places = a.place_count() - 1;
     // A smaller set keeps its columns in the cache whatever their order:
     // laying them out would cost more than it saves.
     if (places < boxes_in_cache) {
-        if (worth_squeezing(a)) squeeze_places(a, false);
+        if (worth_squeezing(a)) squeeze_places(a, false, held);
         return;
     }
     if (worth_squeezing(a) || a.out_of_order > places / 4) {
-        squeeze_places(a, true);
+        squeeze_places(a, true, held);
         a.out_of_order = 0;
     }
 }

@@ -241,8 +241,9 @@ constexpr uint32_t boxes_in_cache = 32768;
 // What the generation step calls before freeing: squeezes the free places
 // out once they are an eighth of the places, in a set beyond the cache
 // laying the places out by origin as well when a quarter of them are out of
-// order.
-void compact_and_lay_out();
+// order. `held` are places of boxes the caller still names (those it is
+// about to free): they follow.
+void compact_and_lay_out(std::vector<uint32_t>& held);
 
 // The places of the set's boxes by falling serial: the box list.
 std::vector<uint32_t> places_newest_first(const BoxArrays& a);

@@ -6,6 +6,8 @@ class BoxStore : public EngineTest {};
 
 BoxArrays& active() { return *universe.arrays; }
 
+std::vector<uint32_t> no_places;
+
 // The chain head of an origin, found as a lookup finds it: the place is on
 // exactly one chain, so the head whose walk meets it.
 uint32_t chain_holding(const BoxArrays& a, uint32_t p) {
@@ -275,7 +277,7 @@ TEST_F(BoxStore, SqueezingKeepsEveryBoxWithItsOriginCellsAndOrder) {
             free_box(find_box(0x1000 + 8 * i, 0x2000 + 16 * (i / 2)));
         std::vector<std::pair<Origin, uint64_t>> before;
         for (Box b : box_list()) before.push_back({origin_of(box_x(b), box_y(b)), box_cells(b)});
-        compact_and_lay_out();
+        compact_and_lay_out(no_places);
         EXPECT_EQ(active().free_places == 0, c.squeezed) << c.boxes;
         std::vector<std::pair<Origin, uint64_t>> after;
         for (Box b : box_list()) after.push_back({origin_of(box_x(b), box_y(b)), box_cells(b)});
@@ -355,7 +357,7 @@ TEST_F(BoxStore, ALargeSetMadeOutOfOrderIsLaidOutByOrigin) {
     ASSERT_LT(active().out_of_order, universe.box_count / 4);
     const PlaceColumn<Origin> origins = active().origins;
     const uint32_t free_places = active().free_places;
-    compact_and_lay_out();
+    compact_and_lay_out(no_places);
     EXPECT_EQ(active().free_places, free_places);
     EXPECT_EQ(0, std::memcmp(origins.data(), active().origins.data(), origins.size() * sizeof(Origin)));
     expect_store_consistent();
@@ -365,7 +367,7 @@ TEST_F(BoxStore, ALargeSetMadeOutOfOrderIsLaidOutByOrigin) {
     for (bool steady : {true, false}) {
         fill(steady, 7);
         ASSERT_EQ(active().out_of_order > universe.box_count / 4, !steady);
-        compact_and_lay_out();
+        compact_and_lay_out(no_places);
         const BoxArrays& a = active();
         EXPECT_EQ(a.free_places, 0u);
         EXPECT_EQ(a.out_of_order, 0u);
