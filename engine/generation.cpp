@@ -243,15 +243,7 @@ void link_every_box_in_list_order() {
         for (uint32_t p = n - 1; p >= 1; p--) serve(p);
         return;
     }
-    // By falling serial, as the noted boxes are sorted below: a radix sort
-    // of the serials, which span far fewer bits than a comparison sort of
-    // every place costs.
-    std::vector<uint64_t> order, room;
-    order.reserve(n);
-    for (uint32_t p = 1; p < n; p++)
-        if (a.holds_box(p)) order.push_back(serving_word(a.serials[p], p));
-    sort_by_high_half(order, room);
-    for (const uint64_t word : order) serve(static_cast<uint32_t>(word));
+    for (const uint32_t p : places_newest_first(a)) serve(p);
 }
 
 // The first pass. Nearly every box has the links it needs already, which
