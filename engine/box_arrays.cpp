@@ -180,59 +180,62 @@ namespace {
 
 // Where each place goes when the places are squeezed: the new place of each
 // box by its old one (missing_place for a free place), the boxes in the
-// order of their places or sorted by origin.
+// order of their places or sorted by origin. It lives in the chain column's
+// block, which the squeeze makes again at its end.
 struct Placing {
-    std::vector<uint32_t> moved_to;
-    uint32_t places;  // boxes kept
+    PlaceColumn<uint32_t> moved_to;
+    uint32_t places = 0;  // boxes kept
 };
 
-// Sorts places by origin. They mostly come nearly in order: a soup or a
+// Orders the boxes by origin. They mostly come nearly in order: a soup or a
 // file read row by row makes its boxes as their first cells come, so a box
 // whose top row is empty follows the rest of its row. The places that keep
-// the order of those before them are kept as they are; only the others are
-// sorted, then merged in.
-// The run in order is gathered at the front of `places` itself and the
-// merge fills them from the back, so that a large set needs no second copy.
-void sort_nearly_in_order(std::vector<uint32_t>& places, const Origin* origins) {
+// the order of those before them keep it; only the others are sorted, then
+// merged in, so that a large set needs no list of all its places.
+void number_by_origin(const BoxArrays& a, Placing& placing) {
+    constexpr uint32_t in_run = UINT32_MAX;  // never a place's new number
+    uint32_t* moved_to = placing.moved_to.data();
+    const Origin* origins = a.origins.data();
+    const uint32_t n = a.place_count();
     std::vector<uint32_t> others;
-    size_t run = 0;
-    for (uint32_t p : places) {
-        if (run == 0 || origins[places[run - 1]] < origins[p])
-            places[run++] = p;
-        else
+    uint32_t last = missing_place;
+    for (uint32_t p = 1; p < n; p++) {
+        if (!a.holds_box(p)) continue;
+        if (last == missing_place || origins[last] < origins[p]) {
+            moved_to[p] = in_run;
+            last = p;
+        } else {
             others.push_back(p);
+        }
     }
-    auto by_origin = [origins](uint32_t p, uint32_t q) { return origins[p] < origins[q]; };
-    std::sort(others.begin(), others.end(), by_origin);
-    size_t to = places.size(), k = others.size();
-    while (k > 0) {
-        if (run > 0 && origins[places[run - 1]] > origins[others[k - 1]])
-            places[--to] = places[--run];
-        else
-            places[--to] = others[--k];
+    std::sort(others.begin(), others.end(), [origins](uint32_t p, uint32_t q) { return origins[p] < origins[q]; });
+    size_t k = 0;
+    for (uint32_t p = 1; p < n; p++) {
+        if (moved_to[p] != in_run) continue;
+        while (k < others.size() && origins[others[k]] < origins[p]) moved_to[others[k++]] = ++placing.places;
+        moved_to[p] = ++placing.places;
     }
+    while (k < others.size()) moved_to[others[k++]] = ++placing.places;
 }
 
-Placing kept_places(const BoxArrays& a, bool by_origin) {
+Placing kept_places(BoxArrays& a, bool by_origin) {
+    Placing placing;
+    placing.moved_to.swap(a.chain);
+    uint32_t* moved_to = placing.moved_to.data();
     const uint32_t n = a.place_count();
-    Placing placing{std::vector<uint32_t>(n, missing_place), 0};
-    if (!by_origin) {
-        for (uint32_t p = 1; p < n; p++)
-            if (a.holds_box(p)) placing.moved_to[p] = ++placing.places;
+    std::fill(moved_to, moved_to + n, missing_place);
+    if (by_origin) {
+        number_by_origin(a, placing);
         return placing;
     }
-    std::vector<uint32_t> kept;
-    kept.reserve(n);
     for (uint32_t p = 1; p < n; p++)
-        if (a.holds_box(p)) kept.push_back(p);
-    sort_nearly_in_order(kept, a.origins.data());
-    for (uint32_t p : kept) placing.moved_to[p] = ++placing.places;
+        if (a.holds_box(p)) moved_to[p] = ++placing.places;
     return placing;
 }
 
 // A list of places renumbered as the places move, those of free places left
 // out.
-void move_list(std::vector<uint32_t>& list, const std::vector<uint32_t>& moved_to) {
+void move_list(std::vector<uint32_t>& list, const uint32_t* moved_to) {
     size_t kept = 0;
     for (uint32_t p : list)
         if (moved_to[p] != missing_place) list[kept++] = moved_to[p];
@@ -242,7 +245,7 @@ void move_list(std::vector<uint32_t>& list, const std::vector<uint32_t>& moved_t
 // Notes in `rising` the kept places that move up; false when they are more
 // than a sixteenth of the places.
 bool few_rising_places(const Placing& placing, std::vector<uint32_t>& rising) {
-    const std::vector<uint32_t>& moved_to = placing.moved_to;
+    const PlaceColumn<uint32_t>& moved_to = placing.moved_to;
     const size_t most = moved_to.size() / 16;
     for (uint32_t p = 1; p < moved_to.size(); p++) {
         if (moved_to[p] == missing_place || moved_to[p] <= p) continue;
@@ -261,7 +264,7 @@ bool few_rising_places(const Placing& placing, std::vector<uint32_t>& rising) {
 // where it starts.
 template <typename Rename>
 void move_places(BoxArrays& a, const Placing& placing, Rename rename) {
-    const std::vector<uint32_t>& moved_to = placing.moved_to;
+    const PlaceColumn<uint32_t>& moved_to = placing.moved_to;
     const uint32_t n = static_cast<uint32_t>(moved_to.size());
     std::vector<uint32_t> rising;
     if (few_rising_places(placing, rising)) {
@@ -302,22 +305,19 @@ void move_places(BoxArrays& a, const Placing& placing, Rename rename) {
 }
 
 // Squeezes the free places out of the set, the boxes as `placing` orders
-// them; renumbers every link and list and chains the boxes again.
-void squeeze(BoxArrays& a, const Placing& placing) {
-    const std::vector<uint32_t>& moved_to = placing.moved_to;
-    move_places(a, placing, [&](Place place) {
+// them; renumbers every link and list, the held places too, and chains the
+// boxes again.
+void squeeze(BoxArrays& a, Placing& placing, std::vector<uint32_t>& held) {
+    const uint32_t* moved_to = placing.moved_to.data();
+    move_places(a, placing, [moved_to](Place place) {
         const PlaceLinks& l = place.links;
         place.links = {moved_to[l.up], moved_to[l.down], moved_to[l.left], moved_to[l.right]};
         return place;
     });
-    const size_t places = placing.places + 1;
-    for_each_column(a, [places](auto& column) {
-        column.resize(places);
-        column.trim();
-    });
     move_list(a.worklist, moved_to);
     move_list(a.edited, moved_to);
     move_list(a.watched, moved_to);
+    move_list(held, moved_to);
     for (std::vector<uint64_t>& slot : a.doom_wheel) {
         size_t kept = 0;
         for (uint64_t waiting : slot)
@@ -325,6 +325,12 @@ void squeeze(BoxArrays& a, const Placing& placing) {
                 slot[kept++] = (waiting & ~uint64_t{0xFFFFFFFF}) | moved_to[static_cast<uint32_t>(waiting)];
         slot.resize(kept);
     }
+    a.chain.swap(placing.moved_to);
+    const size_t places = placing.places + 1;
+    for_each_column(a, [places](auto& column) {
+        column.resize(places);
+        column.trim();
+    });
     std::vector<uint32_t>().swap(a.freed);
     a.free_places = 0;
     std::fill(a.heads.data(), a.heads.data() + a.heads.size(), missing_place);
@@ -334,7 +340,6 @@ void squeeze(BoxArrays& a, const Placing& placing) {
 }  // namespace
 
 void squeeze_places(BoxArrays& a, bool by_origin, std::vector<uint32_t>& held) {
-    const Placing placing = kept_places(a, by_origin);
-    squeeze(a, placing);
-    move_list(held, placing.moved_to);
+    Placing placing = kept_places(a, by_origin);
+    squeeze(a, placing, held);
 }

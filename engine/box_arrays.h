@@ -150,16 +150,16 @@ private:
     size_t room = 0;
 };
 
-// Every column of BoxArrays, once: X(type, name, what it holds). Growing,
-// squeezing and moving places go through this list, so a new column is one
-// line here.
+// Every column of BoxArrays that moves with its place, once: X(type, name,
+// what it holds). Growing, squeezing and moving places go through this list,
+// so a new column is one line here. The one column besides, `chain`, is
+// made again, not moved, by a squeeze (which borrows its block meanwhile).
 #define BOX_ARRAY_COLUMNS(X)                                                                   \
     X(BoxCells, cells, "the cells, bit 8*dy + dx for cell (dx, dy)")                           \
     X(BoxCells, previous, "the cells before the last step; the step's new cells while it works") \
     X(PlaceLinks, links, "the neighbour links")                                                \
     X(Origin, origins, "the origin; a free place keeps its freed box's")                       \
     X(uint32_t, serials, "the box list's order; 0 for a free place")                           \
-    X(uint32_t, chain, "the next place of its hash chain, or missing_place")                   \
     X(uint8_t, idle, "the idle count, or while resting the step it runs from, modulo 256")    \
     X(uint8_t, link_bits, "TouchBits reachable through the links")                             \
     X(uint8_t, touched, "TouchBits of cells")                                                  \
@@ -174,7 +174,7 @@ enum PlaceMarks : uint8_t {
     place_resting = 8,  // empty and left as it is: idle holds the step its count runs from
 };
 
-// Everything the columns hold for one place.
+// Everything the columns hold for one place but its chain link.
 struct Place {
 #define BOX_ARRAY_PLACE_FIELD(type, name, what) type name{};
     BOX_ARRAY_COLUMNS(BOX_ARRAY_PLACE_FIELD)
@@ -194,6 +194,8 @@ struct BoxArrays {
 #define BOX_ARRAY_COLUMN(type, name, what) PlaceColumn<type> name;
     BOX_ARRAY_COLUMNS(BOX_ARRAY_COLUMN)
 #undef BOX_ARRAY_COLUMN
+    // The next place of each place's hash chain, or missing_place.
+    PlaceColumn<uint32_t> chain;
 
     // Chain heads by hash of the origin (a power of two of them), each the
     // first place of its chain or missing_place.
@@ -255,6 +257,7 @@ void for_each_column(BoxArrays& a, F f) {
 #define BOX_ARRAY_VISIT(type, name, what) f(a.name);
     BOX_ARRAY_COLUMNS(BOX_ARRAY_VISIT)
 #undef BOX_ARRAY_VISIT
+    f(a.chain);
 }
 
 // Exchanges the columns (and chain heads) of two sets.
@@ -262,6 +265,7 @@ inline void swap_columns(BoxArrays& a, BoxArrays& b) {
 #define BOX_ARRAY_SWAP(type, name, what) a.name.swap(b.name);
     BOX_ARRAY_COLUMNS(BOX_ARRAY_SWAP)
 #undef BOX_ARRAY_SWAP
+    a.chain.swap(b.chain);
     a.heads.swap(b.heads);
 }
 
