@@ -312,7 +312,12 @@ void link_neighbours() {
         box.serial = a.serials[box.entry];
         serving_order[k] = serving_word(box.serial, k);
     }
-    sort_by_high_half(serving_order, scratch.sorting_room);
+    // Boxes made one after another hold places one after another, so the
+    // scan often meets the noted boxes by rising serial: their words fall.
+    if (std::is_sorted(serving_order.rbegin(), serving_order.rend()))
+        std::reverse(serving_order.begin(), serving_order.end());
+    else
+        sort_by_high_half(serving_order, scratch.sorting_room);
     // In serving order, copied in one loop whose loads do not wait for each
     // other.
     std::vector<Lacking>& serving = scratch.serving;

@@ -335,6 +335,41 @@ TEST_P(AgainstReference, ManyBoxesLackingLinksAtOnceAreServedInListOrder) {
     }
 }
 
+// The same in a set whose places no longer follow the list order: lone
+// cells die and leave their boxes, which are freed, and boxes made after
+// them take their places; then most boxes lack links at once, and are
+// served in list order all the same.
+TEST_P(AgainstReference, ManyBoxesLackingLinksInAChurnedSetAreServedInListOrder) {
+    constexpr uint32_t side = 40;  // boxes a side of the field of blocks
+    constexpr uint32_t lone = 150;  // too few freed places to be squeezed out
+    const WorldCoord x0 = 0x10000, y0 = 0x20000;
+    auto block_in_box = [](WorldCoord x, WorldCoord y, Cells& cells) {
+        for (int d = 0; d < 4; d++) cells.emplace_back(x + 3 + d % 2, y + 3 + d / 2);
+    };
+    Cells start;
+    for (uint32_t j = 0; j < side; j++)
+        for (uint32_t i = 0; i < side; i++) block_in_box(x0 + 8 * i, y0 + 8 * j, start);
+    for (uint32_t k = 0; k < lone; k++) start.emplace_back(x0 + 8 * k + 4, y0 - 0x1000 + 4);
+    on_both([&](auto& side) { side.set(start); });
+    Cells newcomers;
+    for (uint32_t k = 0; k < lone; k++) block_in_box(x0 + 16 * k, y0 + 0x1000, newcomers);
+    std::mt19937 random(7);
+    for (int g = 1; g <= 24; g++) {
+        Cells edges;
+        if (g == 15)
+            for (uint32_t j = 0; j < side; j++)
+                for (uint32_t i = 0; i < side; i++)
+                    if (random() % 4 != 0) edges.emplace_back(x0 + 8 * i + 7 * (random() % 2), y0 + 8 * j + random() % 8);
+        on_both([&](auto& side) {
+            if (g == 14) side.set(newcomers);
+            side.set(edges);
+            side.step();
+        });
+        expect_both_same("generation " + std::to_string(g));
+        if (HasFatalFailure()) return;
+    }
+}
+
 Cells picture_at(const known_patterns::Offsets& offsets, WorldCoord x, WorldCoord y) {
     Cells cells;
     for (const auto& o : offsets) cells.emplace_back(x + o.first, y + o.second);
