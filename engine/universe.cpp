@@ -1,3 +1,6 @@
+// The box store over the columns of box_arrays.h: the two sets and their
+// counters, lookup by origin, creation and freeing, the box list, edits of
+// cells, the floating pattern and running out of memory.
 #include "engine/universe.h"
 
 #include <algorithm>
