@@ -323,9 +323,18 @@ struct RunLengthCursor {
     uint32_t repeat;
     uint64_t wide;
     bool counts = false;  // the line counts as a row: it ended at "!" or at no item
+    // File rows run rightwards in the world: short runs go into a word
+    // (flushed by whoever ends the reading of the line).
+    const bool rightwards;
+    RowCells row_cells;
 
     explicit RunLengthCursor(FileReader& reader)
-        : r(reader), column(reader.column), row(reader.row), repeat(reader.repeat), wide(reader.wide_repeat) {}
+        : r(reader),
+          column(reader.column),
+          row(reader.row),
+          repeat(reader.repeat),
+          wide(reader.wide_repeat),
+          rightwards(reader.placement.xx == 1 && reader.placement.yx == 0) {}
     ~RunLengthCursor() {
         r.column = column;
         r.row = row;
@@ -344,7 +353,16 @@ struct RunLengthCursor {
             column = add32(column, static_cast<int32_t>(run_length(repeat)));
         } else if (c == 'o') {
             const uint64_t n = wide == 0 ? 1 : wide;
-            put_run(r, add32(r.xoff, column), add32(r.yoff, row), n);
+            const int32_t u = add32(r.xoff, column), v = add32(r.yoff, row);
+            if (rightwards && n <= 8) {
+                // As put_run puts a short run.
+                const PlacementTransform& p = r.placement;
+                if (!halt_requested() && count_cells(n))
+                    row_cells.add(placed_x(p, u, v), placed_y(p, u, v), static_cast<uint32_t>(n));
+            } else {
+                row_cells.flush();
+                put_run(r, u, v, n);
+            }
             column = add32(column, static_cast<int32_t>(static_cast<uint32_t>(n)));
         } else if (c == '$') {
             row = add32(row, static_cast<int32_t>(run_length(repeat)));
@@ -397,7 +415,10 @@ bool read_run_length_line(FileReader& r, const char* line, size_t length) {
                         n >= 2 ? digits_value(x >> (8 * start), n)
                                : static_cast<uint32_t>(x >> (8 * start) & 0xF) & (0u - static_cast<uint32_t>(n));
                     cursor.add_digits(value, powers_of_ten[n]);
-                    if (!cursor.item(static_cast<char>(bytes >> (8 * k)))) return cursor.counts;
+                    if (!cursor.item(static_cast<char>(bytes >> (8 * k)))) {
+                        cursor.row_cells.flush();
+                        return cursor.counts;
+                    }
                     start = k + 1;
                 } while (items != 0);
                 // Digits after the last item are read with the next eight.
@@ -412,6 +433,7 @@ bool read_run_length_line(FileReader& r, const char* line, size_t length) {
         }
         if (!cursor.item(c)) break;
     }
+    cursor.row_cells.flush();
     return cursor.counts;
 }
 
