@@ -606,10 +606,28 @@ bool next_line(LineSource& in, std::string& line) {
     return true;
 }
 
+// Passes over the next line as next_line would read it, holding only its
+// first two bytes (NUL where it has fewer); false where next_line gives no
+// line. A block's data line may be as long as the file.
+bool pass_line(LineSource& in, char (&head)[2]) {
+    head[0] = head[1] = '\0';
+    if (load_halted) return false;
+    const char* piece;
+    size_t n;
+    bool line_ends;
+    size_t seen = 0;
+    while (next_piece(in, &piece, &n, &line_ends)) {
+        for (size_t k = 0; k < n && seen < 2; k++) head[seen++] = piece[k];
+        if (line_ends || halt_requested()) break;
+    }
+    return seen != 0;
+}
+
 // Everything up to and including the next "#E" line (or the end of the file).
-void skip_block(LineSource& in, std::string& line) {
-    while (next_line(in, line))
-        if (line[0] == '#' && line[1] == 'E') return;
+void skip_block(LineSource& in) {
+    char head[2];
+    while (pass_line(in, head))
+        if (head[0] == '#' && head[1] == 'E') return;
 }
 
 bool begins_block(const char* line, const char* block) {
@@ -721,7 +739,7 @@ void read_lines(FileReader& r, LineSource& in) {
             const char* rest = line[1] != '\0' ? line + 2 : line + 1;
             switch (line[1]) {
             case 'A': r.mode = Mode::Absolute; break;
-            case 'B': skip_block(in, text); break;
+            case 'B': skip_block(in); break;
             case 'C': add_comment(rest); counts = false; break;
             case 'D': r.mode = Mode::Delta; r.xoff = r.yoff = 0; break;
             case 'E': return;

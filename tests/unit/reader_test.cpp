@@ -186,6 +186,20 @@ TEST_F(ReaderTest, BlocksAreReadOnlyByName) {
     EXPECT_STREQ(message, "Can't load blocks:three");
 }
 
+// A skipped block ends at its "#E" line wherever the reading of the file
+// breaks it: the "#E" line begins just before, at and just after the end of
+// the first 64 KiB, behind a line of the block longer than that.
+TEST_F(ReaderTest, ASkippedBlockEndsAtItsEndLineWhereverTheFileBreaks) {
+    const std::string head = "#P\n*\n#B long\n";
+    for (size_t end_line : {size_t{65534}, size_t{65535}, size_t{65536}, size_t{200000}}) {
+        SCOPED_TRACE(end_line);
+        const std::string long_line = std::string(end_line - head.size() - 1, '*') + "\n";
+        write_file("long.life", head + long_line + "#E\n#P 3 0\n*\n");
+        load("long");
+        EXPECT_EQ(pattern_cells(), (Points{{0, 0}, {3, 0}}));
+    }
+}
+
 TEST_F(ReaderTest, FilesAreFoundInThreePlaces) {
     write_file("patterns/lib.life", "#P\n*\n");
     write_file("patterns/sub/deep.life", "#P\n.*\n");
