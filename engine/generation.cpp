@@ -260,7 +260,7 @@ void link_neighbours() {
     const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
     // More than this many (after an edit or a load, when most boxes lack a
     // link) are served through the list instead of being noted and sorted;
-    // fewer are sorted, which costs less than a walk of every record in
+    // fewer are sorted, which costs less than a walk of every box in
     // list order (measured on scattered ash and on dying soups).
     const size_t most_noted = n / 4 + 64;
     // Places first, four bytes each: after a load nearly every box lacks a
