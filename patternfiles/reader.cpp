@@ -348,7 +348,7 @@ struct RunLengthCursor {
     }
 
     // One character that is not a digit; false when the line ends there.
-    bool item(char c) {
+    __attribute__((always_inline)) bool item(char c) {
         if (c == 'b') {
             column = add32(column, static_cast<int32_t>(run_length(repeat)));
         } else if (c == 'o') {
