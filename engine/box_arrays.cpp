@@ -318,13 +318,7 @@ void squeeze(BoxArrays& a, Placing& placing, std::vector<uint32_t>& held) {
     move_list(a.edited, moved_to);
     move_list(a.watched, moved_to);
     move_list(held, moved_to);
-    for (std::vector<uint64_t>& slot : a.doom_wheel) {
-        size_t kept = 0;
-        for (uint64_t waiting : slot)
-            if (moved_to[static_cast<uint32_t>(waiting)] != missing_place)
-                slot[kept++] = (waiting & ~uint64_t{0xFFFFFFFF}) | moved_to[static_cast<uint32_t>(waiting)];
-        slot.resize(kept);
-    }
+    for (std::vector<uint32_t>& slot : a.doom_wheel) move_list(slot, moved_to);
     a.chain.swap(placing.moved_to);
     const size_t places = placing.places + 1;
     for_each_column(a, [places](auto& column) {

@@ -225,10 +225,10 @@ struct BoxArrays {
     // that drop out of that drop out of the list as the step meets them.
     std::vector<uint32_t> watched;
     // An empty box that rests counts up by itself and is due to be freed at
-    // a step known in advance: it waits in the slot of that step, modulo
-    // the wheel's size, as the idle word it rests with << 32 | its place
-    // (stale once the box is worked out again or freed).
-    std::vector<std::vector<uint64_t>> doom_wheel;
+    // a step known in advance: its place waits in the slot of that step,
+    // modulo the wheel's size (stale once the box is worked out again or
+    // freed, or rests again from another step).
+    std::vector<std::vector<uint32_t>> doom_wheel;
     bool watch_complete = false;    // watched and doom_wheel hold every place they should
     bool resting = false;           // some place may be marked place_resting
     uint32_t steps = 1;             // steps this set has made

@@ -260,7 +260,7 @@ void link_neighbours() {
     const uint32_t n = static_cast<uint32_t>(a.cells.size() - 1);
     // More than this many (after an edit or a load, when most boxes lack a
     // link) are served through the list instead of being noted and sorted;
-    // fewer are sorted, which costs less than a walk of every record in
+    // fewer are sorted, which costs less than a walk of every box in
     // list order (measured on scattered ash and on dying soups).
     const size_t most_noted = n / 4 + 64;
     // Places first, four bytes each: after a load nearly every box lacks a
@@ -489,7 +489,7 @@ void rest_empty(BoxArrays& a, uint32_t e, uint32_t stamp, uint32_t idle, uint32_
     a.marks[e] |= place_resting;
     a.resting = true;
     const uint32_t doom = stamp + lifetime + 1 - idle;
-    a.doom_wheel[doom & (a.doom_wheel.size() - 1)].push_back(static_cast<uint64_t>(a.idle[e]) << 32 | e);
+    a.doom_wheel[doom & (a.doom_wheel.size() - 1)].push_back(e);
 }
 
 // The wheel holds every step from one to its end, at least sixteen.
@@ -508,7 +508,7 @@ void stop_resting(BoxArrays& a) {
     if (!a.resting) return;
     for (uint32_t e = 1; e < a.place_count(); e++)
         if (a.marks[e] & place_resting) set_idle(a, e, idle_now(a, e));
-    for (std::vector<uint64_t>& slot : a.doom_wheel) slot.clear();
+    for (std::vector<uint32_t>& slot : a.doom_wheel) slot.clear();
     a.resting = false;
 }
 
@@ -544,15 +544,22 @@ void count_every_place(BoxArrays& a) {
 // freed, as the kernel frees a box empty for more than its lifetime; those
 // with one empty phase count on.
 void count_idle_steps_of_resting_boxes(BoxArrays& a, uint32_t step, uint32_t lifetime) {
-    std::vector<uint64_t>& due = a.doom_wheel[step & (a.doom_wheel.size() - 1)];
-    for (uint64_t waiting : due) {
-        const uint32_t e = static_cast<uint32_t>(waiting), rested = static_cast<uint32_t>(waiting >> 32);
-        if (!(a.marks[e] & place_resting) || a.idle[e] != static_cast<uint8_t>(rested) || !a.holds_box(e) || (a.marks[e] & place_worked))
-            continue;
+    std::vector<uint32_t>& due = a.doom_wheel[step & (a.doom_wheel.size() - 1)];
+    for (uint32_t e : due) {
+        // Still resting as when it was put here: the step its count runs
+        // from (its idle word, modulo 256) is the lifetime and one before
+        // this step. (It rests fewer than 256 steps, so no other rest of the
+        // box meets this step.)
+        const bool rests_for_now = static_cast<uint8_t>(a.idle[e] + lifetime + 1) == static_cast<uint8_t>(step);
+        if (!(a.marks[e] & place_resting) || !rests_for_now || !a.holds_box(e) || (a.marks[e] & place_worked)) continue;
         set_idle(a, e, 0);
         scratch.doomed.push_back(e);
     }
-    due.clear();
+    // A slot that held a dying universe's boxes gives its room back.
+    if (due.capacity() > 4096)
+        std::vector<uint32_t>().swap(due);
+    else
+        due.clear();
     size_t kept = 0;
     for (uint32_t e : a.watched) {
         if (a.marks[e] & place_worked) {

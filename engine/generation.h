@@ -31,5 +31,5 @@ void init_counting_settings();
 // cells touch, works out every box's new cells under the current rule with
 // the kernel the processor suits best, keeps the previous states, counts
 // cells and changes when asked, frees boxes empty for more than
-// box_lifetime steps. The count words stay zero.
+// box_lifetime steps (at most most_box_lifetime).
 void next_generation();

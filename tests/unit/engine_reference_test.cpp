@@ -289,7 +289,9 @@ TEST_P(AgainstReference, DeathAndRebirthReuseBoxesAlike) {
     const Cells r_pentomino = {{0x101, 0x100}, {0x102, 0x100}, {0x100, 0x101}, {0x101, 0x101}, {0x101, 0x102}};
     on_both([&](auto& side) { side.set(r_pentomino); });
     for (int g = 1; g <= 1200; g++) {
-        if (g == 300) ASSERT_TRUE(set_rule("/"));  // everything dies
+        if (g == 300) {
+            ASSERT_TRUE(set_rule("/"));  // everything dies
+        }
         if (g == 320) {
             // Every box has been freed by now.
             ASSERT_EQ(production.snapshot().box_count, 0u);
@@ -448,7 +450,9 @@ TEST_P(AgainstReference, SettledBoxesMatchThroughEditsSwapsAndRuleChanges) {
         for (int g = 1; g <= sc.generations; g++) {
             const std::string where = std::string(sc.name) + " generation " + std::to_string(g);
             for (const RuleChange& change : sc.rule_changes)
-                if (change.generation == g) ASSERT_TRUE(set_rule(change.rule));
+                if (change.generation == g) {
+                    ASSERT_TRUE(set_rule(change.rule));
+                }
             show_cell_count = g & 1;
             show_change_count = (g >> 1) & 1;
             period_length = (g >> 2) & 1 ? 5 : 0;
@@ -639,7 +643,9 @@ TEST_P(AgainstReference, SkippedBoxesFollowTheReference) {
             for (const Event& e : sc.events) {
                 if (e.generation != g) continue;
                 if (e.kind == Event::CountOn || e.kind == Event::CountOff) counting = e.kind == Event::CountOn;
-                if (e.kind == Event::Rule) ASSERT_TRUE(set_rule(e.rule));
+                if (e.kind == Event::Rule) {
+                    ASSERT_TRUE(set_rule(e.rule));
+                }
                 on_both([&](auto& side) {
                     if (e.kind == Event::Set) side.set({e.cell});
                     if (e.kind == Event::Clear) side.clear({e.cell});
