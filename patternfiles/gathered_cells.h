@@ -55,6 +55,43 @@ inline void gather_box_cells(WorldCoord x, WorldCoord y, uint64_t cells) {
     *last_gathered.cells |= cells;
 }
 
+// Short runs of one row given left to right, held as one word of the 64
+// cells from a box's left edge and gathered a box's row (a byte) at a time:
+// a row of short runs costs a shift and an or per run, and a lookup per box.
+// Its cells reach the boxes at `flush`, which callers do before anything
+// else gathers or sets what was gathered; a run that is not further right
+// on the same row flushes first, so the boxes are given cells in the order
+// of the runs.
+struct RowCells {
+    WorldCoord left = 0, y = 0;  // the word's first cell, a multiple of 8, and its row
+    uint32_t filled = 0;         // the word's cells up to the end of the last run
+    uint64_t cells = 0;
+
+    // `n` cells, 1 <= n <= 8, from (x, y) rightwards.
+    void add(WorldCoord x, WorldCoord row, uint32_t n) {
+        uint32_t at = x - left;
+        if (row != y || at < filled || at > 64 - n) {
+            flush();
+            left = x & ~7u;
+            y = row;
+            at = x & 7;
+        }
+        cells |= (~0ull >> (64 - n)) << at;
+        filled = at + n;
+    }
+
+    void flush() {
+        const int shift = 8 * static_cast<int>(y & 7);
+        for (uint64_t rest = cells; rest != 0;) {
+            const int k = __builtin_ctzll(rest) / 8;
+            gather_box_cells(left + 8 * static_cast<WorldCoord>(k), y & ~7u, (rest >> (8 * k) & 0xFF) << shift);
+            rest &= ~(0xFFull << (8 * k));
+        }
+        cells = 0;
+        filled = 0;
+    }
+};
+
 inline void gather_line(WorldCoord x, WorldCoord y, int dx, int dy, uint64_t n) {
     // Most runs of a file are short and run to the right within one box.
     const uint32_t column = x & 7;

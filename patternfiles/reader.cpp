@@ -323,9 +323,18 @@ struct RunLengthCursor {
     uint32_t repeat;
     uint64_t wide;
     bool counts = false;  // the line counts as a row: it ended at "!" or at no item
+    // File rows run rightwards in the world: short runs go into a word
+    // (flushed by whoever ends the reading of the line).
+    const bool rightwards;
+    RowCells row_cells;
 
     explicit RunLengthCursor(FileReader& reader)
-        : r(reader), column(reader.column), row(reader.row), repeat(reader.repeat), wide(reader.wide_repeat) {}
+        : r(reader),
+          column(reader.column),
+          row(reader.row),
+          repeat(reader.repeat),
+          wide(reader.wide_repeat),
+          rightwards(reader.placement.xx == 1 && reader.placement.yx == 0) {}
     ~RunLengthCursor() {
         r.column = column;
         r.row = row;
@@ -344,7 +353,16 @@ struct RunLengthCursor {
             column = add32(column, static_cast<int32_t>(run_length(repeat)));
         } else if (c == 'o') {
             const uint64_t n = wide == 0 ? 1 : wide;
-            put_run(r, add32(r.xoff, column), add32(r.yoff, row), n);
+            const int32_t u = add32(r.xoff, column), v = add32(r.yoff, row);
+            if (rightwards && n <= 8) {
+                // As put_run puts a short run.
+                const PlacementTransform& p = r.placement;
+                if (!halt_requested() && count_cells(n))
+                    row_cells.add(placed_x(p, u, v), placed_y(p, u, v), static_cast<uint32_t>(n));
+            } else {
+                row_cells.flush();
+                put_run(r, u, v, n);
+            }
             column = add32(column, static_cast<int32_t>(static_cast<uint32_t>(n)));
         } else if (c == '$') {
             row = add32(row, static_cast<int32_t>(run_length(repeat)));
@@ -397,7 +415,10 @@ bool read_run_length_line(FileReader& r, const char* line, size_t length) {
                         n >= 2 ? digits_value(x >> (8 * start), n)
                                : static_cast<uint32_t>(x >> (8 * start) & 0xF) & (0u - static_cast<uint32_t>(n));
                     cursor.add_digits(value, powers_of_ten[n]);
-                    if (!cursor.item(static_cast<char>(bytes >> (8 * k)))) return cursor.counts;
+                    if (!cursor.item(static_cast<char>(bytes >> (8 * k)))) {
+                        cursor.row_cells.flush();
+                        return cursor.counts;
+                    }
                     start = k + 1;
                 } while (items != 0);
                 // Digits after the last item are read with the next eight.
@@ -412,6 +433,7 @@ bool read_run_length_line(FileReader& r, const char* line, size_t length) {
         }
         if (!cursor.item(c)) break;
     }
+    cursor.row_cells.flush();
     return cursor.counts;
 }
 
@@ -584,10 +606,28 @@ bool next_line(LineSource& in, std::string& line) {
     return true;
 }
 
+// Passes over the next line as next_line would read it, holding only its
+// first two bytes (NUL where it has fewer); false where next_line gives no
+// line. A block's data line may be as long as the file.
+bool pass_line(LineSource& in, char (&head)[2]) {
+    head[0] = head[1] = '\0';
+    if (load_halted) return false;
+    const char* piece;
+    size_t n;
+    bool line_ends;
+    size_t seen = 0;
+    while (next_piece(in, &piece, &n, &line_ends)) {
+        for (size_t k = 0; k < n && seen < 2; k++) head[seen++] = piece[k];
+        if (line_ends || halt_requested()) break;
+    }
+    return seen != 0;
+}
+
 // Everything up to and including the next "#E" line (or the end of the file).
-void skip_block(LineSource& in, std::string& line) {
-    while (next_line(in, line))
-        if (line[0] == '#' && line[1] == 'E') return;
+void skip_block(LineSource& in) {
+    char head[2];
+    while (pass_line(in, head))
+        if (head[0] == '#' && head[1] == 'E') return;
 }
 
 bool begins_block(const char* line, const char* block) {
@@ -699,7 +739,7 @@ void read_lines(FileReader& r, LineSource& in) {
             const char* rest = line[1] != '\0' ? line + 2 : line + 1;
             switch (line[1]) {
             case 'A': r.mode = Mode::Absolute; break;
-            case 'B': skip_block(in, text); break;
+            case 'B': skip_block(in); break;
             case 'C': add_comment(rest); counts = false; break;
             case 'D': r.mode = Mode::Delta; r.xoff = r.yoff = 0; break;
             case 'E': return;

@@ -186,6 +186,20 @@ TEST_F(ReaderTest, BlocksAreReadOnlyByName) {
     EXPECT_STREQ(message, "Can't load blocks:three");
 }
 
+// A skipped block ends at its "#E" line wherever the reading of the file
+// breaks it: the "#E" line begins just before, at and just after the end of
+// the first 64 KiB, behind a line of the block longer than that.
+TEST_F(ReaderTest, ASkippedBlockEndsAtItsEndLineWhereverTheFileBreaks) {
+    const std::string head = "#P\n*\n#B long\n";
+    for (size_t end_line : {size_t{65534}, size_t{65535}, size_t{65536}, size_t{200000}}) {
+        SCOPED_TRACE(end_line);
+        const std::string long_line = std::string(end_line - head.size() - 1, '*') + "\n";
+        write_file("long.life", head + long_line + "#E\n#P 3 0\n*\n");
+        load("long");
+        EXPECT_EQ(pattern_cells(), (Points{{0, 0}, {3, 0}}));
+    }
+}
+
 TEST_F(ReaderTest, FilesAreFoundInThreePlaces) {
     write_file("patterns/lib.life", "#P\n*\n");
     write_file("patterns/sub/deep.life", "#P\n.*\n");
@@ -515,6 +529,46 @@ TEST_F(ReaderTest, RunsAreReadIntoTheBoxesSetCellWouldMakeInItsOrder) {
             EXPECT_EQ(loaded_pattern.box_count, expected.size());
             EXPECT_EQ(loaded_pattern.cell_count, block.cells.size());
         }
+}
+
+struct RowRunsCase {
+    const char* what;
+    const char* data;  // one run-length line
+    struct Run {
+        uint32_t u, v, n;  // n cells from file point (u, v) rightwards, modulo 2^32
+    };
+    std::vector<Run> runs;  // in file order
+};
+
+// Rows of runs go into the boxes as set_cell of each cell in file order
+// would put them: same boxes, same cells, same list order, wherever a row
+// runs to.
+TEST_F(ReaderTest, RowsOfRunsGiveTheBoxesOfTheirCellsInOrder) {
+    const RowRunsCase cases[] = {
+        {"short runs across box edges, a long run among them", "3b2o4bo2b3o12o2bo$bo!",
+         {{3, 0, 2}, {9, 0, 1}, {12, 0, 3}, {15, 0, 12}, {29, 0, 1}, {1, 1, 1}}},
+        {"runs filling more than 64 cells of a row", "8o8o8o8o8o8o8o8o8o7bo56bo!", {{0, 0, 72}, {79, 0, 1}, {136, 0, 1}}},
+        {"a run back round the world into a box between two given cells", "16bo23bo4294967281bo!",
+         {{16, 0, 1}, {40, 0, 1}, {26, 0, 1}}},
+        {"a row across the world's edge", "2147483644b3o2bo3o!",
+         {{2147483644u, 0, 3}, {2147483649u, 0, 1}, {2147483650u, 0, 3}}},
+        {"a row back round the world above the first", "o4294967295$o!", {{0, 0, 1}, {0, 4294967295u, 1}}},
+    };
+    for (const RowRunsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        discard_pattern();
+        enter_pattern_set(true);
+        size_t cells = 0;
+        for (const RowRunsCase::Run& run : c.runs)
+            for (uint32_t k = 0; k < run.n; k++, cells++) set_cell(world_centre + run.u + k, world_centre + run.v);
+        leave_pattern_set();
+        const std::vector<PatternBox> expected = pattern_boxes();
+
+        write_file("rows.rle", std::string("x = 0\n") + c.data + "\n");
+        load("rows.rle");
+        EXPECT_EQ(pattern_boxes(), expected);
+        EXPECT_EQ(loaded_pattern.cell_count, cells);
+    }
 }
 
 // A row longer than a million cells, as the writer writes it, and a cell
