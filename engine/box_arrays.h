@@ -304,25 +304,32 @@ inline void watch_place(BoxArrays& a, uint32_t p) {
     a.watched.push_back(p);
 }
 
-// The next step's work for a change of the box in place p, `seen` the
-// TouchBits of the cells that changed: the box, and each box whose
-// neighbourhood holds a changed cell (the box above sees row 0, the box on
-// the left column 0, the box above that one cell (0, 0), and so on).
-inline void mark_change(BoxArrays& a, uint32_t p, uint32_t seen) {
-    const PlaceLinks& l = a.links[p];
-    mark_place(a, p);
-    if (seen & touches_up) mark_place(a, l.up);
-    if (seen & touches_down) mark_place(a, l.down);
+// Calls see(q) for the box in place p and for each box q whose
+// neighbourhood holds one of its cells whose TouchBits are `seen` (the box
+// above sees row 0, the box on the left column 0, the box above that one
+// cell (0, 0), and so on); missing_place for a box that is missing.
+template <typename See>
+inline void for_each_seeing(const PlaceLinks* links, uint32_t p, uint32_t seen, See see) {
+    const PlaceLinks& l = links[p];
+    see(p);
+    if (seen & touches_up) see(l.up);
+    if (seen & touches_down) see(l.down);
     if (seen & (touches_left | touches_up_left | touches_down_left)) {
-        if (seen & touches_left) mark_place(a, l.left);
-        if (seen & touches_up_left) mark_place(a, a.links[l.left].up);
-        if (seen & touches_down_left) mark_place(a, a.links[l.left].down);
+        if (seen & touches_left) see(l.left);
+        if (seen & touches_up_left) see(links[l.left].up);
+        if (seen & touches_down_left) see(links[l.left].down);
     }
     if (seen & (touches_right | touches_up_right | touches_down_right)) {
-        if (seen & touches_right) mark_place(a, l.right);
-        if (seen & touches_up_right) mark_place(a, a.links[l.right].up);
-        if (seen & touches_down_right) mark_place(a, a.links[l.right].down);
+        if (seen & touches_right) see(l.right);
+        if (seen & touches_up_right) see(links[l.right].up);
+        if (seen & touches_down_right) see(links[l.right].down);
     }
+}
+
+// The next step's work for a change of the box in place p, `seen` the
+// TouchBits of the cells that changed: the box and each box that sees them.
+inline void mark_change(BoxArrays& a, uint32_t p, uint32_t seen) {
+    for_each_seeing(a.links.data(), p, seen, [&a](uint32_t q) { mark_place(a, q); });
 }
 
 // The same for a change of any of its cells.

@@ -688,24 +688,6 @@ inline void mark_work(WorkMarking& w, uint32_t e) {
     w.marks[e] |= place_worked;
 }
 
-// mark_change, into the marking.
-inline void mark_seen(WorkMarking& w, const PlaceLinks* links, uint32_t e, uint32_t seen) {
-    const PlaceLinks& l = links[e];
-    mark_work(w, e);
-    if (seen & touches_up) mark_work(w, l.up);
-    if (seen & touches_down) mark_work(w, l.down);
-    if (seen & (touches_left | touches_up_left | touches_down_left)) {
-        if (seen & touches_left) mark_work(w, l.left);
-        if (seen & touches_up_left) mark_work(w, links[l.left].up);
-        if (seen & touches_down_left) mark_work(w, links[l.left].down);
-    }
-    if (seen & (touches_right | touches_up_right | touches_down_right)) {
-        if (seen & touches_right) mark_work(w, l.right);
-        if (seen & touches_up_right) mark_work(w, links[l.right].up);
-        if (seen & touches_down_right) mark_work(w, links[l.right].down);
-    }
-}
-
 // The next step's work for the `changes` places whose cells differ from two
 // steps back, in the order mark_change would add it. The missing box counts
 // as marked meanwhile, so that the links to it are never listed.
@@ -717,13 +699,14 @@ void mark_changes(BoxArrays& a, size_t changes) {
     WorkMarking w{a.marks.data(), list.data(), listed};
     const PlaceLinks* links = a.links.data();
     const uint32_t* serials = a.serials.data();  // 0 for a free place
+    const auto mark = [&w](uint32_t q) { mark_work(w, q); };
     w.marks[missing_place] |= place_worked;
     for (const Change& c : scratch.differing)
-        if (serials[c.entry] != 0) mark_seen(w, links, c.entry, c.seen);
+        if (serials[c.entry] != 0) for_each_seeing(links, c.entry, c.seen, mark);
     for (size_t b = 0; b < scratch.differing_blocks.size(); b++)
         for (uint32_t bits = scratch.differing_blocks[b]; bits != 0; bits &= bits - 1) {
             const uint32_t e = static_cast<uint32_t>(b * kernel_lanes + 1) + static_cast<uint32_t>(__builtin_ctz(bits));
-            if (serials[e] != 0) mark_seen(w, links, e, 0xFF);
+            if (serials[e] != 0) for_each_seeing(links, e, 0xFF, mark);
         }
     w.marks[missing_place] &= static_cast<uint8_t>(~place_worked);
     list.resize(w.size);
