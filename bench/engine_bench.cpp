@@ -386,15 +386,6 @@ void measure_wide_row_load(Outcome& o) {
     f.peak_rss_mb = peak_rss_mb();
 }
 
-void run_wide_row_load(benchmark::State& state) {
-    const Outcome o = run_in_child(measure_wide_row_load);
-    report_runs(state, o);
-    if (o.error[0] != 0) return;
-    state.counters["peak_rss_mb"] = o.figures.peak_rss_mb;
-    state.counters["start_rss_mb"] = o.figures.start_rss_mb;
-    record("wide_row_load", o.figures);
-}
-
 // The 4096 x 4096 soup of the soup4096 case as a pattern file (written by
 // the program's writer, run-length), read into the floating pattern and
 // incorporated as the batch runner does, with no generation; the figures
@@ -431,14 +422,15 @@ void measure_soup_load(Outcome& o) {
     f.ns_per_live_cell = fastest * 1e9 / expected;
 }
 
-void run_soup_load(benchmark::State& state) {
-    const Outcome o = run_in_child(measure_soup_load);
+// One of the loads above under the benchmark's name `name`.
+void run_load(benchmark::State& state, const char* name, void (*measure)(Outcome&)) {
+    const Outcome o = run_in_child(measure);
     report_runs(state, o);
     if (o.error[0] != 0) return;
-    state.counters["ns_per_live_cell"] = o.figures.ns_per_live_cell;
+    if (o.figures.ns_per_live_cell != 0) state.counters["ns_per_live_cell"] = o.figures.ns_per_live_cell;
     state.counters["peak_rss_mb"] = o.figures.peak_rss_mb;
     state.counters["start_rss_mb"] = o.figures.start_rss_mb;
-    record("load_soup4096", o.figures);
+    record(name, o.figures);
 }
 
 // Every pattern runs under the production step with each kernel variant the
@@ -567,11 +559,11 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Iterations(c.pattern->runs)
             ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("wide_row_load", run_wide_row_load)
+    benchmark::RegisterBenchmark("wide_row_load", run_load, "wide_row_load", measure_wide_row_load)
         ->UseManualTime()
         ->Iterations(wide_row_loads)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("load_soup4096", run_soup_load)
+    benchmark::RegisterBenchmark("load_soup4096", run_load, "load_soup4096", measure_soup_load)
         ->UseManualTime()
         ->Iterations(soup_loads)
         ->Unit(benchmark::kMillisecond);
