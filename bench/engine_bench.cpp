@@ -2,19 +2,22 @@
 // every kernel variant this processor runs and under the literal reference
 // step. Every case reports generations per second, box-generations per
 // second (the sum of box_count over the generations), nanoseconds per
-// box-generation, the peak number of boxes and the peak resident size of the
-// process during the case; the program ends with one summary line per case.
-// Last, the load of a pattern file of one row a million cells wide, and of
-// the 4096 x 4096 soup from its file.
+// box-generation, the peak number of boxes and the peak resident size during
+// the case; the program ends with one summary line per case. Last, the load
+// of a pattern file of one row a million cells wide, and of the 4096 x 4096
+// soup from its file. Each case runs in a process of its own (see
+// run_in_child), so that its peak is not raised by what earlier cases left.
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -145,6 +148,7 @@ struct Figures {
     double ns_per_box_gen = 0;
     uint32_t peak_boxes = 0;
     double peak_rss_mb = 0;
+    double start_rss_mb = 0;   // the process's own size, before any box
     double bytes_per_box = 0;  // the peak resident size beyond the start's, over peak_boxes
     double seconds = 0;  // the fastest run
     double ns_per_live_cell = 0;  // the loads
@@ -160,6 +164,87 @@ void record(const std::string& name, const Figures& f) {
             return;
         }
     summary.emplace_back(name, f);
+}
+
+// What a case's process hands back through its pipe: the time of each run,
+// the figures, and why it stopped when it failed.
+struct Outcome {
+    static constexpr int most_runs = 32;
+    double seconds[most_runs] = {};
+    int runs = 0;
+    Figures figures;
+    int64_t heap_boxes = 0;
+    char error[200] = {};
+};
+
+void fail(Outcome& o, const std::string& why) { std::snprintf(o.error, sizeof o.error, "%s", why.c_str()); }
+
+bool write_whole(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+size_t read_whole(int fd, void* data, size_t size) {
+    char* p = static_cast<char*>(data);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, p + got, size - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+// Runs `measure` in a forked child and returns what it found. The child
+// starts with this process's pages, and this process runs no case itself, so
+// a case's peak is the bench's own size (start_rss_mb) plus what the case
+// needs, whatever ran before it.
+Outcome run_in_child(const std::function<void(Outcome&)>& measure) {
+    Outcome o;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        fail(o, "no pipe to the case's process");
+        return o;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        Outcome found;
+        measure(found);
+        _exit(write_whole(fds[1], &found, sizeof found) ? 0 : 1);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        fail(o, "no process for the case");
+        return o;
+    }
+    const size_t got = read_whole(fds[0], &o, sizeof o);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (got != sizeof o) {
+        o = Outcome{};
+        fail(o, "the case's process ended without its figures (status " + std::to_string(status) + ")");
+    }
+    return o;
+}
+
+// Hands the child's run times to the benchmark's loop, or its failure.
+void report_runs(benchmark::State& state, const Outcome& o) {
+    if (o.error[0] != 0) {
+        state.SkipWithError(o.error);
+        return;
+    }
+    int run = 0;
+    for (auto _ : state) state.SetIterationTime(run < o.runs ? o.seconds[run++] : 0);
 }
 
 struct Pattern {
@@ -182,18 +267,17 @@ struct Case {
 // milliseconds a run most often, since a single disturbance moves them
 // most); the figures are those of the fastest run, the one least disturbed
 // by whatever else the machine does.
-void run_case(benchmark::State& state, const Case& c) {
+void measure_case(const Case& c, Outcome& o) {
     const Pattern& p = *c.pattern;
-    const KernelVariant kernel_before = active_kernel();
+    if (p.runs > Outcome::most_runs) return fail(o, "more runs than a case's process hands back");
     use_kernel(c.kernel);
     init_universe();
     restart_peak_rss();
-    const double start_rss_mb = peak_rss_mb();
-    Figures f;
+    Figures& f = o.figures;
+    f.start_rss_mb = peak_rss_mb();
     double fastest = 0;
     uint64_t box_generations = 0;
-    int64_t heap_boxes = 0;
-    for (auto _ : state) {
+    for (int run = 0; run < p.runs; run++) {
         init_universe();
         init_rules();
         init_counting_settings();
@@ -214,37 +298,41 @@ void run_case(benchmark::State& state, const Case& c) {
             peak = std::max(peak, box_count);
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
+        o.seconds[o.runs++] = elapsed.count();
         if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();
         box_generations = sum;
         f.peak_boxes = peak;
-        heap_boxes = int64_t{boxes_allocated()} - boxes_before;
+        o.heap_boxes = int64_t{boxes_allocated()} - boxes_before;
         const uint32_t live = c.reference ? reference_population() : population();
         if (p.expected_population != 0 && live != p.expected_population) {
-            state.SkipWithError(
-                ("population " + std::to_string(live) + ", expected " + std::to_string(p.expected_population)).c_str());
-            break;
+            fail(o, "population " + std::to_string(live) + ", expected " + std::to_string(p.expected_population));
+            return;
         }
     }
     f.peak_rss_mb = peak_rss_mb();
-    if (f.peak_boxes != 0) f.bytes_per_box = (f.peak_rss_mb - start_rss_mb) * 1048576 / f.peak_boxes;
+    if (f.peak_boxes != 0) f.bytes_per_box = (f.peak_rss_mb - f.start_rss_mb) * 1048576 / f.peak_boxes;
     f.seconds = fastest;
     f.gens_per_s = p.generations / fastest;
     f.box_gens_per_s = box_generations / fastest;
     f.ns_per_box_gen = fastest * 1e9 / static_cast<double>(box_generations);
+}
+
+void run_case(benchmark::State& state, const Case& c) {
+    const Outcome o = run_in_child([&c](Outcome& found) { measure_case(c, found); });
+    report_runs(state, o);
+    if (o.error[0] != 0) return;
+    const Figures& f = o.figures;
     state.counters["gens_per_s"] = f.gens_per_s;
     state.counters["box_gens_per_s"] = f.box_gens_per_s;
     state.counters["ns_per_box_gen"] = f.ns_per_box_gen;
     state.counters["peak_boxes"] = f.peak_boxes;
     // Places the steps left the store holding beyond those of the start
     // (boxes and free places; fewer when a squeeze gave places back).
-    state.counters["heap_boxes"] = static_cast<double>(heap_boxes);
+    state.counters["heap_boxes"] = static_cast<double>(o.heap_boxes);
     state.counters["peak_rss_mb"] = f.peak_rss_mb;
+    state.counters["start_rss_mb"] = f.start_rss_mb;
     state.counters["bytes_per_box"] = f.bytes_per_box;
     record(c.name, f);
-    init_universe();
-    reference::clear(reference_store);
-    use_kernel(kernel_before);
 }
 
 // A file of the given name in a fresh temporary directory; both are
@@ -266,13 +354,12 @@ struct ScratchFile {
 
 // The load of a file of one row a million cells wide ("x = 1" /
 // "1048576o!", 16 bytes) into the floating pattern, as the explorer loads
-// it; the figures are the fastest of three loads.
-void run_wide_row_load(benchmark::State& state) {
+// it; the figures are the fastest of the loads.
+constexpr int wide_row_loads = 3;
+
+void measure_wide_row_load(Outcome& o) {
     const ScratchFile scratch("wide_row.rle");
-    if (scratch.path.empty()) {
-        state.SkipWithError("no temporary directory");
-        return;
-    }
+    if (scratch.path.empty()) return fail(o, "no temporary directory");
     const std::string& file = scratch.path;
     if (std::FILE* out = std::fopen(file.c_str(), "w")) {
         std::fputs("x = 1\n1048576o!\n", out);
@@ -280,65 +367,78 @@ void run_wide_row_load(benchmark::State& state) {
     }
     init_universe();
     restart_peak_rss();
+    Figures& f = o.figures;
+    f.start_rss_mb = peak_rss_mb();
     double fastest = 0;
     uint32_t boxes = 0;
-    for (auto _ : state) {
+    for (int run = 0; run < wide_row_loads; run++) {
         const auto start = std::chrono::steady_clock::now();
         load_floating_pattern(file.c_str(), CellPosition{world_centre, world_centre});
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
+        o.seconds[o.runs++] = elapsed.count();
         if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();
         boxes = loaded_pattern.box_count;
         discard_pattern();
     }
-    if (boxes != 131072) state.SkipWithError(("loaded " + std::to_string(boxes) + " boxes, expected 131072").c_str());
-    Figures f;
+    if (boxes != 131072) return fail(o, "loaded " + std::to_string(boxes) + " boxes, expected 131072");
     f.seconds = fastest;
     f.peak_boxes = boxes;
     f.peak_rss_mb = peak_rss_mb();
-    state.counters["peak_rss_mb"] = f.peak_rss_mb;
-    record("wide_row_load", f);
-    init_universe();
+}
+
+void run_wide_row_load(benchmark::State& state) {
+    const Outcome o = run_in_child(measure_wide_row_load);
+    report_runs(state, o);
+    if (o.error[0] != 0) return;
+    state.counters["peak_rss_mb"] = o.figures.peak_rss_mb;
+    state.counters["start_rss_mb"] = o.figures.start_rss_mb;
+    record("wide_row_load", o.figures);
 }
 
 // The 4096 x 4096 soup of the soup4096 case as a pattern file (written by
 // the program's writer, run-length), read into the floating pattern and
 // incorporated as the batch runner does, with no generation; the figures
-// are those of the fastest of five loads, per live cell.
-void run_soup_load(benchmark::State& state) {
+// are those of the fastest of the loads, per live cell.
+constexpr int soup_loads = 5;
+
+void measure_soup_load(Outcome& o) {
     const ScratchFile scratch("soup4096.rle");
-    if (scratch.path.empty()) {
-        state.SkipWithError("no temporary directory");
-        return;
-    }
+    if (scratch.path.empty()) return fail(o, "no temporary directory");
     const std::string& file = scratch.path;
     const bool written = write_soup_file(file.c_str(), 4096);
     const uint32_t expected = population();
     init_universe();
     restart_peak_rss();
+    Figures& f = o.figures;
+    f.start_rss_mb = peak_rss_mb();
     double fastest = 0;
     uint32_t loaded = 0;
-    for (auto _ : state) {
+    for (int run = 0; run < soup_loads; run++) {
         init_universe();
         const auto start = std::chrono::steady_clock::now();
         load_floating_pattern(file.c_str(), CellPosition{world_centre, world_centre});
-        if (!incorporate_pattern()) state.SkipWithError("no room to incorporate the soup");
+        if (!incorporate_pattern()) return fail(o, "no room to incorporate the soup");
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(elapsed.count());
+        o.seconds[o.runs++] = elapsed.count();
         if (fastest == 0 || elapsed.count() < fastest) fastest = elapsed.count();
         loaded = population();
     }
     if (!written || loaded != expected || expected == 0)
-        state.SkipWithError(("loaded " + std::to_string(loaded) + " cells, expected " + std::to_string(expected)).c_str());
-    Figures f;
+        return fail(o, "loaded " + std::to_string(loaded) + " cells, expected " + std::to_string(expected));
     f.seconds = fastest;
     f.peak_boxes = universe.box_count;
     f.peak_rss_mb = peak_rss_mb();
-    f.ns_per_live_cell = expected != 0 ? fastest * 1e9 / expected : 0;
-    state.counters["ns_per_live_cell"] = f.ns_per_live_cell;
-    state.counters["peak_rss_mb"] = f.peak_rss_mb;
-    record("load_soup4096", f);
-    init_universe();
+    f.ns_per_live_cell = fastest * 1e9 / expected;
+}
+
+void run_soup_load(benchmark::State& state) {
+    const Outcome o = run_in_child(measure_soup_load);
+    report_runs(state, o);
+    if (o.error[0] != 0) return;
+    state.counters["ns_per_live_cell"] = o.figures.ns_per_live_cell;
+    state.counters["peak_rss_mb"] = o.figures.peak_rss_mb;
+    state.counters["start_rss_mb"] = o.figures.start_rss_mb;
+    record("load_soup4096", o.figures);
 }
 
 // Every pattern runs under the production step with each kernel variant the
@@ -353,6 +453,7 @@ const Pattern patterns[] = {
     {"soup1024", [] { place_engine_soup(1024); }, 1000, 0, 5, true},
     {"soup2048", [] { place_engine_soup(2048); }, 200, 0, 5, true},
     {"soup4096", [] { place_engine_soup(4096); }, 400, 0, 2, false},
+    {"soup8192", [] { place_engine_soup(8192); }, 50, 0, 1, false},
     {"still_ash", place_still_ash, 1000, 35000, 9, true},
     {"soup2048_settled", place_settled_soup, 5000, 0, 1, false},
     {"soup4096_dying", [] { place_soup_of_density(4096, 90); }, 400, 0, 1, false},
@@ -468,11 +569,11 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("wide_row_load", run_wide_row_load)
         ->UseManualTime()
-        ->Iterations(3)
+        ->Iterations(wide_row_loads)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("load_soup4096", run_soup_load)
         ->UseManualTime()
-        ->Iterations(5)
+        ->Iterations(soup_loads)
         ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -484,16 +585,16 @@ int main(int argc, char** argv) {
         if (name == "wide_row_load" || name == "load_soup4096") continue;
         std::printf(
             "%s gens_per_s=%.0f box_gens_per_s=%.0f ns_per_box_gen=%.2f peak_boxes=%u peak_rss_mb=%.1f "
-            "bytes_per_box=%.0f\n",
+            "start_rss_mb=%.1f bytes_per_box=%.0f\n",
             name.c_str(), f.gens_per_s, f.box_gens_per_s, f.ns_per_box_gen, f.peak_boxes, f.peak_rss_mb,
-            f.bytes_per_box);
+            f.start_rss_mb, f.bytes_per_box);
     }
     if (const Figures* load = figures_of("wide_row_load"))
-        std::printf("wide_row_load seconds=%.3f boxes=%u peak_rss_mb=%.1f\n", load->seconds, load->peak_boxes,
-                    load->peak_rss_mb);
+        std::printf("wide_row_load seconds=%.3f boxes=%u peak_rss_mb=%.1f start_rss_mb=%.1f\n", load->seconds,
+                    load->peak_boxes, load->peak_rss_mb, load->start_rss_mb);
     if (const Figures* load = figures_of("load_soup4096"))
-        std::printf("load_soup4096 seconds=%.3f ns_per_live_cell=%.2f boxes=%u peak_rss_mb=%.1f\n", load->seconds,
-                    load->ns_per_live_cell, load->peak_boxes, load->peak_rss_mb);
+        std::printf("load_soup4096 seconds=%.3f ns_per_live_cell=%.2f boxes=%u peak_rss_mb=%.1f start_rss_mb=%.1f\n",
+                    load->seconds, load->ns_per_live_cell, load->peak_boxes, load->peak_rss_mb, load->start_rss_mb);
     // Both steps of a pattern ran in this process, so the ratio compares
     // them under the same load.
     for (const Case& c : cases) {
@@ -505,7 +606,7 @@ int main(int argc, char** argv) {
     // Cost per box-generation of the large, dying and sparse sets against
     // the smallest soup's.
     const Figures* small = figures_of("soup1024");
-    for (const char* name : {"soup4096", "soup4096_dying", "soup8192_sparse", "scattered"}) {
+    for (const char* name : {"soup4096", "soup8192", "soup4096_dying", "soup8192_sparse", "scattered"}) {
         const Figures* large = figures_of(name);
         if (small != nullptr && large != nullptr && small->ns_per_box_gen > 0)
             std::printf("%s ns_per_box_gen_over_soup1024=%.2f\n", name, large->ns_per_box_gen / small->ns_per_box_gen);

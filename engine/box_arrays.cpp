@@ -1,6 +1,11 @@
+// The columns of a set: their blocks and running out of memory, emptying,
+// chains, links and squeezing.
 #include "engine/box_arrays.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <new>
 
 namespace {
 
@@ -9,6 +14,22 @@ void* reallocate_block(void* block, size_t, size_t new_bytes) { return std::real
 }  // namespace
 
 ColumnBlockSource column_block_source = reallocate_block;
+
+namespace {
+
+int recoverable_depth = 0;
+
+}  // namespace
+
+RecoverableBoxMemory::RecoverableBoxMemory() { ++recoverable_depth; }
+RecoverableBoxMemory::~RecoverableBoxMemory() { --recoverable_depth; }
+
+void out_of_box_memory() {
+    if (recoverable_depth > 0) throw std::bad_alloc();
+    errno = ENOMEM;
+    std::perror("create: malloc error: ");
+    std::exit(-1);
+}
 
 BoxArrays::BoxArrays() {
     // Place 0, the missing box: no cells, links to itself, no serial.

@@ -79,6 +79,16 @@ struct PlaceLinks {
 // command that made it to undo its work.
 [[noreturn]] void out_of_box_memory();
 
+// The store's running out of memory made an exception for the life of the
+// record: a load that can drop what it read, a command that asks for its
+// room before it changes anything. They nest.
+struct RecoverableBoxMemory {
+    RecoverableBoxMemory();
+    ~RecoverableBoxMemory();
+    RecoverableBoxMemory(const RecoverableBoxMemory&) = delete;
+    RecoverableBoxMemory& operator=(const RecoverableBoxMemory&) = delete;
+};
+
 // Where the columns' blocks come from: a block of `old_bytes` given
 // `new_bytes` (std::realloc's contract). A test may put a stand-in for an
 // exhausted heap here.

@@ -1,11 +1,9 @@
 // The box store over the columns of box_arrays.h: the two sets and their
 // counters, lookup by origin, creation and freeing, the box list, edits of
-// cells, the floating pattern and running out of memory.
+// cells, the floating pattern and room asked for ahead.
 #include "engine/universe.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -13,22 +11,6 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-
-namespace {
-
-int recoverable_depth = 0;
-
-}  // namespace
-
-RecoverableBoxMemory::RecoverableBoxMemory() { ++recoverable_depth; }
-RecoverableBoxMemory::~RecoverableBoxMemory() { --recoverable_depth; }
-
-void out_of_box_memory() {
-    if (recoverable_depth > 0) throw std::bad_alloc();
-    errno = ENOMEM;
-    std::perror("create: malloc error: ");
-    std::exit(-1);
-}
 
 namespace {
 

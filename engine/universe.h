@@ -224,16 +224,6 @@ extern uint64_t box_budget;
 // holds has changed then. False too beyond box_budget.
 bool reserve_boxes(uint64_t n);
 
-// The store's running out of memory made an exception for the life of the
-// record: a load that can drop what it read, a command that asks for its
-// room before it changes anything. They nest.
-struct RecoverableBoxMemory {
-    RecoverableBoxMemory();
-    ~RecoverableBoxMemory();
-    RecoverableBoxMemory(const RecoverableBoxMemory&) = delete;
-    RecoverableBoxMemory& operator=(const RecoverableBoxMemory&) = delete;
-};
-
 // Sets of fewer boxes than this keep what the generation step reads of them
 // in the processor's cache.
 constexpr uint32_t boxes_in_cache = 32768;

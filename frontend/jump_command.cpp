@@ -15,14 +15,14 @@
 
 namespace {
 
-void show_progress(uint64_t done, uint64_t count, void*) {
+void show_jump_progress(uint64_t done, uint64_t count, void*) {
     char text[message_size];
     format_jump_progress(text, done, count);
     show_message(text);
     XFlush(display);
 }
 
-bool halted(void*) { return halt_typed(); }
+bool jump_halt_typed(void*) { return halt_typed(); }
 
 bool is_blank(const char* text) {
     for (; *text != '\0'; ++text)
@@ -55,8 +55,8 @@ void jump_ahead() {
         return;
     }
     if (!incorporate_pattern()) return;
-    show_progress(0, count, nullptr);
-    const JumpWatch watch{show_progress, halted, nullptr};
+    show_jump_progress(0, count, nullptr);
+    const JumpWatch watch{show_jump_progress, jump_halt_typed, nullptr};
     const JumpResult result = jump_generations(count, &watch);
     // The populations before the jump say nothing about those after it.
     reset_period_trace(period_length);

@@ -460,8 +460,9 @@ TEST_F(ExplorerTest, TextScreensStayWholeThroughAResize) {
         };
         // Where text is drawn with TrueType fonts the pixels of a text may
         // differ from one drawing to the next: the text is read loosely.
-        if (platform().exact_text)
+        if (platform().exact_text) {
             EXPECT_TRUE(poll_until(kept, timeout(5000))) << wrong << " pixels differ from the screen before the resize";
+        }
         EXPECT_TRUE(poll_until(
             [&] {
                 s.refresh_layout();
