@@ -325,7 +325,10 @@ struct RunLengthCursor {
     bool counts = false;  // the line counts as a row: it ended at "!" or at no item
     // File rows run rightwards in the world: short runs go into a word
     // (flushed by whoever ends the reading of the line).
+    // Where the world then puts column 0 of the file and the current row.
     const bool rightwards;
+    const WorldCoord left_x;
+    WorldCoord row_y;
     RowCells row_cells;
 
     explicit RunLengthCursor(FileReader& reader)
@@ -334,7 +337,13 @@ struct RunLengthCursor {
           row(reader.row),
           repeat(reader.repeat),
           wide(reader.wide_repeat),
-          rightwards(reader.placement.xx == 1 && reader.placement.yx == 0) {}
+          rightwards(reader.placement.xx == 1 && reader.placement.yx == 0),
+          left_x(placed_x(reader.placement, reader.xoff, 0)),
+          row_y(placed_row_y()) {}
+
+    // For rows that run rightwards (the matrix has no xy then), the world
+    // row of the cursor's row.
+    WorldCoord placed_row_y() const { return placed_y(r.placement, 0, add32(r.yoff, row)); }
     ~RunLengthCursor() {
         r.column = column;
         r.row = row;
@@ -353,19 +362,18 @@ struct RunLengthCursor {
             column = add32(column, static_cast<int32_t>(run_length(repeat)));
         } else if (c == 'o') {
             const uint64_t n = wide == 0 ? 1 : wide;
-            const int32_t u = add32(r.xoff, column), v = add32(r.yoff, row);
             if (rightwards && n <= 8) {
                 // As put_run puts a short run.
-                const PlacementTransform& p = r.placement;
                 if (!halt_requested() && count_cells(n))
-                    row_cells.add(placed_x(p, u, v), placed_y(p, u, v), static_cast<uint32_t>(n));
+                    row_cells.add(left_x + static_cast<uint32_t>(column), row_y, static_cast<uint32_t>(n));
             } else {
                 row_cells.flush();
-                put_run(r, u, v, n);
+                put_run(r, add32(r.xoff, column), add32(r.yoff, row), n);
             }
             column = add32(column, static_cast<int32_t>(static_cast<uint32_t>(n)));
         } else if (c == '$') {
             row = add32(row, static_cast<int32_t>(run_length(repeat)));
+            row_y = placed_row_y();
             column = 0;
         } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
             return true;  // a count goes on after a blank
