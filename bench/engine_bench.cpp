@@ -263,6 +263,15 @@ struct Case {
     KernelVariant kernel;  // the production step's
 };
 
+// An empty universe, and the peak resident size counted from the size of
+// the process as it stands: what a case's figures start from.
+Figures& start_measuring(Outcome& o) {
+    init_universe();
+    restart_peak_rss();
+    o.figures.start_rss_mb = peak_rss_mb();
+    return o.figures;
+}
+
 // Each case runs a few times from the same start (the patterns of a few
 // milliseconds a run most often, since a single disturbance moves them
 // most); the figures are those of the fastest run, the one least disturbed
@@ -271,10 +280,7 @@ void measure_case(const Case& c, Outcome& o) {
     const Pattern& p = *c.pattern;
     if (p.runs > Outcome::most_runs) return fail(o, "more runs than a case's process hands back");
     use_kernel(c.kernel);
-    init_universe();
-    restart_peak_rss();
-    Figures& f = o.figures;
-    f.start_rss_mb = peak_rss_mb();
+    Figures& f = start_measuring(o);
     double fastest = 0;
     uint64_t box_generations = 0;
     for (int run = 0; run < p.runs; run++) {
@@ -365,10 +371,7 @@ void measure_wide_row_load(Outcome& o) {
         std::fputs("x = 1\n1048576o!\n", out);
         std::fclose(out);
     }
-    init_universe();
-    restart_peak_rss();
-    Figures& f = o.figures;
-    f.start_rss_mb = peak_rss_mb();
+    Figures& f = start_measuring(o);
     double fastest = 0;
     uint32_t boxes = 0;
     for (int run = 0; run < wide_row_loads; run++) {
@@ -398,10 +401,7 @@ void measure_soup_load(Outcome& o) {
     const std::string& file = scratch.path;
     const bool written = write_soup_file(file.c_str(), 4096);
     const uint32_t expected = population();
-    init_universe();
-    restart_peak_rss();
-    Figures& f = o.figures;
-    f.start_rss_mb = peak_rss_mb();
+    Figures& f = start_measuring(o);
     double fastest = 0;
     uint32_t loaded = 0;
     for (int run = 0; run < soup_loads; run++) {
